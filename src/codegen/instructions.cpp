@@ -1,0 +1,52 @@
+#include "codegen/instructions.h"
+
+namespace morlix {
+
+void emit_load_literal(CodeBuffer& code, int16_t value) {
+  if (value >= 0 && value <= 63) {
+    code.emit_byte(LOAD_SMALL + value);
+  } else if (value >= -63 && value <= -1) {
+    code.emit_byte(LOAD_SMALL_NEGATIVE - value);
+  } else if (value >= 64 && value <= 255) {
+    code.emit_byte(LOAD_LITERAL_BYTE);
+    code.emit_byte(value);
+  } else if (value >= -255 && value <= -64) {
+    code.emit_byte(LOAD_NEGATIVE_BYTE);
+    code.emit_byte(-value);
+  } else {
+    code.emit_byte(LOAD_LITERAL);
+    code.emit_word(value);
+  }
+}
+
+void emit_load_variable(CodeBuffer& code, uint16_t number) {
+  if (number < 32) {
+    code.emit_byte(LOAD_VARIABLE_SHORT + number);
+  } else if (number <= 255) {
+    code.emit_byte(LOAD_VARIABLE_BYTE);
+    code.emit_byte(number);
+  } else {
+    code.emit_byte(LOAD_VARIABLE);
+    code.emit_word(number);
+  }
+}
+
+void emit_store_variable(CodeBuffer& code, uint16_t number) {
+  if (number < 32) {
+    code.emit_byte(STORE_VARIABLE_SHORT + number);
+  } else if (number <= 255) {
+    code.emit_byte(STORE_VARIABLE_BYTE);
+    code.emit_byte(number);
+  } else {
+    code.emit_byte(STORE_VARIABLE);
+    code.emit_word(number);
+  }
+}
+
+void emit_count_byte(CodeBuffer& code, Diagnostics& diagnostics, int value,
+                     std::string_view too_many) {
+  if (value > 255) diagnostics.report_error(too_many);
+  code.emit_byte(value);
+}
+
+}  // namespace morlix

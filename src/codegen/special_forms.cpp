@@ -1,0 +1,202 @@
+// The ten special forms: control structures, assignment, return and message
+// sending. Each is entered with its opening parenthesis and name read and
+// consumes its own closing parenthesis. Labels are jump chains patched with
+// the code size when compilation reaches them; no instruction is emitted at
+// a label, so a tested value is still the current value there.
+#include <string>
+
+#include "codegen/expression_compiler.h"
+#include "codegen/instructions.h"
+
+namespace morlix {
+
+bool ExpressionCompiler::compile_special_form(std::string_view name) {
+  if (name == "cond") {
+    compile_cond();
+  } else if (name == "and") {
+    compile_and_or(JUMP_IF_FALSE, LOAD_NIL);
+  } else if (name == "or") {
+    compile_and_or(JUMP_IF_TRUE, LOAD_T);
+  } else if (name == "if") {
+    compile_if();
+  } else if (name == "while") {
+    compile_while();
+  } else if (name == "progn") {
+    compile_progn();
+  } else if (name == "setq") {
+    compile_setq();
+  } else if (name == "return") {
+    compile_return();
+  } else if (name == "send") {
+    compile_send();
+  } else if (name == "send-super") {
+    compile_send_super();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// (cond (TEST EXPR...) ...)
+//   test, JUMP_IF_FALSE next, exprs, JUMP end, next: ... end:
+// Every clause ends with its JUMP, the last one included. (cond) is LOAD_NIL.
+void ExpressionCompiler::compile_cond() {
+  int end = 0;
+  for (;;) {
+    TokenKind kind = tokenizer_.next_token();
+    if (kind == TOKEN_CLOSE) break;
+    if (kind == TOKEN_EOF) {
+      tokenizer_.check_token(kind, TOKEN_CLOSE);
+      break;
+    }
+    tokenizer_.check_token(kind, TOKEN_OPEN);
+    compile_expression();
+    code_.emit_byte(JUMP_IF_FALSE);
+    int next = code_.emit_word(0);
+    compile_expressions_until_close();
+    code_.emit_byte(JUMP);
+    end = code_.emit_word(end);
+    code_.patch_chain(next, code_.code_size());
+  }
+  if (end != 0) {
+    code_.patch_chain(end, code_.code_size());
+  } else {
+    code_.emit_byte(LOAD_NIL);
+  }
+}
+
+// (and EXPR...) / (or EXPR...)
+//   each operand followed by its conditional jump to end, the last included.
+// (and) is LOAD_NIL, (or) is LOAD_T.
+void ExpressionCompiler::compile_and_or(Opcode jump, Opcode empty) {
+  int chain = 0;
+  while (!at_list_end()) {
+    compile_expression();
+    code_.emit_byte(jump);
+    chain = code_.emit_word(chain);
+  }
+  if (chain != 0) {
+    code_.patch_chain(chain, code_.code_size());
+  } else {
+    code_.emit_byte(empty);
+  }
+}
+
+// (if TEST THEN [ELSE])
+//   test, JUMP_IF_FALSE else, then, [JUMP end, else: else-branch, end:]
+void ExpressionCompiler::compile_if() {
+  compile_expression();
+  code_.emit_byte(JUMP_IF_FALSE);
+  int else_label = code_.emit_word(0);
+  compile_expression();
+  TokenKind kind = tokenizer_.next_token();
+  if (kind == TOKEN_CLOSE) {
+    code_.patch_chain(else_label, code_.code_size());
+    return;
+  }
+  code_.emit_byte(JUMP);
+  int end = code_.emit_word(0);
+  code_.patch_chain(else_label, code_.code_size());
+  tokenizer_.push_back_token(kind);
+  compile_expression();
+  tokenizer_.expect_token(TOKEN_CLOSE);
+  code_.patch_chain(end, code_.code_size());
+}
+
+// (while TEST EXPR...)
+//   top: test, JUMP_IF_FALSE end, exprs, JUMP top, end:
+void ExpressionCompiler::compile_while() {
+  int top = code_.code_size();
+  compile_expression();
+  code_.emit_byte(JUMP_IF_FALSE);
+  int end = code_.emit_word(0);
+  compile_expressions_until_close();
+  code_.emit_byte(JUMP);
+  code_.emit_word(top);
+  code_.patch_chain(end, code_.code_size());
+}
+
+// (progn EXPR...): the expressions one after another; (progn) is LOAD_NIL.
+void ExpressionCompiler::compile_progn() {
+  bool any = false;
+  while (!at_list_end()) {
+    compile_expression();
+    any = true;
+  }
+  if (!any) code_.emit_byte(LOAD_NIL);
+}
+
+// (setq NAME VALUE): the value is compiled before the target is resolved, and
+// a target that is not yet defined becomes a new global variable.
+void ExpressionCompiler::compile_setq() {
+  tokenizer_.expect_token(TOKEN_IDENTIFIER);
+  std::string name = tokenizer_.token_text();
+  compile_expression();
+  if (int i = names_.find_argument(name); i >= 0) {
+    code_.emit_byte(STORE_ARGUMENT);
+    emit_count_byte(code_, diagnostics_, i, kTooManyArguments);
+  } else if (int j = names_.find_temporary(name); j >= 0) {
+    code_.emit_byte(STORE_TEMPORARY);
+    emit_count_byte(code_, diagnostics_, j, kTooManyTemporaries);
+  } else {
+    Numbered variable = symbols_.find_or_add_variable(name);
+    // After "Not a variable" a number below 1 names no variable at all.
+    if (variable.own || variable.value >= 1)
+      emit_store_variable(code_, static_cast<uint16_t>(variable.value));
+  }
+  tokenizer_.expect_token(TOKEN_CLOSE);
+}
+
+// (return [VALUE]): the value, or LOAD_NIL, then RETURN.
+void ExpressionCompiler::compile_return() {
+  TokenKind kind = tokenizer_.next_token();
+  if (kind == TOKEN_CLOSE) {
+    code_.emit_byte(LOAD_NIL);
+  } else {
+    tokenizer_.push_back_token(kind);
+    compile_expression();
+    tokenizer_.expect_token(TOKEN_CLOSE);
+  }
+  code_.emit_byte(RETURN);
+}
+
+// (send OBJECT MESSAGE ARG...)
+//   LOAD_NIL, PUSH (the class slot), object, then the send tail.
+void ExpressionCompiler::compile_send() {
+  code_.emit_byte(LOAD_NIL);
+  code_.emit_byte(PUSH);
+  compile_expression();
+  compile_send_tail();
+}
+
+// (send-super MESSAGE ARG...)
+//   the defining object as the class slot, PUSH, the method's own self.
+void ExpressionCompiler::compile_send_super() {
+  emit_load_literal(code_, current_object_);
+  code_.emit_byte(PUSH);
+  int self = names_.find_argument("self");
+  if (self < 0) {
+    diagnostics_.report_error("send-super outside a method");
+    self = 0;
+  }
+  code_.emit_byte(LOAD_ARGUMENT);
+  emit_count_byte(code_, diagnostics_, self, kTooManyArguments);
+  compile_send_tail();
+}
+
+//   PUSH, message, (PUSH, arg)..., SEND count, the count being 2 plus the
+//   number of arguments after the message.
+void ExpressionCompiler::compile_send_tail() {
+  code_.emit_byte(PUSH);
+  compile_expression();
+  int count = 2;
+  while (!at_list_end()) {
+    code_.emit_byte(PUSH);
+    compile_expression();
+    ++count;
+  }
+  code_.emit_byte(SEND);
+  emit_count_byte(code_, diagnostics_, count, kTooManyArguments);
+}
+
+}  // namespace morlix

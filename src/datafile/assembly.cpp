@@ -1,0 +1,146 @@
+#include "datafile/assembly.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace morlix {
+
+namespace {
+
+struct Layout {
+  uint16_t word_type_table;
+  uint16_t object_table;
+  uint16_t action_table;
+  uint16_t variable_table;
+  uint16_t data_space;
+  uint16_t code_space;
+  uint16_t image_size;
+  uint16_t save_area_size;
+  uint16_t image_block;
+};
+
+void print_statistic(Console& console, std::string_view label, long value) {
+  console.write("[ ");
+  console.write(label);
+  console.write_number(value);
+  console.write(" ]\n");
+}
+
+}  // namespace
+
+void assemble_data_file(const AssemblyInputs& in) {
+  Console& console = in.diagnostics.console();
+  OutputStream& out = in.output;
+
+  // Adventure identification.
+  std::array<uint8_t, kAdventureNameLength> name{};
+  int16_t version = in.globals.adventure_version();
+  if (in.globals.adventure_name()[0] == 0) {
+    in.diagnostics.report_note("no adventure identification information");
+    std::copy(kDefaultAdventureName.begin(), kDefaultAdventureName.end(), name.begin());
+    version = 0;
+  } else {
+    std::copy_n(in.globals.adventure_name().begin(), kAdventureNameLength, name.begin());
+  }
+
+  in.text.close_text_area();
+  const int data_before_dictionary = in.data.data_size();
+
+  // Dictionary entries, in key order; each node's number becomes the offset
+  // of its entry.
+  in.dictionary.for_each_in_order([&](Dictionary::Node& node) {
+    const std::string& spelling = node.spelling;
+    uint16_t entry = in.data.allocate_data(static_cast<int>(spelling.size()) + 3);
+    in.data.put_data_word(entry + dictionary_entry::kWordNumber, node.number);
+    for (size_t i = 0; i < spelling.size(); ++i)
+      in.data.put_data_byte(static_cast<uint16_t>(entry + dictionary_entry::kSpelling + i),
+                            static_cast<uint8_t>(spelling[i]));
+    in.data.put_data_byte(
+        static_cast<uint16_t>(entry + dictionary_entry::kSpelling + spelling.size()), 0);
+    if (in.dictionary.word_type(node.number) == WT_UNKNOWN) {
+      console.write("Type of word ");
+      console.write(spelling);
+      console.write(" is unknown\n");
+    }
+    node.number = entry;
+  });
+
+  const uint16_t node_count = in.dictionary.node_count();
+  const uint16_t word_count = static_cast<uint16_t>(in.dictionary.word_count());
+  const uint16_t object_count = static_cast<uint16_t>(in.symbols.object_count());
+  const uint16_t action_count = static_cast<uint16_t>(in.symbols.action_count());
+  const uint16_t variable_count = in.symbols.variable_count();
+  const uint16_t variable_table_size = static_cast<uint16_t>(2 + 2 * variable_count);
+
+  Layout at;
+  at.word_type_table = static_cast<uint16_t>(2 + 2 * node_count);
+  at.object_table = static_cast<uint16_t>(at.word_type_table + word_count);
+  at.action_table = static_cast<uint16_t>(at.object_table + 2 + 2 * object_count);
+  at.variable_table = static_cast<uint16_t>(at.action_table + 2 + 2 * action_count);
+  at.data_space = static_cast<uint16_t>(at.variable_table + variable_table_size);
+  at.code_space = static_cast<uint16_t>(at.data_space + in.data.data_size());
+  at.image_size = static_cast<uint16_t>(at.code_space + in.code.code_size());
+  at.save_area_size = static_cast<uint16_t>(variable_table_size + data_before_dictionary);
+  at.image_block = static_cast<uint16_t>(out.output_position() / kBlockSize);
+
+  // The image.
+  out.write_data_word(node_count);
+  in.dictionary.for_each_in_order(
+      [&](Dictionary::Node& node) { out.write_data_word(node.number); });
+  for (int w = 1; w <= word_count; ++w)
+    out.write_data_byte(in.dictionary.word_type(w));
+  out.write_data_word(object_count);
+  for (int i = 1; i <= object_count; ++i) {
+    uint16_t record = in.symbols.object_table(i);
+    if (record == 0) {
+      if (const std::string* object = in.symbols.object_name(i))
+        in.diagnostics.report_note("Object " + *object + " is undefined");
+    }
+    out.write_data_word(record);
+  }
+  out.write_data_word(action_count);
+  for (int i = 1; i <= action_count; ++i)
+    out.write_data_word(in.symbols.action_table(i));
+  out.write_data_word(variable_count);
+  for (int i = 0; i < variable_count; ++i)
+    out.write_data_word(0);
+  out.write_data_bytes(in.data.bytes(), static_cast<size_t>(in.data.data_size()));
+  out.write_data_bytes(in.code.bytes(), static_cast<size_t>(in.code.code_size()));
+
+  // The header, over the start of block 0.
+  out.seek_output(0);
+  out.write_data_word(at.image_size);
+  out.write_data_bytes(reinterpret_cast<const uint8_t*>(kMagic.data()), kMagic.size());
+  out.write_data_word(kFormatVersion);
+  out.write_data_bytes(name.data(), name.size());
+  out.write_data_word(static_cast<uint16_t>(version));
+  out.write_data_word(0);  // the word table is always first
+  out.write_data_word(at.word_type_table);
+  out.write_data_word(at.object_table);
+  out.write_data_word(at.action_table);
+  out.write_data_word(at.variable_table);
+  out.write_data_word(at.data_space);
+  out.write_data_word(at.code_space);
+  out.write_data_word(at.image_block);
+  out.write_data_word(1);  // the text area always starts at block 1
+  for (Handler h :
+       {Handler::kInit, Handler::kUpdate, Handler::kBefore, Handler::kAfter, Handler::kError})
+    out.write_data_word(in.routines.handler_code(h));
+  out.write_data_word(at.variable_table);  // the save area starts at the variables
+  out.write_data_word(at.save_area_size);
+
+  print_statistic(console, "words:      ", node_count);
+  print_statistic(console, "word types: ", word_count);
+  print_statistic(console, "objects:    ", object_count);
+  print_statistic(console, "actions:    ", action_count);
+  print_statistic(console, "variables:  ", variable_count);
+  print_statistic(console, "data:       ", data_before_dictionary);
+  print_statistic(console, "code:       ", in.code.code_size());
+  print_statistic(console, "dictionary: ", in.data.data_size() - data_before_dictionary);
+  print_statistic(console, "text:       ", static_cast<long>(kTextUnit) * in.text.text_offset());
+  print_statistic(console, "save area:  ", at.save_area_size);
+  print_statistic(console, "errors:     ", in.diagnostics.error_count());
+}
+
+}  // namespace morlix

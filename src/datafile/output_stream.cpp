@@ -1,0 +1,36 @@
+#include "datafile/output_stream.h"
+
+#include "driver/file_system.h"
+#include "source/diagnostics.h"
+
+namespace morlix {
+
+void OutputStream::create_output(FileSystem& files, const std::string& name) {
+  file_ = files.create_output(name);
+  if (!file_) fatal_error(console_, "can't create output file");
+  fill_ = 0;
+  output_position_ = 0;
+}
+
+void OutputStream::flush_output() {
+  if (fill_ == 0) return;
+  if (file_->write(buffer_.data(), fill_) != fill_)
+    fatal_error(console_, "error writing to output file");
+  fill_ = 0;
+}
+
+void OutputStream::seek_output(uint32_t position) {
+  flush_output();
+  if (file_->seek(position) != static_cast<int64_t>(position))
+    fatal_error(console_, "error positioning output file");
+  output_position_ = position;
+}
+
+int OutputStream::close_output() {
+  flush_output();
+  int result = file_->close();
+  file_.reset();
+  return result;
+}
+
+}  // namespace morlix

@@ -1,0 +1,64 @@
+// The only path by which bytes reach the data file: buffered, counted, and
+// scrambled on request. A failure of the file system is fatal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "datafile/format.h"
+#include "datafile/output_file.h"
+#include "source/console.h"
+
+namespace morlix {
+
+class FileSystem;
+
+inline constexpr size_t kOutputBufferSize = 8192;
+
+class OutputStream {
+ public:
+  explicit OutputStream(Console& console) : console_(console) {}
+
+  // Creates or truncates the file; fatal "can't create output file".
+  void create_output(FileSystem& files, const std::string& name);
+
+  void write_raw_byte(uint8_t b) {
+    buffer_[fill_++] = b;
+    ++output_position_;
+    if (fill_ == kOutputBufferSize) flush_output();
+  }
+  void write_data_byte(uint8_t b) { write_raw_byte(data_scramble(b)); }
+  void write_data_word(uint16_t w) {
+    write_data_byte(uint8_t(w & 0xFF));
+    write_data_byte(uint8_t(w >> 8));
+  }
+  void write_data_bytes(const uint8_t* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+      write_data_byte(bytes[i]);
+  }
+  void write_text_byte(uint8_t b) { write_raw_byte(text_scramble(b)); }
+
+  // Writes the buffered bytes in one request; fatal "error writing to output
+  // file" when fewer are stored.
+  void flush_output();
+  // Flushes, then moves to an absolute position; fatal "error positioning
+  // output file" when the position cannot be reached.
+  void seek_output(uint32_t position);
+  // Flushes and closes: 0 on success, -1 on failure (printing nothing).
+  int close_output();
+
+  // Where the next byte handed over will land; 32 bits, as the text area alone
+  // may pass 64 KB.
+  uint32_t output_position() const { return output_position_; }
+
+ private:
+  Console& console_;
+  std::unique_ptr<OutputFile> file_;
+  std::array<uint8_t, kOutputBufferSize> buffer_;
+  size_t fill_ = 0;
+  uint32_t output_position_ = 0;
+};
+
+}  // namespace morlix

@@ -1,0 +1,136 @@
+#include "declarations/actions.h"
+
+#include <optional>
+#include <string>
+
+namespace morlix {
+
+// (action NAME CLAUSE...)
+//   CLAUSE -> (actor MODE) | (direct-object MODE) | (indirect-object MODE)
+//          |  (verb PHRASE...) | (preposition WORD...) | (code EXPR...)
+void ActionCompiler::compile_action() {
+  tokenizer_.expect_token(TOKEN_IDENTIFIER);
+  Console& console = diagnostics_.console();
+  console.write("[ action: ");
+  console.write(tokenizer_.token_text());
+  console.write(" ]\n");
+  Numbered number = symbols_.find_or_add_action(tokenizer_.token_text());
+
+  uint16_t record = data_.allocate_data(action_record::kSize);
+  // A number that is not the action's own is filed nowhere.
+  if (number.own) symbols_.set_action_record(number.value, record);
+  data_.put_data_word(record + action_record::kVerbPhrases, 0);
+  data_.put_data_word(record + action_record::kPrepositions, 0);
+  data_.put_data_byte(record + action_record::kRequiredFlags, globals_.default_required());
+  data_.put_data_byte(record + action_record::kOptionalFlags, globals_.default_optional());
+  data_.put_data_word(record + action_record::kCode, 0);
+
+  TokenKind kind;
+  while ((kind = tokenizer_.next_token()) == TOKEN_OPEN) {
+    tokenizer_.expect_token(TOKEN_IDENTIFIER);
+    if (tokenizer_.match_keyword("actor")) {
+      compile_phrase_flags(record, PHRASE_ACTOR);
+    } else if (tokenizer_.match_keyword("verb")) {
+      compile_verbs(record);
+    } else if (tokenizer_.match_keyword("direct-object")) {
+      compile_phrase_flags(record, PHRASE_DOBJECT);
+    } else if (tokenizer_.match_keyword("preposition")) {
+      compile_prepositions(record);
+    } else if (tokenizer_.match_keyword("indirect-object")) {
+      compile_phrase_flags(record, PHRASE_IOBJECT);
+    } else if (tokenizer_.match_keyword("code")) {
+      data_.put_data_word(record + action_record::kCode, routines_.compile_body(std::nullopt));
+    } else {
+      diagnostics_.report_error("Unknown action definition statement type");
+    }
+  }
+  tokenizer_.check_token(kind, TOKEN_CLOSE);
+}
+
+// MODE ): each flag byte is changed in place, so a clause touches only its
+// own bit of what the defaults and earlier clauses left.
+void ActionCompiler::compile_phrase_flags(uint16_t record, uint16_t bit) {
+  const uint16_t required_at = record + action_record::kRequiredFlags;
+  const uint16_t optional_at = record + action_record::kOptionalFlags;
+  uint8_t required = data_.get_data_byte(required_at);
+  uint8_t optional = data_.get_data_byte(optional_at);
+  TokenKind kind = tokenizer_.next_token();
+  if (kind == TOKEN_IDENTIFIER) {
+    if (tokenizer_.match_keyword("required")) {
+      required |= bit;
+      optional &= ~bit;
+    } else if (tokenizer_.match_keyword("forbidden")) {
+      required &= ~bit;
+      optional &= ~bit;
+    } else if (tokenizer_.match_keyword("optional")) {
+      optional |= bit;
+    } else {
+      diagnostics_.report_error("Expecting: REQUIRED, FORBIDDEN or OPTIONAL");
+    }
+    kind = tokenizer_.next_token();
+  } else {  // no mode: required
+    required |= bit;
+    optional &= ~bit;
+  }
+  data_.put_data_byte(required_at, required);
+  data_.put_data_byte(optional_at, optional);
+  tokenizer_.check_token(kind, TOKEN_CLOSE);
+}
+
+// A word list node, allocated before its word is entered.
+uint16_t ActionCompiler::new_word_node(WordType type, uint16_t next) {
+  uint16_t node = data_.allocate_data(list_node::kSize);
+  data_.put_data_word(node + list_node::kValue,
+                      dictionary_.add_word(tokenizer_.token_text(), type));
+  data_.put_data_word(node + list_node::kNext, next);
+  return node;
+}
+
+// PHRASE... ) where PHRASE -> VERB | (VERB WORD...)
+// Phrases are pushed in front of the list; the words of one phrase are
+// appended, and only its first word is typed a verb.
+void ActionCompiler::compile_verbs(uint16_t record) {
+  const uint16_t list_at = record + action_record::kVerbPhrases;
+  TokenKind kind = tokenizer_.next_token();
+  while (kind == TOKEN_IDENTIFIER || kind == TOKEN_OPEN) {
+    uint16_t phrase = data_.allocate_data(list_node::kSize);
+    data_.put_data_word(phrase + list_node::kNext, data_.get_data_word(list_at));
+    data_.put_data_word(list_at, phrase);
+    uint16_t first = data_.allocate_data(list_node::kSize);
+    data_.put_data_word(first + list_node::kNext, 0);
+    data_.put_data_word(phrase + list_node::kValue, first);
+    if (kind == TOKEN_IDENTIFIER) {
+      data_.put_data_word(first + list_node::kValue,
+                          dictionary_.add_word(tokenizer_.token_text(), WT_VERB));
+    } else {
+      if (tokenizer_.next_token() == TOKEN_IDENTIFIER) {
+        data_.put_data_word(first + list_node::kValue,
+                            dictionary_.add_word(tokenizer_.token_text(), WT_VERB));
+      } else {
+        diagnostics_.report_error("Expecting verb");
+      }
+      uint16_t last = first;
+      TokenKind word;
+      while ((word = tokenizer_.next_token()) == TOKEN_IDENTIFIER) {
+        uint16_t node = new_word_node(WT_UNKNOWN, 0);
+        data_.put_data_word(last + list_node::kNext, node);
+        last = node;
+      }
+      tokenizer_.check_token(word, TOKEN_CLOSE);
+    }
+    kind = tokenizer_.next_token();
+  }
+  tokenizer_.check_token(kind, TOKEN_CLOSE);
+}
+
+// WORD... ): each preposition a node pushed in front of the list.
+void ActionCompiler::compile_prepositions(uint16_t record) {
+  const uint16_t list_at = record + action_record::kPrepositions;
+  TokenKind kind;
+  while ((kind = tokenizer_.next_token()) == TOKEN_IDENTIFIER) {
+    data_.put_data_word(list_at, new_word_node(WT_PREPOSITION, data_.get_data_word(list_at)));
+  }
+  tokenizer_.check_token(kind, TOKEN_CLOSE);
+}
+
+}  // namespace morlix

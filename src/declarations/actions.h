@@ -1,0 +1,49 @@
+// Actions: what a player's command is matched against. An action record holds
+// its verb phrases, its prepositions, which of actor, direct object and
+// indirect object a command must or may have, and its code.
+#pragma once
+
+#include <cstdint>
+
+#include "datafile/data_space.h"
+#include "declarations/globals.h"
+#include "declarations/routines.h"
+#include "source/diagnostics.h"
+#include "source/tokenizer.h"
+#include "symbols/dictionary.h"
+#include "symbols/symbol_table.h"
+
+namespace morlix {
+
+class ActionCompiler {
+ public:
+  ActionCompiler(Tokenizer& tokenizer, SymbolTable& symbols, Dictionary& dictionary,
+                 DataSpace& data, RoutineCompiler& routines, const GlobalDeclarations& globals,
+                 Diagnostics& diagnostics)
+      : tokenizer_(tokenizer),
+        symbols_(symbols),
+        dictionary_(dictionary),
+        data_(data),
+        routines_(routines),
+        globals_(globals),
+        diagnostics_(diagnostics) {}
+
+  // (action NAME CLAUSE...)
+  void compile_action();
+
+ private:
+  void compile_phrase_flags(uint16_t record, uint16_t bit);
+  void compile_verbs(uint16_t record);
+  void compile_prepositions(uint16_t record);
+  uint16_t new_word_node(WordType type, uint16_t next);
+
+  Tokenizer& tokenizer_;
+  SymbolTable& symbols_;
+  Dictionary& dictionary_;
+  DataSpace& data_;
+  RoutineCompiler& routines_;
+  const GlobalDeclarations& globals_;
+  Diagnostics& diagnostics_;
+};
+
+}  // namespace morlix

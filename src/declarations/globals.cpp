@@ -1,0 +1,110 @@
+#include "declarations/globals.h"
+
+#include <algorithm>
+#include <string>
+
+namespace morlix {
+
+template <typename EachName>
+void GlobalDeclarations::compile_name_list(EachName&& each) {
+  TokenKind kind;
+  while ((kind = tokenizer_.next_token()) == TOKEN_IDENTIFIER)
+    each(tokenizer_.token_text());
+  tokenizer_.check_token(kind, TOKEN_CLOSE);
+}
+
+// (adventure NAME VERSION)
+void GlobalDeclarations::compile_adventure() {
+  tokenizer_.expect_token(TOKEN_IDENTIFIER);
+  const std::string& name = tokenizer_.token_text();
+  adventure_name_.fill(0);
+  std::copy_n(name.begin(), std::min(name.size(), kAdventureNameLength), adventure_name_.begin());
+  tokenizer_.expect_token(TOKEN_NUMBER);
+  adventure_version_ = tokenizer_.token_value();
+  tokenizer_.expect_token(TOKEN_CLOSE);
+}
+
+// (adjective WORD...), (preposition WORD...), (conjunction WORD...),
+// (article WORD...)
+void GlobalDeclarations::compile_word_list(WordType type) {
+  compile_name_list([&](const std::string& word) { dictionary_.add_word(word, type); });
+}
+
+// (synonym WORD SYNONYM...): the first word is found or numbered without
+// settling its type; a synonym already in the dictionary keeps its number.
+void GlobalDeclarations::compile_synonym() {
+  tokenizer_.expect_token(TOKEN_IDENTIFIER);
+  uint16_t number = dictionary_.add_word(tokenizer_.token_text(), WT_UNKNOWN);
+  compile_name_list([&](const std::string& word) { dictionary_.add_synonym(word, number); });
+}
+
+// (define NAME VALUE ...), or (define (NAME ARG...) EXPR...) for a function.
+void GlobalDeclarations::compile_define() {
+  TokenKind kind = tokenizer_.next_token();
+  if (kind == TOKEN_OPEN) {
+    routines_.compile_function();
+    return;
+  }
+  tokenizer_.push_back_token(kind);
+  while ((kind = tokenizer_.next_token()) == TOKEN_IDENTIFIER) {
+    // The value is read before the name is looked up.
+    std::string name = tokenizer_.token_text();
+    int16_t value = symbols_.read_constant_operand(tokenizer_);
+    symbols_.define_constant(name, value);
+  }
+  tokenizer_.check_token(kind, TOKEN_CLOSE);
+}
+
+// (variable NAME...)
+void GlobalDeclarations::compile_variables() {
+  compile_name_list([&](const std::string& name) { symbols_.find_or_add_variable(name); });
+}
+
+// (property NAME...)
+void GlobalDeclarations::compile_properties() {
+  compile_name_list([&](const std::string& name) { symbols_.find_or_add_property(name); });
+}
+
+// (default (actor MODE) (direct-object MODE) (indirect-object MODE) ...)
+void GlobalDeclarations::compile_default() {
+  TokenKind kind;
+  while ((kind = tokenizer_.next_token()) == TOKEN_OPEN) {
+    tokenizer_.expect_token(TOKEN_IDENTIFIER);
+    if (tokenizer_.match_keyword("actor")) {
+      compile_default_clause(PHRASE_ACTOR);
+    } else if (tokenizer_.match_keyword("direct-object")) {
+      compile_default_clause(PHRASE_DOBJECT);
+    } else if (tokenizer_.match_keyword("indirect-object")) {
+      compile_default_clause(PHRASE_IOBJECT);
+    } else {
+      diagnostics_.report_error("Unknown default definition statement type");
+    }
+  }
+  tokenizer_.check_token(kind, TOKEN_CLOSE);
+}
+
+// MODE ): required (or none), forbidden, or optional, which leaves the
+// required flag as it was.
+void GlobalDeclarations::compile_default_clause(uint16_t bit) {
+  TokenKind kind = tokenizer_.next_token();
+  if (kind == TOKEN_IDENTIFIER) {
+    if (tokenizer_.match_keyword("required")) {
+      default_required_ |= bit;
+      default_optional_ &= ~bit;
+    } else if (tokenizer_.match_keyword("forbidden")) {
+      default_required_ &= ~bit;
+      default_optional_ &= ~bit;
+    } else if (tokenizer_.match_keyword("optional")) {
+      default_optional_ |= bit;
+    } else {
+      diagnostics_.report_error("Expecting: REQUIRED, FORBIDDEN or OPTIONAL");
+    }
+    kind = tokenizer_.next_token();
+  } else {
+    default_required_ |= bit;
+    default_optional_ &= ~bit;
+  }
+  tokenizer_.check_token(kind, TOKEN_CLOSE);
+}
+
+}  // namespace morlix

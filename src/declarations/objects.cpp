@@ -1,0 +1,132 @@
+#include "declarations/objects.h"
+
+#include <string>
+
+namespace morlix {
+
+namespace {
+
+// send-super in the object's methods sends to the object being defined.
+class CurrentObjectScope {
+ public:
+  CurrentObjectScope(ExpressionCompiler& expressions, int16_t number) : expressions_(expressions) {
+    expressions_.set_current_object(number);
+  }
+  ~CurrentObjectScope() { expressions_.set_current_object(0); }
+  CurrentObjectScope(const CurrentObjectScope&) = delete;
+  CurrentObjectScope& operator=(const CurrentObjectScope&) = delete;
+
+ private:
+  ExpressionCompiler& expressions_;
+};
+
+}  // namespace
+
+// (object NAME CLAUSE...) or (CLASS NAME CLAUSE...)
+//   CLAUSE -> (noun WORD...) | (adjective WORD...) | (property P V...)
+//          |  (class-property P V...) | (method (NAME ARG...) EXPR...)
+int16_t ObjectCompiler::compile_object(std::string_view label, int class_number) {
+  Console& console = diagnostics_.console();
+  console.write("[ ");
+  console.write(label);
+  console.write(": ");
+  tokenizer_.expect_token(TOKEN_IDENTIFIER);
+  console.write(tokenizer_.token_text());
+  console.write(" ]\n");
+  Numbered number = symbols_.find_or_add_object(tokenizer_.token_text());
+  CurrentObjectScope scope(expressions_, number.value);
+
+  ObjectBuffer object;
+  object.class_number = static_cast<uint16_t>(class_number);
+  if (class_number != 0) inherit(object, class_number);
+
+  TokenKind kind;
+  while ((kind = tokenizer_.next_token()) == TOKEN_OPEN) {
+    tokenizer_.expect_token(TOKEN_IDENTIFIER);
+    if (tokenizer_.match_keyword("noun")) {
+      object.nouns = compile_word_clause(object.nouns, WT_NOUN);
+    } else if (tokenizer_.match_keyword("adjective")) {
+      object.adjectives = compile_word_clause(object.adjectives, WT_ADJECTIVE);
+    } else if (tokenizer_.match_keyword("property")) {
+      compile_property_clause(object, 0);
+    } else if (tokenizer_.match_keyword("class-property")) {
+      compile_property_clause(object, CLASS_PROPERTY_BIT);
+    } else if (tokenizer_.match_keyword("method")) {
+      routines_.compile_method(object);
+    } else {
+      diagnostics_.report_error("Unknown object definition statement type");
+    }
+  }
+  tokenizer_.check_token(kind, TOKEN_CLOSE);
+
+  // The record comes after everything its clauses allocated.
+  uint16_t record = write_record(object);
+  // A number that is not the object's own is filed nowhere.
+  if (number.own) symbols_.set_object_record(number.value, record);
+  return number.value;
+}
+
+// Ordinary properties are copied from the class record as it stands; class
+// properties, methods, nouns and adjectives are not. A class known but not
+// yet defined has no record to copy from.
+void ObjectCompiler::inherit(ObjectBuffer& object, int class_number) {
+  uint16_t record = symbols_.object_table(class_number);
+  if (record == 0) return;
+  uint16_t count = data_.get_data_word(record + object_record::kPropertyCount);
+  for (uint16_t i = 0; i < count; ++i) {
+    uint16_t pair =
+        static_cast<uint16_t>(record + object_record::kPairs + i * object_record::kPairSize);
+    uint16_t property = data_.get_data_word(pair);
+    if (property & CLASS_PROPERTY_BIT) continue;
+    object.add_property_slot(diagnostics_.console(), property, 0, data_.get_data_word(pair + 2));
+  }
+}
+
+// WORD... ): each word a node pushed in front of the list.
+uint16_t ObjectCompiler::compile_word_clause(uint16_t list, WordType type) {
+  TokenKind kind;
+  while ((kind = tokenizer_.next_token()) == TOKEN_IDENTIFIER) {
+    uint16_t node = data_.allocate_data(list_node::kSize);
+    data_.put_data_word(node + list_node::kValue,
+                        dictionary_.add_word(tokenizer_.token_text(), type));
+    data_.put_data_word(node + list_node::kNext, list);
+    list = node;
+  }
+  tokenizer_.check_token(kind, TOKEN_CLOSE);
+  return list;
+}
+
+// PROPERTY VALUE ... ): a property is a name, numbered on first use, or a
+// number taken as it stands.
+void ObjectCompiler::compile_property_clause(ObjectBuffer& object, uint16_t flag) {
+  TokenKind kind;
+  while ((kind = tokenizer_.next_token()) == TOKEN_IDENTIFIER || kind == TOKEN_NUMBER) {
+    uint16_t property =
+        kind == TOKEN_IDENTIFIER
+            ? static_cast<uint16_t>(symbols_.find_or_add_property(tokenizer_.token_text()).value)
+            : static_cast<uint16_t>(tokenizer_.token_value());
+    uint16_t value = static_cast<uint16_t>(symbols_.read_constant_operand(tokenizer_));
+    object.set_property(diagnostics_.console(), property, flag, value);
+  }
+  tokenizer_.check_token(kind, TOKEN_CLOSE);
+}
+
+uint16_t ObjectCompiler::write_record(const ObjectBuffer& object) {
+  int size =
+      object_record::kPairs + object_record::kPairSize * static_cast<int>(object.pairs.size());
+  uint16_t record = data_.allocate_data(size);
+  data_.put_data_word(record + object_record::kClass, object.class_number);
+  data_.put_data_word(record + object_record::kNouns, object.nouns);
+  data_.put_data_word(record + object_record::kAdjectives, object.adjectives);
+  data_.put_data_word(record + object_record::kPropertyCount,
+                      static_cast<uint16_t>(object.pairs.size()));
+  uint16_t at = record + object_record::kPairs;
+  for (const ObjectBuffer::Pair& pair : object.pairs) {
+    data_.put_data_word(at, pair.property);
+    data_.put_data_word(at + 2, pair.value);
+    at = static_cast<uint16_t>(at + object_record::kPairSize);
+  }
+  return record;
+}
+
+}  // namespace morlix

@@ -1,0 +1,102 @@
+#include "declarations/routines.h"
+
+#include <string>
+
+#include "codegen/instructions.h"
+
+namespace morlix {
+
+uint16_t RoutineCompiler::compile_body(std::optional<std::string_view> label) {
+  if (label) {
+    Console& console = diagnostics_.console();
+    console.write("[ compiling ");
+    console.write(*label);
+    console.write(" code ]\n");
+  }
+  uint16_t start = code_.emit_byte(PUSH);
+  expressions_.compile_expressions_until_close();
+  code_.emit_byte(RETURN);
+  return start;
+}
+
+uint16_t RoutineCompiler::new_routine_record(int16_t number, bool file_it) {
+  uint16_t record = data_.allocate_data(action_record::kSize);
+  // A number that is not the routine's own belongs to another symbol or to
+  // the last action filed: the record is built but filed nowhere.
+  if (file_it) symbols_.set_action_record(number, record);
+  data_.put_data_word(record + action_record::kVerbPhrases, 0);
+  data_.put_data_word(record + action_record::kPrepositions, 0);
+  return record;
+}
+
+// ARG... [&aux TEMP...] ) EXPR... )
+//   [RESERVE_TEMPORARIES m,] PUSH, exprs, RETURN
+void RoutineCompiler::compile_routine(uint16_t record) {
+  bool temporaries_follow = false;
+  while (!expressions_.at_list_end()) {
+    TokenKind kind = tokenizer_.next_token();
+    tokenizer_.check_token(kind, TOKEN_IDENTIFIER);
+    if (tokenizer_.match_keyword("&aux")) {
+      temporaries_follow = true;
+      break;
+    }
+    names_.arguments.add_name(tokenizer_.token_text());
+  }
+  int count = 0;
+  if (temporaries_follow) {
+    while (!expressions_.at_list_end()) {
+      TokenKind kind = tokenizer_.next_token();
+      tokenizer_.check_token(kind, TOKEN_IDENTIFIER);
+      names_.temporaries.add_name(tokenizer_.token_text());
+      ++count;
+    }
+  }
+  data_.put_data_word(record + action_record::kCode, static_cast<uint16_t>(code_.code_size()));
+  if (!names_.temporaries.empty()) {
+    code_.emit_byte(RESERVE_TEMPORARIES);
+    emit_count_byte(code_, diagnostics_, count, kTooManyTemporaries);
+  }
+  compile_body(std::nullopt);
+  names_.free_names();
+}
+
+void RoutineCompiler::compile_function() {
+  tokenizer_.expect_token(TOKEN_IDENTIFIER);
+  std::string name = tokenizer_.token_text();
+  Console& console = diagnostics_.console();
+  console.write("[ function: ");
+  console.write(name);
+  console.write(" ]\n");
+  Numbered number = symbols_.find_or_add_action(name);
+  uint16_t record = new_routine_record(number.value, number.own);
+  names_.free_names();
+  compile_routine(record);
+}
+
+void RoutineCompiler::compile_method(ObjectBuffer& object) {
+  tokenizer_.expect_token(TOKEN_OPEN);
+  tokenizer_.expect_token(TOKEN_IDENTIFIER);
+  std::string name = tokenizer_.token_text();
+  Console& console = diagnostics_.console();
+  console.write("[ method: ");
+  console.write(name);
+  console.write(" ]\n");
+  uint16_t property = static_cast<uint16_t>(symbols_.find_or_add_property(name).value);
+  // Methods take the next action number, without a symbol.
+  bool numbered = symbols_.take_action_number();
+  int16_t number = static_cast<int16_t>(symbols_.action_count());
+  if (numbered) object.set_property(console, property, CLASS_PROPERTY_BIT, number);
+  uint16_t record = new_routine_record(number, numbered);
+  names_.free_names();
+  // self and an argument no source name can spell come first, so that with
+  // k declared arguments self has index k + 1.
+  names_.arguments.add_name("self");
+  names_.arguments.add_name("(dummy)");
+  compile_routine(record);
+}
+
+void RoutineCompiler::compile_handler(Handler handler, std::string_view keyword) {
+  handlers_[static_cast<size_t>(handler)] = compile_body(keyword);
+}
+
+}  // namespace morlix

@@ -1,0 +1,198 @@
+#include "driver/compilation.h"
+
+#include <memory>
+#include <optional>
+
+#include "codegen/code_buffer.h"
+#include "codegen/expression_compiler.h"
+#include "codegen/name_lists.h"
+#include "datafile/assembly.h"
+#include "datafile/data_space.h"
+#include "datafile/output_stream.h"
+#include "datafile/text_area.h"
+#include "declarations/actions.h"
+#include "declarations/globals.h"
+#include "declarations/objects.h"
+#include "declarations/routines.h"
+#include "source/diagnostics.h"
+#include "source/source_reader.h"
+#include "source/tokenizer.h"
+#include "symbols/dictionary.h"
+#include "symbols/symbol_table.h"
+
+namespace morlix {
+
+namespace {
+
+class Compilation {
+ public:
+  Compilation(Console& console, FileSystem& files)
+      : files_(files),
+        reader_(console, files),
+        diagnostics_(console, reader_),
+        output_(console),
+        text_(output_),
+        tokenizer_(reader_, diagnostics_, output_, text_),
+        data_(diagnostics_),
+        code_(diagnostics_),
+        symbols_(diagnostics_),
+        dictionary_(diagnostics_),
+        expressions_(tokenizer_, symbols_, code_, names_, diagnostics_),
+        routines_(tokenizer_, symbols_, data_, code_, names_, expressions_, diagnostics_),
+        globals_(tokenizer_, symbols_, dictionary_, routines_, diagnostics_),
+        objects_(tokenizer_, symbols_, dictionary_, data_, routines_, expressions_, diagnostics_),
+        actions_(tokenizer_, symbols_, dictionary_, data_, routines_, globals_, diagnostics_) {}
+
+  int run(const std::vector<std::string>& args);
+
+ private:
+  void enter_predefined_names();
+  void compile_statements();
+  void dispatch_statement();
+
+  FileSystem& files_;
+  SourceReader reader_;
+  Diagnostics diagnostics_;
+  OutputStream output_;
+  TextArea text_;
+  Tokenizer tokenizer_;
+  DataSpace data_;
+  CodeBuffer code_;
+  SymbolTable symbols_;
+  Dictionary dictionary_;
+  NameLists names_;
+  ExpressionCompiler expressions_;
+  RoutineCompiler routines_;
+  GlobalDeclarations globals_;
+  ObjectCompiler objects_;
+  ActionCompiler actions_;
+};
+
+int Compilation::run(const std::vector<std::string>& args) {
+  Console& console = diagnostics_.console();
+  reader_.reset_reader();
+  if (args.empty()) diagnostics_.fatal_error("usage: morlixc <file> [ <ofile> ]");
+  // The extensions are always appended, also to a name that has one.
+  const std::string input_name = args[0] + ".mlx";
+  const std::string output_name = (args.size() >= 2 ? args[1] : args[0]) + ".dat";
+
+  std::unique_ptr<InputFile> source = files_.open_input(input_name);
+  if (!source) diagnostics_.fatal_error("can't open input file");
+  reader_.set_input(std::move(source));
+
+  output_.create_output(files_, output_name);
+  for (uint32_t i = 0; i < kBlockSize; ++i)
+    output_.write_raw_byte(0);  // room for the header
+
+  enter_predefined_names();
+  compile_statements();
+  reader_.close_input();
+
+  assemble_data_file(
+      {diagnostics_, output_, text_, data_, code_, dictionary_, symbols_, globals_, routines_});
+  console.flush();
+  return output_.close_output() == 0 ? 0 : 255;
+}
+
+void Compilation::enter_predefined_names() {
+  symbols_.define_constant("t", -1);
+  symbols_.define_constant("nil", 0);
+  for (const char* variable :
+       {"$actor", "$action", "$dobject", "$ndobjects", "$iobject", "$ocount"})
+    symbols_.find_or_add_variable(variable);
+  dictionary_.add_word("to", WT_PREPOSITION);
+}
+
+// statement... EOF, each statement being ( KEYWORD ... )
+void Compilation::compile_statements() {
+  TokenKind kind;
+  while ((kind = tokenizer_.next_token()) == TOKEN_OPEN) {
+    tokenizer_.expect_token(TOKEN_IDENTIFIER);
+    dispatch_statement();
+  }
+  tokenizer_.check_token(kind, TOKEN_EOF);
+}
+
+// The keywords are tested in this order before any object name, so an object
+// named like a keyword cannot be used as a class at the top level.
+void Compilation::dispatch_statement() {
+  const std::string keyword = tokenizer_.token_text();
+  if (keyword == "adventure") {
+    globals_.compile_adventure();
+  } else if (keyword == "adjective") {
+    globals_.compile_word_list(WT_ADJECTIVE);
+  } else if (keyword == "preposition") {
+    globals_.compile_word_list(WT_PREPOSITION);
+  } else if (keyword == "conjunction") {
+    globals_.compile_word_list(WT_CONJUNCTION);
+  } else if (keyword == "article") {
+    globals_.compile_word_list(WT_ARTICLE);
+  } else if (keyword == "synonym") {
+    globals_.compile_synonym();
+  } else if (keyword == "define") {
+    globals_.compile_define();
+  } else if (keyword == "variable") {
+    globals_.compile_variables();
+  } else if (keyword == "default") {
+    globals_.compile_default();
+  } else if (keyword == "property") {
+    globals_.compile_properties();
+  } else if (keyword == "init") {
+    routines_.compile_handler(Handler::kInit, keyword);
+  } else if (keyword == "update") {
+    routines_.compile_handler(Handler::kUpdate, keyword);
+  } else if (keyword == "before") {
+    routines_.compile_handler(Handler::kBefore, keyword);
+  } else if (keyword == "after") {
+    routines_.compile_handler(Handler::kAfter, keyword);
+  } else if (keyword == "error") {
+    routines_.compile_handler(Handler::kError, keyword);
+  } else if (keyword == "action") {
+    actions_.compile_action();
+  } else if (keyword == "object") {
+    objects_.compile_object(keyword, 0);
+  } else if (int class_number = symbols_.find_object(keyword); class_number != 0) {
+    objects_.compile_object(keyword, class_number);
+  } else {
+    diagnostics_.report_error("Unknown statement type");
+  }
+}
+
+}  // namespace
+
+int run_compiler(const std::vector<std::string>& args, Console& console, FileSystem& files) {
+  console.write(kBanner);
+  std::unique_ptr<Compilation> compilation;
+  try {
+    // The data space, the code space and the output buffer live with the
+    // compilation.
+    compilation = std::make_unique<Compilation>(console, files);
+  } catch (const std::bad_alloc&) {
+    console.write("insufficient memory\n");
+    console.flush();
+    return 1;
+  }
+  try {
+    return compilation->run(args);
+  } catch (const FatalError&) {
+    console.flush();
+    return 1;
+  } catch (const std::bad_alloc&) {
+    console.write("out of memory\n");
+    console.flush();
+    return 1;
+  }
+}
+
+MemoryRun compile_in_memory(const std::map<std::string, std::string>& inputs,
+                            const std::vector<std::string>& args) {
+  MemoryRun run;
+  MemoryFileSystem files;
+  files.inputs = inputs;
+  Console console(&run.console);
+  run.status = run_compiler(args, console, files);
+  run.outputs = std::move(files.outputs);
+  return run;
+}
+
+}  // namespace morlix

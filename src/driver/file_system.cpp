@@ -1,0 +1,95 @@
+#include "driver/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace morlix {
+namespace {
+
+// A source file read through a 64 KB buffer. A read error ends the file like
+// its physical end.
+class DiskInputFile final : public InputFile {
+ public:
+  explicit DiskInputFile(int fd) : fd_(fd) {}
+  ~DiskInputFile() override { ::close(fd_); }
+
+ protected:
+  bool refill() override {
+    for (;;) {
+      ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      next_ = buffer_;
+      end_ = buffer_ + n;
+      return true;
+    }
+  }
+
+ private:
+  int fd_;
+  uint8_t buffer_[64 * 1024];
+};
+
+class DiskOutputFile final : public OutputFile {
+ public:
+  explicit DiskOutputFile(int fd) : fd_(fd) {}
+  ~DiskOutputFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  size_t write(const uint8_t* data, size_t size) override {
+    ssize_t n;
+    do {
+      n = ::write(fd_, data, size);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? 0 : static_cast<size_t>(n);
+  }
+  int64_t seek(uint32_t position) override {
+    off_t reached = ::lseek(fd_, static_cast<off_t>(position), SEEK_SET);
+    return reached < 0 ? -1 : static_cast<int64_t>(reached);
+  }
+  int close() override {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : -1;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> DiskFileSystem::open_input(const std::string& name) {
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // a directory holds no source
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<DiskInputFile>(fd);
+}
+
+std::unique_ptr<OutputFile> DiskFileSystem::create_output(const std::string& name) {
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  return std::make_unique<DiskOutputFile>(fd);
+}
+
+std::unique_ptr<InputFile> MemoryFileSystem::open_input(const std::string& name) {
+  auto it = inputs.find(name);
+  if (it == inputs.end()) return nullptr;
+  return std::make_unique<MemoryInputFile>(it->second);
+}
+
+std::unique_ptr<OutputFile> MemoryFileSystem::create_output(const std::string& name) {
+  std::vector<uint8_t>& contents = outputs[name];
+  contents.clear();
+  return std::make_unique<MemoryOutputFile>(&contents);
+}
+
+}  // namespace morlix

@@ -1,0 +1,43 @@
+// Where a compilation's files come from and go to: the real file system for
+// the executable, memory for tests and the fuzzer.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datafile/output_file.h"
+#include "source/input_file.h"
+
+namespace morlix {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Null when the file cannot be opened for reading.
+  virtual std::unique_ptr<InputFile> open_input(const std::string& name) = 0;
+  // Creates or truncates the file; null when it cannot be created.
+  virtual std::unique_ptr<OutputFile> create_output(const std::string& name) = 0;
+};
+
+// Files by name on disk, read with large buffered reads; output files are
+// created with mode 0666 as reduced by the umask.
+class DiskFileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<InputFile> open_input(const std::string& name) override;
+  std::unique_ptr<OutputFile> create_output(const std::string& name) override;
+};
+
+// Files in memory: inputs by name, outputs collected by name.
+class MemoryFileSystem final : public FileSystem {
+ public:
+  std::map<std::string, std::string> inputs;
+  std::map<std::string, std::vector<uint8_t>> outputs;
+
+  std::unique_ptr<InputFile> open_input(const std::string& name) override;
+  std::unique_ptr<OutputFile> create_output(const std::string& name) override;
+};
+
+}  // namespace morlix

@@ -1,0 +1,131 @@
+#include "source/tokenizer.h"
+
+namespace morlix {
+
+namespace {
+
+constexpr int kDoubleQuote = '"';
+constexpr int kBackslash = '\\';
+
+inline bool is_identifier_char(int c) {
+  return !is_whitespace(c) && c != '(' && c != ')' && c != kDoubleQuote;
+}
+
+inline char to_lower(int c) {
+  return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
+
+}  // namespace
+
+void Tokenizer::check_token(TokenKind got, TokenKind wanted) {
+  if (got == wanted) return;
+  std::string message = "Expecting ";
+  message += token_kind_names[wanted];
+  diagnostics_.report_error(message);
+}
+
+TokenKind Tokenizer::read_token() {
+  for (;;) {
+    int c = reader_.skip_whitespace();
+    if (c == kEndOfInput) return TOKEN_EOF;
+    if (c == kDoubleQuote) return read_string();
+    if (c == '(') {
+      set_token_text("(");
+      return TOKEN_OPEN;
+    }
+    if (c == ')') {
+      set_token_text(")");
+      return TOKEN_CLOSE;
+    }
+    if (c == ';') {
+      reader_.skip_rest_of_line();
+      continue;
+    }
+    return read_identifier(c);
+  }
+}
+
+TokenKind Tokenizer::read_identifier(int c) {
+  token_text_.clear();
+  token_text_.push_back(to_lower(c));
+  bool too_long = false;
+  for (;;) {
+    c = reader_.next_char();
+    if (c == kEndOfInput || !is_identifier_char(c)) break;
+    if (token_text_.size() < kMaxTokenLength) {
+      token_text_.push_back(to_lower(c));
+    } else {
+      too_long = true;
+    }
+  }
+  reader_.push_back_char(c);
+  if (too_long) diagnostics_.report_error("Token too long");
+  if (parse_number()) return TOKEN_NUMBER;
+  return TOKEN_IDENTIFIER;
+}
+
+// [+-]digits, read modulo 65536 as a 16-bit two's-complement value.
+bool Tokenizer::parse_number() {
+  size_t i = 0;
+  bool negative = false;
+  if (i < token_text_.size() && (token_text_[i] == '+' || token_text_[i] == '-')) {
+    negative = token_text_[i] == '-';
+    ++i;
+  }
+  size_t first_digit = i;
+  uint16_t value = 0;
+  while (i < token_text_.size() && token_text_[i] >= '0' && token_text_[i] <= '9') {
+    value = static_cast<uint16_t>(value * 10 + (token_text_[i] - '0'));
+    ++i;
+  }
+  if (i == first_digit || i != token_text_.size()) return false;
+  if (negative) value = static_cast<uint16_t>(-value);
+  token_value_ = static_cast<int16_t>(value);
+  return true;
+}
+
+TokenKind Tokenizer::read_string() {
+  token_value_ = static_cast<int16_t>(text_.text_offset() & 0xFFFF);
+  string_byte_count_ = 0;
+  bool pending_blank = false;
+  for (;;) {
+    int c = reader_.next_char();
+    if (c == kEndOfInput || c == kDoubleQuote) break;
+    if (is_whitespace(c)) {
+      pending_blank = true;
+      continue;
+    }
+    if (c == kBackslash) {
+      c = reader_.next_char();
+      // A backslash at the very end of the input stores nothing.
+      if (c == kEndOfInput) break;
+      if (c == 'n') {
+        c = '\n';
+      } else if (c == 't') {
+        c = '\t';
+      }
+    }
+    if (pending_blank) {
+      put_text_byte(' ');
+      pending_blank = false;
+    }
+    put_text_byte(static_cast<uint8_t>(c));
+  }
+  if (pending_blank) put_text_byte(' ');
+  end_string();
+  set_token_text("{string}");
+  return TOKEN_STRING;
+}
+
+void Tokenizer::end_string() {
+  do {
+    put_text_byte(0);
+  } while (string_byte_count_ % kTextUnit != 0);
+  text_.add_units(string_byte_count_ / kTextUnit);
+  if (text_.text_offset() > kMaxTextUnits && !reported_too_much_text_) {
+    reported_too_much_text_ = true;
+    diagnostics_.report_error("Too much text");
+  }
+}
+
+}  // namespace morlix

@@ -1,0 +1,122 @@
+#include "symbols/symbol_table.h"
+
+#include "source/tokenizer.h"
+
+namespace morlix {
+
+void SymbolTable::add_symbol(std::string_view name, SymbolKind kind, int16_t value) {
+  auto [it, inserted] = symbols_.emplace(std::string(name), Symbol{kind, value});
+  (void)inserted;
+  if (kind == SYM_OBJECT) object_names_[value] = &it->first;
+}
+
+void SymbolTable::report_wrong_kind(SymbolKind kind) {
+  switch (kind) {
+    case SYM_OBJECT:
+      diagnostics_.report_error("Not an object");
+      break;
+    case SYM_ACTION:
+      diagnostics_.report_error("Not an action");
+      break;
+    case SYM_VARIABLE:
+      diagnostics_.report_error("Not a variable");
+      break;
+    case SYM_PROPERTY:
+      diagnostics_.report_error("Not a property");
+      break;
+    case SYM_CONSTANT:
+      break;
+  }
+}
+
+Numbered SymbolTable::find_or_add_numbered(std::string_view name, SymbolKind kind, int& count,
+                                           int limit, std::string_view limit_message) {
+  if (const Symbol* s = find_symbol(name)) {
+    if (s->kind != kind) {
+      report_wrong_kind(kind);
+      return {s->value, false};
+    }
+    return {s->value, true};
+  }
+  if (count >= limit) {
+    diagnostics_.report_error(limit_message);
+    return {static_cast<int16_t>(limit), false};
+  }
+  ++count;
+  add_symbol(name, kind, static_cast<int16_t>(count));
+  if (kind == SYM_OBJECT) {
+    object_table_[count] = 0;
+  } else {
+    action_table_[count] = 0;
+  }
+  return {static_cast<int16_t>(count), true};
+}
+
+Numbered SymbolTable::find_or_add_unlimited(std::string_view name, SymbolKind kind,
+                                            uint16_t& count) {
+  if (const Symbol* s = find_symbol(name)) {
+    if (s->kind != kind) {
+      report_wrong_kind(kind);
+      return {s->value, false};
+    }
+    return {s->value, true};
+  }
+  ++count;
+  add_symbol(name, kind, static_cast<int16_t>(count));
+  return {static_cast<int16_t>(count), true};
+}
+
+Numbered SymbolTable::find_or_add_object(std::string_view name) {
+  return find_or_add_numbered(name, SYM_OBJECT, object_count_, kMaxObjects, "too many objects");
+}
+
+Numbered SymbolTable::find_or_add_action(std::string_view name) {
+  return find_or_add_numbered(name, SYM_ACTION, action_count_, kMaxActions, "too many actions");
+}
+
+Numbered SymbolTable::find_or_add_variable(std::string_view name) {
+  return find_or_add_unlimited(name, SYM_VARIABLE, variable_count_);
+}
+
+Numbered SymbolTable::find_or_add_property(std::string_view name) {
+  return find_or_add_unlimited(name, SYM_PROPERTY, property_count_);
+}
+
+bool SymbolTable::take_action_number() {
+  if (action_count_ >= kMaxActions) {
+    diagnostics_.report_error("too many actions");
+    return false;
+  }
+  ++action_count_;
+  action_table_[action_count_] = 0;
+  return true;
+}
+
+void SymbolTable::define_constant(std::string_view name, int16_t value) {
+  if (find_symbol(name)) {
+    diagnostics_.report_error("Already defined");
+    return;
+  }
+  add_symbol(name, SYM_CONSTANT, value);
+}
+
+int SymbolTable::find_object(std::string_view name) const {
+  const Symbol* s = find_symbol(name);
+  return s && s->kind == SYM_OBJECT ? s->value : 0;
+}
+
+int16_t SymbolTable::read_constant_operand(Tokenizer& tokenizer) {
+  switch (tokenizer.next_token()) {
+    case TOKEN_STRING:
+    case TOKEN_NUMBER:
+      return tokenizer.token_value();
+    case TOKEN_IDENTIFIER:
+      if (const Symbol* s = find_symbol(tokenizer.token_text())) return s->value;
+      return find_or_add_object(tokenizer.token_text()).value;
+    default:
+      diagnostics_.report_error("Expecting identifier, number or string");
+      return 0;
+  }
+}
+
+}  // namespace morlix

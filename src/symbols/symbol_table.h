@@ -1,0 +1,106 @@
+// The one name space for objects, actions (and functions), global variables,
+// constants and properties. Each name is bound once, to a kind and a 16-bit
+// value, and never re-bound. The lookup-or-create operations number a name on
+// first use, so that a name may be used before it is declared.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "source/diagnostics.h"
+
+namespace morlix {
+
+class Tokenizer;
+
+enum SymbolKind : uint16_t {
+  SYM_OBJECT = 1,
+  SYM_ACTION = 2,
+  SYM_VARIABLE = 3,
+  SYM_CONSTANT = 4,
+  SYM_PROPERTY = 5,
+};
+
+inline constexpr int kMaxObjects = 500;
+inline constexpr int kMaxActions = 200;  // actions, functions and methods
+
+struct Symbol {
+  SymbolKind kind;
+  int16_t value;
+};
+
+// The result of a lookup-or-create: the number in hand, and whether it is the
+// name's own number of the wanted kind (false after "Not an object" and the
+// like, or at a limit), which decides whether a definition may be filed.
+struct Numbered {
+  int16_t value;
+  bool own;
+};
+
+class SymbolTable {
+ public:
+  explicit SymbolTable(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
+
+  const Symbol* find_symbol(std::string_view name) const {
+    auto it = symbols_.find(name);
+    return it == symbols_.end() ? nullptr : &it->second;
+  }
+  // The caller has looked the name up first: a name occurs once.
+  void add_symbol(std::string_view name, SymbolKind kind, int16_t value);
+
+  Numbered find_or_add_object(std::string_view name);
+  Numbered find_or_add_action(std::string_view name);
+  Numbered find_or_add_variable(std::string_view name);
+  Numbered find_or_add_property(std::string_view name);
+  // "Already defined" when the name is a symbol of any kind.
+  void define_constant(std::string_view name, int16_t value);
+  // The object number of a SYM_OBJECT name, else 0; reports nothing.
+  int find_object(std::string_view name) const;
+  // A compile-time operand: a number, a string's text offset, the value of
+  // any symbol, or the number of a new object.
+  int16_t read_constant_operand(Tokenizer& tokenizer);
+
+  // Methods take the next action number themselves, without a symbol: false
+  // (after "too many actions") when the numbers are used up.
+  bool take_action_number();
+
+  int object_count() const { return object_count_; }
+  int action_count() const { return action_count_; }
+  uint16_t variable_count() const { return variable_count_; }
+  uint16_t property_count() const { return property_count_; }
+
+  uint16_t object_table(int number) const { return object_table_[number]; }
+  void set_object_record(int number, uint16_t record) { object_table_[number] = record; }
+  uint16_t action_table(int number) const { return action_table_[number]; }
+  void set_action_record(int number, uint16_t record) { action_table_[number] = record; }
+
+  // The name of object `number`, for the note on undefined objects.
+  const std::string* object_name(int number) const {
+    return object_names_[number] ? object_names_[number] : nullptr;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  Numbered find_or_add_numbered(std::string_view name, SymbolKind kind, int& count, int limit,
+                                std::string_view limit_message);
+  Numbered find_or_add_unlimited(std::string_view name, SymbolKind kind, uint16_t& count);
+  void report_wrong_kind(SymbolKind kind);
+
+  Diagnostics& diagnostics_;
+  std::unordered_map<std::string, Symbol, Hash, std::equal_to<>> symbols_;
+  int object_count_ = 0;
+  int action_count_ = 0;
+  uint16_t variable_count_ = 0;
+  uint16_t property_count_ = 0;
+  std::array<uint16_t, kMaxObjects + 1> object_table_{};
+  std::array<uint16_t, kMaxActions + 1> action_table_{};
+  std::array<const std::string*, kMaxObjects + 1> object_names_{};
+};
+
+}  // namespace morlix
