@@ -1,0 +1,163 @@
+// The command line, exit statuses and every fatal path, through the real
+// executable and the real file system.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "driver/compilation.h"
+
+namespace morlix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Driver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/morlixc-test-XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void write(const std::string& name, const std::string& contents) {
+    std::ofstream(dir_ / name, std::ios::binary) << contents;
+  }
+  bool exists(const std::string& name) { return fs::exists(fs::symlink_status(dir_ / name)); }
+
+  struct Result {
+    std::string out;
+    int status;
+  };
+  // Runs morlixc in the test's directory.
+  Result run(const std::string& args) {
+    std::string command = "cd '" + dir_.string() + "' && '" MORLIXC_PATH "' " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    Result result{"", -1};
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      result.out.append(buffer, n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+
+  fs::path dir_;
+};
+
+const std::string kBannerText(kBanner);
+
+TEST_F(Driver, NoArgumentsPrintsUsage) {
+  Result r = run("");
+  EXPECT_EQ(r.out, kBannerText + "usage: morlixc <file> [ <ofile> ]\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(Driver, FileNamesAlwaysGetTheirExtensions) {
+  write("game.mlx", "(adventure a 1)\n");
+  EXPECT_EQ(run("game").status, 0);
+  EXPECT_TRUE(exists("game.dat"));
+  EXPECT_EQ(run("game out extra").status, 0);
+  EXPECT_TRUE(exists("out.dat"));
+  EXPECT_FALSE(exists("extra.dat"));
+  write("game.mlx.mlx", "(adventure b 1)\n");
+  EXPECT_EQ(run("game.mlx").status, 0);
+  EXPECT_TRUE(exists("game.mlx.dat"));
+  write("a-rather-long-base-name.mlx", "(adventure a 1)\n");
+  EXPECT_EQ(run("a-rather-long-base-name").status, 0);
+  EXPECT_TRUE(exists("a-rather-long-base-name.dat"));
+}
+
+TEST_F(Driver, ErrorsDoNotChangeTheExitStatus) {
+  write("game.mlx", "(bogus)\n");
+  Result r = run("game");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("[ errors:     3 ]"), std::string::npos);
+  EXPECT_EQ(fs::file_size(dir_ / "game.dat"), 542u);
+}
+
+TEST_F(Driver, MissingSourceLeavesNoDataFile) {
+  Result r = run("nothing");
+  EXPECT_EQ(r.out, kBannerText + "can't open input file\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(exists("nothing.dat"));
+}
+
+TEST_F(Driver, OutputThatCannotBeCreated) {
+  write("game.mlx", "(adventure a 1)\n");
+  write("plain", "");
+  Result r = run("game plain/out");
+  EXPECT_EQ(r.out, kBannerText + "can't create output file\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Driver, WriteFailureOnAFullDevice) {
+  write("game.mlx", "(adventure a 1)\n");
+  fs::create_symlink("/dev/full", dir_ / "game.dat");
+  Result r = run("game");
+  EXPECT_EQ(r.out.substr(r.out.size() - 29), "error writing to output file\n");
+  EXPECT_EQ(r.out.find("[ words:"), std::string::npos);
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Driver, SeekFailureOnAPipe) {
+  write("game.mlx", "(adventure a 1)\n");
+  std::string fifo = (dir_ / "game.dat").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread reader([fifo] {
+    int fd = open(fifo.c_str(), O_RDONLY);
+    char buffer[4096];
+    while (read(fd, buffer, sizeof buffer) > 0) {
+    }
+    close(fd);
+  });
+  Result r = run("game");
+  reader.join();
+  EXPECT_EQ(r.out.substr(r.out.size() - 30), "error positioning output file\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Driver, MissingIncludeFile) {
+  write("game.mlx", "(adventure a 1)\n@missing.mlx\n");
+  Result r = run("game");
+  EXPECT_EQ(r.out, kBannerText + "Can't open include file: missing.mlx\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Driver, IncludeFilesAreFoundByTheirNameAsWritten) {
+  write("game.mlx", "(adventure a 1)\n@parts/rooms.mlx\n");
+  fs::create_directory(dir_ / "parts");
+  write("parts/rooms.mlx", "(object hall)\n");
+  Result r = run("game");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(
+      r.out.find("[ including parts/rooms.mlx ]\n[ object: hall ]\n[ end of parts/rooms.mlx ]\n"),
+      std::string::npos);
+}
+
+TEST_F(Driver, DataFileIsWrittenInBinary) {
+  // Enough text that bytes equal to a line feed are sure to occur.
+  std::string source = "(adventure a 1)\n(define";
+  for (int i = 0; i < 300; ++i)
+    source += " s" + std::to_string(i) + " \"" + std::string(1, char(32 + i % 90)) + "\"";
+  write("game.mlx", source + ")\n");
+  EXPECT_EQ(run("game").status, 0);
+  EXPECT_EQ(fs::file_size(dir_ / "game.dat") % 1, 0u);
+  MemoryRun in_memory = compile_in_memory({{"game.mlx", source + ")\n"}}, {"game"});
+  std::ifstream file(dir_ / "game.dat", std::ios::binary);
+  std::vector<uint8_t> on_disk((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+  EXPECT_EQ(on_disk, in_memory.outputs["game.dat"]);
+}
+
+}  // namespace
+}  // namespace morlix::test

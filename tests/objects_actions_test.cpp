@@ -1,0 +1,185 @@
+// Objects and classes, their properties and inheritance; actions with their
+// verb phrases, prepositions and phrase flags.
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace morlix::test {
+namespace {
+
+using Pairs = std::vector<std::pair<uint16_t, uint16_t>>;
+
+Pairs pairs_of(const DataFile& f, int object) {
+  uint16_t record = f.object_record(object);
+  Pairs pairs;
+  for (uint16_t i = 0; i < f.data_word(record + 6); ++i)
+    pairs.emplace_back(f.data_word(record + 8 + 4 * i), f.data_word(record + 10 + 4 * i));
+  return pairs;
+}
+
+TEST(Objects, TheLamp) {
+  Compiled c = compile(
+      "(adventure a 1)\n(object lamp (noun lamp lantern) (adjective brass) (property weight 5 lit "
+      "nil))\n");
+  EXPECT_EQ(c.messages(), "[ object: lamp ]\n");
+  DataFile f = c.file();
+  uint16_t record = f.object_record(1);
+  EXPECT_EQ(f.data_word(record), 0);
+  EXPECT_EQ(f.spellings(f.data_word(record + 2)), (std::vector<std::string>{"lanter", "lamp"}));
+  EXPECT_EQ(f.spellings(f.data_word(record + 4)), (std::vector<std::string>{"brass"}));
+  EXPECT_EQ(pairs_of(f, 1), (Pairs{{1, 5}, {2, 0}}));
+  // The record comes after the nodes its clauses allocated.
+  EXPECT_EQ(record, 13);
+}
+
+TEST(Objects, InstancesInheritOrdinaryPropertiesOnly) {
+  Compiled c = compile(
+      "(adventure a 1)\n"
+      "(object container (property capacity 3 open t) (class-property kind 7) (method (m) 1))\n"
+      "(container box (noun box) (property capacity 10))\n");
+  EXPECT_EQ(c.messages(), "[ object: container ]\n[ method: m ]\n[ container: box ]\n");
+  DataFile f = c.file();
+  EXPECT_EQ(pairs_of(f, 1), (Pairs{{1, 3}, {2, 0xFFFF}, {0x8003, 7}, {0x8004, 1}}));
+  EXPECT_EQ(f.data_word(f.object_record(2)), 1);  // the class
+  EXPECT_EQ(pairs_of(f, 2), (Pairs{{1, 10}, {2, 0xFFFF}}));
+}
+
+TEST(Objects, SetPropertyKeepsTheFirstPairsFlag) {
+  Compiled c = compile(
+      "(adventure a 1)\n"
+      "(object o (property p 1) (class-property p 2 q 3) (property q 4 q 5) (property 12 1))\n");
+  EXPECT_EQ(pairs_of(c.file(), 1), (Pairs{{1, 2}, {0x8002, 5}, {12, 1}}));
+}
+
+TEST(Objects, InstanceOfAnUndefinedClassInheritsNothing) {
+  Compiled c = compile("(adventure a 1)\n(init thing)\n(thing x (property p 1))\n(object thing)\n");
+  EXPECT_EQ(c.messages(), "[ compiling init code ]\n[ thing: x ]\n[ object: thing ]\n");
+  DataFile f = c.file();
+  EXPECT_EQ(f.data_word(f.object_record(2)), 1);
+  EXPECT_EQ(pairs_of(f, 2), (Pairs{{1, 1}}));
+}
+
+TEST(Objects, FiftyPropertiesAtMost) {
+  std::string props;
+  for (int i = 1; i <= 51; ++i)
+    props += " p" + std::to_string(i) + " " + std::to_string(i);
+  Compiled c = compile("(adventure a 1)\n(object o (property" + props + "))\n");
+  EXPECT_EQ(c.messages(), "[ object: o ]\ntoo many properties for this object\n");
+  EXPECT_EQ(statistic(c.console, "errors"), 0);
+  EXPECT_EQ(pairs_of(c.file(), 1).size(), 50u);
+}
+
+TEST(Objects, DefinedTwiceTheSecondRecordWins) {
+  Compiled c = compile("(adventure a 1)\n(object o (property p 1))\n(object o (property p 2))\n");
+  EXPECT_EQ(statistic(c.console, "objects"), 1);
+  EXPECT_EQ(pairs_of(c.file(), 1), (Pairs{{1, 2}}));
+}
+
+TEST(Objects, KeywordsAndUnknownClasses) {
+  Compiled c = compile("(adventure a 1)\n(object init)\n(init)\n(nothing x)\n");
+  EXPECT_EQ(c.messages(), "[ object: init ]\n[ compiling init code ]\n" +
+                              located("Unknown statement type", 4, "(nothing x)\n\n", 9) +
+                              located("Expecting EOF", 4, "(nothing x)\n\n", 11));
+  Compiled u = compile("(adventure a 1)\n(object o (colour red))\n");
+  EXPECT_NE(u.messages().find(">>> Unknown object definition statement type <<<"),
+            std::string::npos);
+}
+
+TEST(Objects, WrongKindOfNameFilesNothing) {
+  Compiled c = compile("(adventure a 1)\n(variable v)\n(object o)\n(object v (property p 1))\n");
+  EXPECT_NE(c.messages().find(">>> Not an object <<<"), std::string::npos);
+  DataFile f = c.file();
+  EXPECT_EQ(f.object_count(), 1);
+  EXPECT_EQ(pairs_of(f, 1), Pairs{});
+  EXPECT_EQ(statistic(c.console, "data"), 1 + 8 + 12);  // both records were built
+}
+
+// The words of each verb phrase of action 1, in list order.
+std::vector<std::vector<std::string>> phrases(const DataFile& f) {
+  std::vector<std::vector<std::string>> result;
+  for (uint16_t node = f.data_word(f.action_record(1)); node != 0; node = f.data_word(node + 2))
+    result.push_back(f.spellings(f.data_word(node)));
+  return result;
+}
+
+TEST(Actions, VerbPhrasesAndFlags) {
+  Compiled c =
+      compile("(adventure a 1)\n(action take (verb take get (pick up)) (direct-object))\n");
+  EXPECT_EQ(c.messages(), "[ action: take ]\nType of word up is unknown\n");
+  DataFile f = c.file();
+  EXPECT_EQ(phrases(f), (std::vector<std::vector<std::string>>{{"pick", "up"}, {"get"}, {"take"}}));
+  uint16_t record = f.action_record(1);
+  EXPECT_EQ(f.data_byte(record + 4), PHRASE_DOBJECT);
+  EXPECT_EQ(f.data_byte(record + 5), 0);
+  EXPECT_EQ(f.data_word(record + 6), 0);  // no code clause
+  EXPECT_EQ(f.word_type(2), WT_VERB);     // take
+  EXPECT_EQ(f.word_type(4), WT_VERB);     // pick
+  EXPECT_EQ(f.word_type(5), WT_UNKNOWN);  // up
+}
+
+TEST(Actions, PrepositionsArePushedInFront) {
+  Compiled c = compile("(adventure a 1)\n(action put (preposition in on))\n");
+  DataFile f = c.file();
+  EXPECT_EQ(f.spellings(f.data_word(f.action_record(1) + 2)),
+            (std::vector<std::string>{"on", "in"}));
+  EXPECT_EQ(f.word_type(2), WT_PREPOSITION);
+}
+
+TEST(Actions, FlagClausesOverDefaults) {
+  struct Case {
+    std::string text;
+    int required, optional;
+  };
+  const Case cases[] = {
+      {"(action go)", 0, 0},
+      {"(default (actor required)) (action go (actor optional))", 1, 1},
+      {"(default (actor optional)) (action go (actor))", 1, 0},
+      {"(action go (actor) (direct-object optional) (indirect-object forbidden))", 1, 2},
+      {"(default (indirect-object)) (action go (indirect-object forbidden))", 0, 0},
+      {"(action go (actor sometimes))", 0, 0},
+  };
+  for (const Case& k : cases) {
+    Compiled c = compile("(adventure a 1)\n" + k.text + "\n");
+    DataFile f = c.file();
+    uint16_t record = f.action_record(1);
+    EXPECT_EQ(f.data_byte(record + 4), k.required) << k.text;
+    EXPECT_EQ(f.data_byte(record + 5), k.optional) << k.text;
+  }
+}
+
+TEST(Actions, CodeClauseAndRepeats) {
+  Compiled c = compile("(adventure a 1)\n(action go (code) (code 1))\n(action go (code 2))\n");
+  EXPECT_EQ(c.messages(), "[ action: go ]\n[ action: go ]\n");
+  DataFile f = c.file();
+  EXPECT_EQ(f.action_count(), 1);
+  EXPECT_EQ(f.action_record(1), 9);
+  EXPECT_EQ(f.action_code(1), 6);
+  EXPECT_EQ(c.code(), (std::vector<uint8_t>{6, 31, 6, 129, 31, 6, 130, 31}));
+}
+
+TEST(Actions, Errors) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"(action go (verb (5 up)))", "Expecting verb"},
+      {"(action go (smell))", "Unknown action definition statement type"},
+      {"(action go (actor maybe))", "Expecting: REQUIRED, FORBIDDEN or OPTIONAL"},
+      {"(init go) (action go)", "Not an action"},
+      {"(action go (verb go)) (object x (noun go))", "Ambiguous word type"},
+  };
+  for (const Case& k : cases) {
+    Compiled c = compile("(adventure a 1)\n" + k.text + "\n");
+    EXPECT_NE(c.messages().find(">>> " + k.message + " <<<"), std::string::npos)
+        << k.text << c.messages();
+  }
+  // A phrase without a verb keeps word 0 in its first node.
+  Compiled c = compile("(adventure a 1)\n(action go (verb (5 up)))\n");
+  DataFile f = c.file();
+  uint16_t phrase = f.data_word(f.action_record(1));
+  EXPECT_EQ(f.word_list(f.data_word(phrase)), (std::vector<uint16_t>{0, 2}));
+}
+
+}  // namespace
+}  // namespace morlix::test

@@ -1,0 +1,156 @@
+// Lines, carriage returns, Ctrl-Z, include files and the located diagnostics
+// that echo the line being read.
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace morlix::test {
+namespace {
+
+const std::string kUnknown = "Unknown statement type";
+const std::string kEof = "Expecting EOF";
+
+TEST(SourceReader, LastLineWithoutNewlineIsEchoedWithoutEmptyLine) {
+  Compiled c = compile("(adventure a 1)\n(bogus)");
+  EXPECT_EQ(c.messages(), located(kUnknown, 2, "(bogus)\n", 7) + located(kEof, 2, "(bogus)\n", 7));
+}
+
+TEST(SourceReader, LineWithNewlineIsEchoedWithEmptyLine) {
+  Compiled c = compile("(adventure a 1)\n(bogus)\n");
+  EXPECT_EQ(c.messages(),
+            located(kUnknown, 2, "(bogus)\n\n", 7) + located(kEof, 2, "(bogus)\n\n", 7));
+}
+
+TEST(SourceReader, CarriageReturnsAreDroppedEverywhere) {
+  Compiled crlf = compile("(adventure ca\rstle 1)\r\n(bogus)\r\n");
+  Compiled lf = compile("(adventure castle 1)\n(bogus)\n");
+  EXPECT_EQ(crlf.console, lf.console);
+  EXPECT_EQ(crlf.file().adventure_name(), "castle");
+  EXPECT_EQ(crlf.outputs, lf.outputs);
+}
+
+TEST(SourceReader, CtrlZEndsTheSourceFile) {
+  Compiled c = compile("(adventure a 1)\x1a(bogus)\n");
+  EXPECT_EQ(c.messages(), "");
+  EXPECT_EQ(statistic(c.console, "errors"), 0);
+}
+
+TEST(SourceReader, CtrlZEndsOnlyTheIncludeFile) {
+  Compiled c = compile("(adventure a 1)\n@inc\n(adjective blue)\n",
+                       {{"inc", "(adjective red)\x1a(bogus)\n"}});
+  EXPECT_EQ(c.messages(), "[ including inc ]\n[ end of inc ]\n");
+  EXPECT_EQ(statistic(c.console, "words"), 3);
+}
+
+TEST(SourceReader, ErrorAtEndOfInputNamesTheLineAfterTheLast) {
+  Compiled c = compile("(adventure a 1\n");
+  EXPECT_EQ(c.messages(), ">>> Expecting ) <<<\n>>> in line 2 <<<\n\n ^\n");
+}
+
+TEST(SourceReader, AtSignMustBeTheFirstByte) {
+  Compiled c = compile("(adventure a 1)\n(adjective\n @red)\n");
+  EXPECT_EQ(c.messages(), "");
+  EXPECT_EQ(c.file().words()[0].first, "@red");
+}
+
+TEST(SourceReader, DirectiveInsideAStringIsStillADirective) {
+  Compiled c = compile("(adventure a 1)\n(define s \"abc\n@inc\ndef\")\n", {{"inc", "XYZ\n"}});
+  EXPECT_EQ(c.messages(), "[ including inc ]\n[ end of inc ]\n");
+  EXPECT_EQ(c.file().string_at(0), "abc XYZ def");
+}
+
+TEST(SourceReader, IncludeWithoutFinalNewlineJoinsTheNextLine) {
+  Compiled c = compile("(adventure a 1)\n@inc\n 5)\n(bogus)\n", {{"inc", "(adjective red"}});
+  EXPECT_EQ(c.messages(), "[ including inc ]\n[ end of inc ]\n" +
+                              located("Expecting )", 3, "(adjective red 5)\n\n", 17) +
+                              located(kEof, 3, "(adjective red 5)\n\n", 17));
+}
+
+TEST(SourceReader, LineNumbersInsideAndAfterAnInclude) {
+  Compiled c = compile("(adventure a 1)\n@inc\n(bogus)\n", {{"inc", "\n(oops)\n"}});
+  // Inside the include file its own numbering; the name is not shown.
+  EXPECT_EQ(c.messages(), "[ including inc ]\n" + located(kUnknown, 2, "(oops)\n\n", 6) +
+                              located(kEof, 2, "(oops)\n\n", 6) + "");
+}
+
+TEST(SourceReader, NumberingContinuesAfterTheDirective) {
+  Compiled c = compile("(adventure a 1)\n@inc\n(bogus)\n", {{"inc", "(adjective red)\n"}});
+  EXPECT_EQ(c.messages(), "[ including inc ]\n[ end of inc ]\n" +
+                              located(kUnknown, 3, "(bogus)\n\n", 7) +
+                              located(kEof, 3, "(bogus)\n\n", 7));
+}
+
+TEST(SourceReader, EmptyIncludeFile) {
+  Compiled c = compile("(adventure a 1)\n@empty\n", {{"empty", ""}});
+  EXPECT_EQ(c.messages(), "[ including empty ]\n[ end of empty ]\n");
+}
+
+TEST(SourceReader, DirectiveOnTheLastLineTakesTheWholeRest) {
+  Compiled c = compile("(adventure a 1)\n@my inc", {{"my inc", "(adjective red)\n"}});
+  EXPECT_EQ(c.messages(), "[ including my inc ]\n[ end of my inc ]\n");
+  EXPECT_EQ(statistic(c.console, "words"), 2);
+}
+
+TEST(SourceReader, MissingIncludeEndsTheRunAtOnce) {
+  Compiled c = compile("(adventure a 1)\n@nope\n(bogus)\n");
+  EXPECT_EQ(c.console, std::string(kBanner) + "Can't open include file: nope\n");
+  EXPECT_EQ(c.status, 1);
+}
+
+TEST(SourceReader, IncludesNestAndEachLevelRestoresItsLineNumber) {
+  Compiled c = compile("(adventure a 1)\n@one\n(bogus)\n",
+                       {{"one", "\n@two\n(oops)\n"}, {"two", "(adjective red)\n"}});
+  EXPECT_EQ(c.messages(), "[ including one ]\n[ including two ]\n[ end of two ]\n" +
+                              located(kUnknown, 3, "(oops)\n\n", 6) +
+                              located(kEof, 3, "(oops)\n\n", 6));
+}
+
+TEST(SourceReader, IncludesNestedPastTheLimitAreFatal) {
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 17; ++i)
+    files["f" + std::to_string(i)] = "@f" + std::to_string(i + 1) + "\n";
+  files["f17"] = "";
+  Compiled c = compile("@f0\n", files);
+  EXPECT_EQ(c.status, 1);
+  std::string expected(kBanner);
+  for (int i = 0; i < 16; ++i)
+    expected += "[ including f" + std::to_string(i) + " ]\n";
+  expected += "Include files nested too deeply\n";
+  EXPECT_EQ(c.console, expected);
+}
+
+TEST(SourceReader, AFileIncludingItselfStops) {
+  Compiled c = compile("@game.mlx\n");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.console.find("Include files nested too deeply\n"), std::string::npos);
+}
+
+TEST(SourceReader, TabsBeforeTheCaretAreEchoedAsTabs) {
+  Compiled c = compile("(adventure a 1)\n\t(bogus)\n");
+  EXPECT_EQ(c.messages(),
+            located(kUnknown, 2, "\t(bogus)\n\n", 8) + located(kEof, 2, "\t(bogus)\n\n", 8));
+  EXPECT_NE(c.messages().find("\n\t       ^\n"), std::string::npos);
+}
+
+TEST(SourceReader, HighBytesAreOrdinaryCharacters) {
+  Compiled c = compile("(adventure a 1)\n(adjective \xff\x80z)\n(adjective blue)\n");
+  EXPECT_EQ(c.messages(), "");
+  EXPECT_EQ(statistic(c.console, "words"), 3);
+}
+
+TEST(SourceReader, ZeroByteIsAnOrdinaryCharacter) {
+  std::string line = std::string("(adjective a\0b 5)\n", 18);
+  Compiled c = compile("(adventure a 1)\n" + line);
+  EXPECT_EQ(c.messages(),
+            located("Expecting )", 2, line + "\n", 17) + located(kEof, 2, line + "\n", 17));
+}
+
+TEST(SourceReader, LongLinesAreAcceptedWhole) {
+  std::string line = "(adjective " + std::string(300, ' ') + "5)";
+  Compiled c = compile("(adventure a 1)\n" + line + "\n");
+  EXPECT_EQ(c.messages(),
+            located("Expecting )", 2, line + "\n\n", 313) + located(kEof, 2, line + "\n\n", 313));
+}
+
+}  // namespace
+}  // namespace morlix::test
