@@ -125,6 +125,30 @@ TEST(SourceReader, AFileIncludingItselfStops) {
   EXPECT_NE(c.console.find("Include files nested too deeply\n"), std::string::npos);
 }
 
+TEST(SourceReader, ADirectiveEndingAnIncludeFileNestsInsideIt) {
+  // Each directive is the last line of its file, without a newline: the file
+  // has ended before the line is complete, yet the include it names is
+  // nested inside it, so the nesting limit still stops the loop.
+  struct Loop {
+    std::string source;
+    std::map<std::string, std::string> includes;
+  };
+  const Loop loops[] = {
+      {"(adventure a 1)\n@game.mlx", {}},
+      {"@i1\n", {{"i1", "(adjective a)\n@i1"}}},
+      {"@a", {{"a", "@b"}, {"b", "@a"}}},
+  };
+  for (const Loop& k : loops) {
+    Compiled c = compile(k.source, k.includes);
+    EXPECT_EQ(c.status, 1) << k.source;
+    size_t opened = 0;
+    for (size_t at = 0; (at = c.console.find("[ including ", at)) != std::string::npos; ++at)
+      ++opened;
+    EXPECT_EQ(opened, 16u) << k.source;
+    EXPECT_EQ(c.console.substr(c.console.size() - 32), "Include files nested too deeply\n");
+  }
+}
+
 TEST(SourceReader, TabsBeforeTheCaretAreEchoedAsTabs) {
   Compiled c = compile("(adventure a 1)\n\t(bogus)\n");
   EXPECT_EQ(c.messages(),

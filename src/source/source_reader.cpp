@@ -56,6 +56,7 @@ int SourceReader::next_char_from_new_line() {
   for (;;) {
     if (read_position_ < line_.size()) return static_cast<uint8_t>(line_[read_position_++]);
     if (end_of_input_) return kEndOfInput;
+    const size_t line_depth = open_files_.back().depth;
     bool source_ended = read_line();
     ++line_number_;
     if (!line_.empty() && line_[0] == '@') {
@@ -63,7 +64,7 @@ int SourceReader::next_char_from_new_line() {
       // blanks and everything else belong to it.
       std::string name = line_.substr(1);
       if (!name.empty() && name.back() == '\n') name.pop_back();
-      open_include(std::move(name));
+      open_include(std::move(name), line_depth);
       continue;
     }
     line_.push_back('\n');
@@ -122,9 +123,8 @@ int SourceReader::read_raw_char() {
   }
 }
 
-void SourceReader::open_include(std::string name) {
-  if (open_files_.size() > kMaxOpenIncludes)
-    fatal_error(console_, "Include files nested too deeply");
+void SourceReader::open_include(std::string name, size_t depth) {
+  if (depth >= kMaxOpenIncludes) fatal_error(console_, "Include files nested too deeply");
   std::unique_ptr<InputFile> file = files_.open_input(name);
   if (!file) {
     console_.write("Can't open include file: ");
@@ -135,7 +135,7 @@ void SourceReader::open_include(std::string name) {
   console_.write("[ including ");
   console_.write(name);
   console_.write(" ]\n");
-  open_files_.push_back(OpenFile{std::move(file), std::move(name), line_number_, false});
+  open_files_.push_back(OpenFile{std::move(file), std::move(name), line_number_, false, depth + 1});
   line_.clear();
   read_position_ = 0;
   line_number_ = 0;

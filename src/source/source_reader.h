@@ -73,13 +73,19 @@ class SourceReader {
     std::string name;           // of an include file, for "[ end of %s ]"
     int saved_line_number = 0;  // of the directive that opened it
     bool ended = false;         // once ended (its end or Ctrl-Z) never read again
+    // How deep it is nested: 0 for the source file. A directive on a last
+    // line without a newline is completed after its file has been closed,
+    // but nests inside that file all the same.
+    size_t depth = 0;
   };
 
   int next_char_from_new_line();
   // Reads one raw line into line_; true when the source file ended it.
   bool read_line();
   int read_raw_char();
-  void open_include(std::string name);
+  // Opens the include file named by a directive line that began in a file
+  // nested `depth` deep.
+  void open_include(std::string name, size_t depth);
 
   Console& console_;
   FileSystem& files_;
