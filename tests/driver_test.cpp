@@ -133,6 +133,24 @@ TEST_F(Driver, MissingIncludeFile) {
   EXPECT_EQ(r.status, 1);
 }
 
+TEST_F(Driver, UnreadableSourceOrIncludeIsFatal) {
+  // /proc/self/mem opens, but a read at its start fails: the compilation
+  // must not go on as if the file had ended there.
+  int fd = open("/proc/self/mem", O_RDONLY);
+  char byte;
+  bool read_fails = fd >= 0 && read(fd, &byte, 1) < 0;
+  if (fd >= 0) close(fd);
+  if (!read_fails) GTEST_SKIP() << "no file whose reads fail";
+  fs::create_symlink("/proc/self/mem", dir_ / "game.mlx");
+  Result source = run("game");
+  EXPECT_EQ(source.out, kBannerText + "error reading input file\n");
+  EXPECT_EQ(source.status, 1);
+  write("main.mlx", "(adventure a 1)\n@/proc/self/mem\n(adjective red)\n");
+  Result include = run("main");
+  EXPECT_EQ(include.out, kBannerText + "[ including /proc/self/mem ]\nerror reading input file\n");
+  EXPECT_EQ(include.status, 1);
+}
+
 TEST_F(Driver, IncludeFilesAreFoundByTheirNameAsWritten) {
   write("game.mlx", "(adventure a 1)\n@parts/rooms.mlx\n");
   fs::create_directory(dir_ / "parts");

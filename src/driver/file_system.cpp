@@ -9,8 +9,8 @@
 namespace morlix {
 namespace {
 
-// A source file read through a 64 KB buffer. A read error ends the file like
-// its physical end.
+// A source file read through a 64 KB buffer. A read error ends the file and
+// marks it failed.
 class DiskInputFile final : public InputFile {
  public:
   explicit DiskInputFile(int fd) : fd_(fd) {}
@@ -21,6 +21,7 @@ class DiskInputFile final : public InputFile {
     for (;;) {
       ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) read_failed_ = true;
       if (n <= 0) return false;
       next_ = buffer_;
       end_ = buffer_ + n;

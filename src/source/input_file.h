@@ -24,6 +24,10 @@ class InputFile {
   const uint8_t* buffered_end() const { return end_; }
   void advance(const uint8_t* to) { next_ = to; }
 
+  // True once reading has failed: the file then ended early, which is not its
+  // end, and the compilation must not go on as if it were.
+  bool read_failed() const { return read_failed_; }
+
  protected:
   InputFile() = default;
   // Makes [next_, end_) hold at least one more byte; false at the end.
@@ -31,6 +35,7 @@ class InputFile {
 
   const uint8_t* next_ = nullptr;
   const uint8_t* end_ = nullptr;
+  bool read_failed_ = false;
 };
 
 // A source held in memory, for tests and the fuzzer.

@@ -106,6 +106,8 @@ int SourceReader::read_raw_char() {
   for (;;) {
     OpenFile& top = open_files_.back();
     int c = top.ended ? kEndOfInput : top.file->get();
+    if (c == kEndOfInput && top.file->read_failed())
+      fatal_error(console_, "error reading input file");
     if (c == kEndOfInput || c == kCtrlZ) {
       top.ended = true;
       if (open_files_.size() == 1) return kEndOfInput;
