@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "driver/compilation.h"
+#include "driver/file_system.h"
 
 namespace morlix::test {
 namespace {
@@ -92,6 +94,54 @@ TEST_F(Driver, MissingSourceLeavesNoDataFile) {
   EXPECT_FALSE(exists("nothing.dat"));
 }
 
+TEST_F(Driver, DirectoriesAreNeitherSourceNorDataFile) {
+  fs::create_directory(dir_ / "game.mlx");
+  Result source = run("game");
+  EXPECT_EQ(source.out, kBannerText + "can't open input file\n");
+  EXPECT_EQ(source.status, 1);
+  EXPECT_FALSE(exists("game.dat"));
+  write("other.mlx", "(adventure a 1)\n");
+  fs::create_directory(dir_ / "other.dat");
+  Result output = run("other");
+  EXPECT_EQ(output.out, kBannerText + "can't create output file\n");
+  EXPECT_EQ(output.status, 1);
+}
+
+TEST_F(Driver, FatalErrorsLeaveTheDataFileIncomplete) {
+  // A string of 20000 bytes fills output buffers before the fatal error; the
+  // bytes still buffered, and the header, never reach the file.
+  const std::string text = "(adventure a 1)\n(define s \"" + std::string(20000, 'x') + "\")\n";
+  std::string full;
+  for (int i = 0; i < 79; ++i) {
+    full += "(object o" + std::to_string(i) + " (property";
+    for (int p = 0; p < 50; ++p)
+      full += " p" + std::to_string(p) + " 1";
+    full += "))\n";
+  }
+  struct Fatal {
+    std::string source;
+    std::string last_line;
+  };
+  const Fatal fatals[] = {
+      {text + "(init " + std::string(1000000, '(') + ")\n", "Expression nested too deeply"},
+      {text + full, "out of data space"},
+      {text + "@game.mlx\n", "Include files nested too deeply"},
+      {text + "@game.mlx", "Include files nested too deeply"},  // on the last line
+  };
+  for (const Fatal& k : fatals) {
+    write("game.mlx", k.source);
+    Result r = run("game");
+    EXPECT_EQ(r.status, 1) << k.last_line;
+    EXPECT_TRUE(r.out.ends_with("\n" + k.last_line + "\n")) << k.last_line;
+    EXPECT_EQ(r.out.find("[ words:"), std::string::npos) << k.last_line;
+    std::ifstream file(dir_ / "game.dat", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_GT(bytes.size(), 0u) << k.last_line;
+    EXPECT_EQ(bytes.size() % 8192, 0u) << k.last_line;
+    EXPECT_EQ(bytes.substr(0, 512), std::string(512, '\0')) << k.last_line;
+  }
+}
+
 TEST_F(Driver, OutputThatCannotBeCreated) {
   write("game.mlx", "(adventure a 1)\n");
   write("plain", "");
@@ -160,6 +210,37 @@ TEST_F(Driver, IncludeFilesAreFoundByTheirNameAsWritten) {
   EXPECT_NE(
       r.out.find("[ including parts/rooms.mlx ]\n[ object: hall ]\n[ end of parts/rooms.mlx ]\n"),
       std::string::npos);
+}
+
+// A file system whose data files cannot be closed; no real one will do that
+// on demand.
+class FailingClose final : public FileSystem {
+ public:
+  std::unique_ptr<InputFile> open_input(const std::string& name) override {
+    return files.open_input(name);
+  }
+  std::unique_ptr<OutputFile> create_output(const std::string& name) override {
+    struct File final : OutputFile {
+      std::unique_ptr<OutputFile> inner;
+      size_t write(const uint8_t* data, size_t size) override { return inner->write(data, size); }
+      int64_t seek(uint32_t position) override { return inner->seek(position); }
+      int close() override { return -1; }
+    };
+    auto file = std::make_unique<File>();
+    file->inner = files.create_output(name);
+    return file;
+  }
+  MemoryFileSystem files;
+};
+
+TEST(DriverInProcess, ADataFileThatCannotBeClosedGivesStatus255) {
+  FailingClose files;
+  files.files.inputs["game.mlx"] = "(adventure a 1)\n";
+  std::string printed;
+  Console console(&printed);
+  EXPECT_EQ(run_compiler({"game"}, console, files), 255);
+  EXPECT_NE(printed.find("[ errors:     0 ]\n"), std::string::npos);  // nothing printed for it
+  EXPECT_EQ(files.files.outputs.at("game.dat").size(), 542u);
 }
 
 TEST_F(Driver, DataFileIsWrittenInBinary) {
