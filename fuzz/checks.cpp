@@ -21,6 +21,7 @@ constexpr std::string_view kFatalMessages[] = {
     "Expression nested too deeply",
     "Include files nested too deeply",
     "out of data space",
+    "too many variables",
 };
 constexpr std::string_view kMissingInclude = "Can't open include file: ";
 

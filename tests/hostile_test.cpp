@@ -324,6 +324,25 @@ TEST(Hostile, ObjectsActionsAndWordsAtAndPastTheirLimits) {
   EXPECT_EQ(words.word_list(words.data_word(words.object_record(1) + 2u)).front(), 0);
 }
 
+TEST(Hostile, VariablesPastWhatTheImageCanHold) {
+  // With nothing else declared the image takes 18 bytes and 2 per variable:
+  // 32758 variables (six predefined) give 65534 bytes, the most its 16-bit
+  // size can hold; one more ends the run, and so do far more, whose count
+  // would not fit 16 bits either.
+  for (int declared : {32752, 32753, 70000}) {
+    Compiled c =
+        compile_hostile("(adventure a 1)\n(variable" + repeated(declared, "\n v", "") + ")\n");
+    if (declared == 32752) {
+      EXPECT_EQ(c.status, 0);
+      EXPECT_EQ(c.file().field(header::kImageSize), 65534);
+      EXPECT_EQ(statistic(c.console, "errors"), 0);
+    } else {
+      EXPECT_EQ(c.status, 1) << declared;
+      EXPECT_TRUE(c.console.ends_with("\ntoo many variables\n")) << declared;
+    }
+  }
+}
+
 TEST(Hostile, PropertiesPastFiftyByInheritance) {
   // 30 inherited and 20 own pairs fit; one more own pair or a method is
   // dropped with a plain line that is not counted as an error.

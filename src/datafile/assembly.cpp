@@ -70,7 +70,15 @@ void assemble_data_file(const AssemblyInputs& in) {
   const uint16_t word_count = static_cast<uint16_t>(in.dictionary.word_count());
   const uint16_t object_count = static_cast<uint16_t>(in.symbols.object_count());
   const uint16_t action_count = static_cast<uint16_t>(in.symbols.action_count());
-  const uint16_t variable_count = in.symbols.variable_count();
+  // Every offset in the header and the image size are 16-bit words. Within
+  // the other limits the image stays below 42 KB, so only the variable table
+  // can take it past 65535 bytes: the run ends before a header that could
+  // not be true is written.
+  const long image_bytes = 2 + 2L * node_count + word_count + 2 + 2L * object_count + 2 +
+                           2L * action_count + 2 + 2L * in.symbols.variable_count() +
+                           in.data.data_size() + in.code.code_size();
+  if (image_bytes > 0xFFFF) in.diagnostics.fatal_error("too many variables");
+  const uint16_t variable_count = static_cast<uint16_t>(in.symbols.variable_count());
   const uint16_t variable_table_size = static_cast<uint16_t>(2 + 2 * variable_count);
 
   Layout at;

@@ -52,8 +52,7 @@ Numbered SymbolTable::find_or_add_numbered(std::string_view name, SymbolKind kin
   return {static_cast<int16_t>(count), true};
 }
 
-Numbered SymbolTable::find_or_add_unlimited(std::string_view name, SymbolKind kind,
-                                            uint16_t& count) {
+Numbered SymbolTable::find_or_add_unlimited(std::string_view name, SymbolKind kind, int& count) {
   if (const Symbol* s = find_symbol(name)) {
     if (s->kind != kind) {
       report_wrong_kind(kind);

@@ -69,8 +69,8 @@ class SymbolTable {
 
   int object_count() const { return object_count_; }
   int action_count() const { return action_count_; }
-  uint16_t variable_count() const { return variable_count_; }
-  uint16_t property_count() const { return property_count_; }
+  int variable_count() const { return variable_count_; }
+  int property_count() const { return property_count_; }
 
   uint16_t object_table(int number) const { return object_table_[number]; }
   void set_object_record(int number, uint16_t record) { object_table_[number] = record; }
@@ -89,15 +89,17 @@ class SymbolTable {
   };
   Numbered find_or_add_numbered(std::string_view name, SymbolKind kind, int& count, int limit,
                                 std::string_view limit_message);
-  Numbered find_or_add_unlimited(std::string_view name, SymbolKind kind, uint16_t& count);
+  Numbered find_or_add_unlimited(std::string_view name, SymbolKind kind, int& count);
   void report_wrong_kind(SymbolKind kind);
 
   Diagnostics& diagnostics_;
   std::unordered_map<std::string, Symbol, Hash, std::equal_to<>> symbols_;
   int object_count_ = 0;
   int action_count_ = 0;
-  uint16_t variable_count_ = 0;
-  uint16_t property_count_ = 0;
+  // Wide, so that a count past what the data file can hold is seen at the
+  // end instead of wrapping round.
+  int variable_count_ = 0;
+  int property_count_ = 0;
   std::array<uint16_t, kMaxObjects + 1> object_table_{};
   std::array<uint16_t, kMaxActions + 1> action_table_{};
   std::array<const std::string*, kMaxObjects + 1> object_names_{};
