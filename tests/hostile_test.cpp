@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "checks.h"
 #include "support.h"
@@ -27,13 +28,15 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// The time and memory bounds hold for an optimized build; sanitizers and
-// debug builds only check the outcome.
+// The time and memory bounds hold for an optimized build; sanitizers, debug
+// builds and runs under valgrind (which sets MORLIX_UNTIMED) only check the
+// outcome.
 #ifdef NDEBUG
-constexpr bool kTimed = !kSanitized;
+constexpr bool kOptimized = !kSanitized;
 #else
-constexpr bool kTimed = false;
+constexpr bool kOptimized = false;
 #endif
+const bool kTimed = kOptimized && std::getenv("MORLIX_UNTIMED") == nullptr;
 
 // Compiles `source` (with include files) as game.mlx, checks what holds for
 // every run, and bounds the time taken and the memory of the test process.
