@@ -1,8 +1,11 @@
 #include "checks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+#include "driver/file_system.h"
 
 #include "codegen/opcodes.h"
 #include "datafile/format.h"
@@ -81,7 +84,79 @@ bool starts_routine(const Region& code, size_t offset) {
   return first == PUSH || first == RESERVE_TEMPORARIES;
 }
 
+constexpr size_t kHeadBytes = 4096;
+constexpr size_t kTailBytes = 65536;
+constexpr std::string_view kMarker = ">>> ";
+constexpr std::string_view kLocation = ">>> in line ";
+
+// Builds a ConsoleSummary from the console as it is printed, in pieces, in
+// bounded memory.
+class ConsoleSummarizer {
+ public:
+  void feed(const char* data, size_t size) {
+    summary_.size += size;
+    if (summary_.head.size() < kHeadBytes)
+      summary_.head.append(data, std::min(size, kHeadBytes - summary_.head.size()));
+    summary_.tail.append(data, size);
+    if (summary_.tail.size() > 2 * kTailBytes)
+      summary_.tail.erase(0, summary_.tail.size() - kTailBytes);
+    // A marker may be split between pieces: the bytes too close to the end to
+    // tell ">>> " from ">>> in line " are looked at again with the next piece.
+    carry_.append(data, size);
+    size_t decided = carry_.size() > kLocation.size() ? carry_.size() - kLocation.size() + 1 : 0;
+    count(decided);
+    carry_.erase(0, decided);
+  }
+  ConsoleSummary finish() {
+    count(carry_.size());
+    if (summary_.tail.size() > kTailBytes)
+      summary_.tail.erase(0, summary_.tail.size() - kTailBytes);
+    return std::move(summary_);
+  }
+
+ private:
+  // Counts the markers that start before `end` in the carried bytes.
+  void count(size_t end) {
+    for (size_t p = 0; (p = carry_.find(kMarker, p)) != std::string::npos && p < end;
+         p += kMarker.size())
+      if (carry_.compare(p, kLocation.size(), kLocation) != 0) ++summary_.diagnostics;
+  }
+
+  ConsoleSummary summary_;
+  std::string carry_;
+};
+
 }  // namespace
+
+ConsoleSummary summarize_console(const std::string& console) {
+  ConsoleSummarizer summarizer;
+  summarizer.feed(console.data(), console.size());
+  return summarizer.finish();
+}
+
+SummarizedRun compile_summarized(const std::map<std::string, std::string>& inputs,
+                                 const std::vector<std::string>& args) {
+  ConsoleSummarizer summarizer;
+  cookie_io_functions_t io{};
+  io.write = [](void* cookie, const char* data, size_t size) -> ssize_t {
+    static_cast<ConsoleSummarizer*>(cookie)->feed(data, size);
+    return static_cast<ssize_t>(size);
+  };
+  std::FILE* sink = fopencookie(&summarizer, "w", io);
+  if (!sink) std::abort();
+  std::setvbuf(sink, nullptr, _IOFBF, 1 << 16);
+  MemoryFileSystem files;
+  files.inputs = inputs;
+  SummarizedRun run;
+  {
+    Console console(sink);
+    run.status = run_compiler(args, console, files);
+  }
+  std::fclose(sink);
+  run.console = summarizer.finish();
+  run.outputs = std::move(files.outputs);
+  return run;
+}
 
 std::optional<Statistics> parse_statistics(const std::string& console) {
   constexpr size_t kLines = std::size(kLabels);
@@ -281,22 +356,39 @@ std::string check_data_file(const std::vector<uint8_t>& file, const Statistics& 
 }
 
 std::string check_compilation(const MemoryRun& run, const Expectations& expect) {
-  if (run.console.compare(0, kBanner.size(), kBanner) != 0) return "no banner";
+  return check_compilation(SummarizedRun{run.status, summarize_console(run.console), run.outputs},
+                           expect);
+}
+
+std::string check_compilation(const SummarizedRun& run, const Expectations& expect) {
+  const ConsoleSummary& console = run.console;
+  if (console.head.compare(0, kBanner.size(), kBanner) != 0) return "no banner";
   if (expect.status && run.status != *expect.status)
     return "exit status " + std::to_string(run.status) + ", expected " +
            std::to_string(*expect.status);
   auto file = run.outputs.find("game.dat");
 
   if (run.status == 1) {
-    if (run.console.empty() || run.console.back() != '\n') return "fatal run without a last line";
-    size_t start = run.console.rfind('\n', run.console.size() - 2);
-    std::string_view last(run.console);
+    const std::string& tail = console.tail;
+    if (tail.size() < 2 || tail.back() != '\n') return "fatal run without a last line";
+    size_t start = tail.rfind('\n', tail.size() - 2);
+    std::string_view last(tail);
     last = last.substr(start + 1, last.size() - start - 2);
-    bool known = last.substr(0, kMissingInclude.size()) == kMissingInclude;
+    // The message may follow the start of an object's progress line, "[ %s: ",
+    // when reading the object's name met it.
+    auto ends_line = [&](std::string_view message) {
+      if (last.size() < message.size()) return false;
+      size_t at = last.size() - message.size();
+      return last.substr(at) == message &&
+             (at == 0 || (last.substr(0, 2) == "[ " && last.substr(at - 2, 2) == ": "));
+    };
+    size_t include = last.find(kMissingInclude);
+    bool known = include == 0 || (include != std::string_view::npos && last.substr(0, 2) == "[ " &&
+                                  last.substr(include - 2, 2) == ": ");
     for (std::string_view message : kFatalMessages)
-      known = known || last == message;
+      known = known || ends_line(message);
     if (!known) return "status 1 after an unexpected last line: " + std::string(last.substr(0, 80));
-    if (parse_statistics(run.console)) return "statistics printed after a fatal error";
+    if (parse_statistics(tail)) return "statistics printed after a fatal error";
     if (file != run.outputs.end()) {
       // Only whole buffers reach the file before a fatal error; the header
       // block is never written over.
@@ -309,20 +401,14 @@ std::string check_compilation(const MemoryRun& run, const Expectations& expect) 
   }
   if (run.status != 0) return "exit status " + std::to_string(run.status);
 
-  std::optional<Statistics> stats = parse_statistics(run.console);
+  std::optional<Statistics> stats = parse_statistics(console.tail);
   if (!stats) return "the console does not end with the statistics";
   if (file == run.outputs.end()) return "no data file";
   if (std::string problem = check_data_file(file->second, *stats); !problem.empty()) return problem;
 
-  if (expect.diagnostics_countable) {
-    // A diagnostic may begin in the middle of a progress line.
-    long diagnostics = 0;
-    for (size_t p = 0; (p = run.console.find(">>> ", p)) != std::string::npos; p += 4)
-      if (run.console.compare(p, 12, ">>> in line ") != 0) ++diagnostics;
-    if (diagnostics != stats->errors)
-      return std::to_string(diagnostics) + " diagnostics printed, " +
-             std::to_string(stats->errors) + " errors counted";
-  }
+  if (expect.diagnostics_countable && console.diagnostics != stats->errors)
+    return std::to_string(console.diagnostics) + " diagnostics printed, " +
+           std::to_string(stats->errors) + " errors counted";
   const std::pair<const std::optional<long>&, std::pair<long, const char*>> counts[] = {
       {expect.errors, {stats->errors, "errors"}},
       {expect.objects, {stats->objects, "objects"}},
@@ -355,11 +441,11 @@ std::map<std::string, std::string> split_include_input(const uint8_t* data, size
 std::string check_source_input(const uint8_t* data, size_t size) {
   std::map<std::string, std::string> files{
       {"game.mlx", std::string(reinterpret_cast<const char*>(data), size)}};
-  return check_compilation(compile_in_memory(files, {"game"}));
+  return check_compilation(compile_summarized(files, {"game"}));
 }
 
 std::string check_include_input(const uint8_t* data, size_t size) {
-  return check_compilation(compile_in_memory(split_include_input(data, size), {"game"}));
+  return check_compilation(compile_summarized(split_include_input(data, size), {"game"}));
 }
 
 std::string check_program_input(const uint8_t* data, size_t size) {
@@ -369,11 +455,11 @@ std::string check_program_input(const uint8_t* data, size_t size) {
     for (const auto& [name, text] : program.files)
       std::fprintf(stderr, "==== %s\n%s\n", name.c_str(), text.c_str());
   }
-  MemoryRun run = compile_in_memory(program.files, {"game"});
+  SummarizedRun run = compile_summarized(program.files, {"game"});
   if (std::string problem = check_compilation(run, program.expect); !problem.empty())
     return problem;
   // The same source gives the same data file and the same console output.
-  MemoryRun again = compile_in_memory(program.files, {"game"});
+  SummarizedRun again = compile_summarized(program.files, {"game"});
   if (again.console != run.console || again.outputs != run.outputs || again.status != run.status)
     return "two compilations of the same source differ";
   return "";

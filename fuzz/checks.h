@@ -40,9 +40,33 @@ struct Expectations {
 // records consistent with each other and with the statistics.
 std::string check_data_file(const std::vector<uint8_t>& file, const Statistics& stats);
 
+// What the checks need of a run's console: its start, its end, its size and
+// the diagnostics on it. A run may print far more than its source (each
+// error echoes its whole line, and a file may be included sixteen times),
+// so the fuzz targets keep only this much of it.
+struct ConsoleSummary {
+  std::string head;  // the first kept bytes
+  std::string tail;  // the last kept bytes
+  size_t size = 0;
+  long diagnostics = 0;  // every ">>> " that does not begin ">>> in line "
+  bool operator==(const ConsoleSummary&) const = default;
+};
+ConsoleSummary summarize_console(const std::string& console);
+
+struct SummarizedRun {
+  int status = 0;
+  ConsoleSummary console;
+  std::map<std::string, std::vector<uint8_t>> outputs;
+};
+// A compilation in memory, as compile_in_memory, with the console summarized
+// as it is printed.
+SummarizedRun compile_summarized(const std::map<std::string, std::string>& inputs,
+                                 const std::vector<std::string>& args);
+
 // The rules for every run: exit status 0 with the statistics and a complete
 // game.dat, or status 1 with a fatal message as the last line, no statistics
 // and a data file (if one was created) that holds only whole flushed buffers.
+std::string check_compilation(const SummarizedRun& run, const Expectations& expect = {});
 std::string check_compilation(const MemoryRun& run, const Expectations& expect = {});
 
 // The include target's files: the input split at every kIncludeSeparator

@@ -177,6 +177,8 @@ class Generator {
   Choices& c_;
   const bool hostile_;
   std::string* out_ = nullptr;
+  static inline const std::string kNoMain;  // for lone statements
+  const std::string* main_ = &kNoMain;      // the main file being generated
   std::map<std::string, std::string> files_;
 
   std::vector<std::string> objects_;  // every object name, defined or only used
@@ -209,7 +211,7 @@ void Generator::separate() {
 }
 
 void Generator::atom(std::string_view text) {
-  if (hostile_ && c_.one_in(48)) {
+  if (hostile_ && c_.one_in(128)) {
     fault_token();
     if (c_.below(2) == 0) return;  // the fault took the atom's place
   }
@@ -218,7 +220,7 @@ void Generator::atom(std::string_view text) {
 }
 
 void Generator::open() {
-  if (hostile_ && c_.one_in(64)) {
+  if (hostile_ && c_.one_in(128)) {
     if (c_.below(2) == 0) return;  // dropped
     separate();
     raw("(");
@@ -228,8 +230,10 @@ void Generator::open() {
 }
 
 void Generator::close() {
-  if (hostile_ && c_.one_in(48)) {
-    if (c_.below(2) == 0) return;  // dropped
+  if (hostile_ && c_.one_in(96)) {
+    // A missing parenthesis merges what follows into the form; a surplus one
+    // usually ends the program at "Expecting EOF", so it comes rarely.
+    if (c_.below(4) != 0) return;
     raw(")");
   }
   raw(")");
@@ -246,7 +250,7 @@ void Generator::fault_token() {
       raw("\"fault\"");
       break;
     case 2:
-      raw(")");
+      raw(c_.below(4) == 0 ? ")" : "(");
       break;
     case 3:
       raw("(");
@@ -267,7 +271,7 @@ void Generator::fault_token() {
 }
 
 std::string Generator::pick(std::vector<std::string>& pool, const std::string& prefix, bool fresh) {
-  if (hostile_ && c_.one_in(16)) return kMeaningful[c_.below(std::size(kMeaningful))];
+  if (hostile_ && c_.one_in(24)) return kMeaningful[c_.below(std::size(kMeaningful))];
   uint32_t choice = c_.below(static_cast<uint32_t>(pool.size()) + (fresh ? 1 : 0));
   if (choice < pool.size()) return pool[choice];
   if (!fresh) return prefix + "1";  // an empty pool: only hostile programs get here
@@ -289,7 +293,7 @@ bool Generator::action_numbers_left() const {
 // A word of the kind: an existing one or a fresh spelling of at most six
 // characters, so that its key is the whole word.
 std::string Generator::word(int kind) {
-  if (hostile_ && c_.one_in(8)) kind = static_cast<int>(c_.below(7));  // "Ambiguous word type"
+  if (hostile_ && c_.one_in(4)) kind = static_cast<int>(c_.below(7));  // "Ambiguous word type"
   std::vector<std::string>& pool = words_[kind];
   bool fresh = word_count_ < kCleanWords || hostile_ || pool.empty();
   uint32_t choice = c_.below(static_cast<uint32_t>(pool.size()) + (fresh ? 1 : 0));
@@ -303,6 +307,7 @@ GeneratedProgram Generator::program() {
   std::string main;
   std::string part;
   out_ = &main;
+  main_ = &main;
   if (!hostile_ || !c_.one_in(8)) adventure();
   int in_include = 0;  // statements still to go into the include file
   for (int i = 0; i < kMaxStatements && (i == 0 || c_.below(12) != 0); ++i) {
@@ -364,7 +369,12 @@ std::string Generator::lone_expression() {
 }
 
 void Generator::statement() {
-  switch (c_.below(hostile_ ? 20 : 12)) {
+  // Hostile statements are a minority: after most faults nothing more is
+  // compiled (the statement level ends at "Expecting EOF"), so they come
+  // seldom enough for the statements around them to reach deep.
+  uint32_t kind = c_.below(12);
+  if (hostile_ && c_.one_in(4)) kind = 12 + c_.below(8);
+  switch (kind) {
     case 0:
       handler();
       break;
@@ -399,18 +409,19 @@ void Generator::statement() {
       break;
     case 12:
     case 13:
+    case 14:
       limit();
       break;
-    case 14:
+    case 15:
       wrong_names();
       break;
-    case 15:
+    case 16:
       odd_bytes();
       break;
-    case 16:
+    case 17:
       include_directive();
       break;
-    case 17:
+    case 18:
       long_tokens();
       break;
     default:
@@ -521,6 +532,12 @@ void Generator::declarations(const char* keyword_text, bool variables) {
   for (uint32_t n = c_.below(4); n > 0; --n) {
     if (!variables) {
       name(pick(properties_, "p", true));
+    } else if (c_.one_in(16)) {
+      // Enough variables for every encoding: numbers past 31 and past 255.
+      for (uint32_t more = 20 + c_.below(300); more > 0; --more) {
+        variables_.push_back(fresh_variable());
+        name(variables_.back());
+      }
     } else if (uint32_t choice = c_.below(static_cast<uint32_t>(variables_.size()) + 1);
                choice < variables_.size()) {
       name(variables_[choice]);
@@ -546,7 +563,7 @@ void Generator::defaults() {
 }
 
 void Generator::mode() {
-  const char* m = kModes[c_.below(4)];
+  const char* m = hostile_ && c_.one_in(8) ? "sometimes" : kModes[c_.below(4)];
   if (*m) keyword(m);
 }
 
@@ -598,6 +615,7 @@ void Generator::verbs() {
       continue;
     }
     open();
+    if (hostile_ && c_.one_in(8)) atom("5");  // "Expecting verb"
     name(word(kVerb));
     // The later words of a phrase take whatever type they get elsewhere.
     for (uint32_t w = c_.below(3); w > 0; --w)
@@ -733,7 +751,17 @@ void Generator::limit() {
   auto line_break = [&](int i) {
     if (i % 12 == 11) end_line();
   };
-  switch (c_.below(9)) {
+  switch (c_.below(10)) {
+    case 9: {  // variables: more than the image's 16-bit offsets can reach
+      int n = 32740 + static_cast<int>(c_.below(24));
+      raw("(variable");
+      for (int i = 0; i < n; ++i) {
+        raw(" lv" + std::to_string(i));
+        line_break(i);
+      }
+      raw(")\n");
+      break;
+    }
     case 0: {  // objects: 500 numbers
       int n = 490 + static_cast<int>(c_.below(16));
       for (int i = 0; i < n; ++i)
@@ -896,7 +924,9 @@ void Generator::include_directive() {
   if (!out_->empty() && out_->back() != '\n') end_line();
   switch (c_.below(6)) {
     case 0:
-      raw("@game.mlx\n");  // the file includes itself
+      // The file includes itself: what comes before the directive is read
+      // sixteen times, so only a short start is worth it.
+      raw(main_->size() < 4000 ? "@game.mlx\n" : "@missing.mlx\n");
       break;
     case 1:
       raw("@missing.mlx\n");

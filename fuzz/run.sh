@@ -36,7 +36,10 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   seeds=()
   [[ -d fuzz/corpus/$kind ]] && seeds+=("fuzz/corpus/$kind")
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+  # Every error echoes its whole line, so a small input can print hundreds of
+  # megabytes (docs/reliability.md); the checks keep only a summary of the
+  # console, and the timeout leaves room for such a unit under the sanitizers.
+  options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="fuzz/findings/$target-")
   case $kind in
     source | include) options+=(-dict=fuzz/morlix.dict -max_len=8192) ;;
