@@ -3,7 +3,8 @@
 // A block is compiled on its own as game.mlx, with the blocks marked
 // ```mlx file=NAME earlier in the same document available as include files
 // (such a block is only registered, not compiled). A block without an
-// adventure statement gets one appended, so that examples need not repeat it.
+// adventure statement gets one appended, so that examples need not repeat it,
+// unless it shows the note about a missing one.
 // What the compiler must print is written in the block's own comments:
 //   ; error: MESSAGE   a counted diagnostic ">>> MESSAGE <<<" (one per comment)
 //   ; prints: LINE     a console line that is neither progress nor statistics
@@ -77,13 +78,17 @@ Expected expectations(const std::string& text) {
   return e;
 }
 
+constexpr const char* kNoAdventure = "no adventure identification information";
+
 bool is_progress_or_statistic(const std::string& line) {
   return line.size() >= 4 && line.front() == '[' && line.back() == ']';
 }
 
 void check_block(const Block& block, const std::map<std::string, std::string>& includes) {
   std::string source = block.text;
-  if (source.find("(adventure") == std::string::npos) source += "\n(adventure docs 1)\n";
+  if (source.find("(adventure") == std::string::npos &&
+      source.find(kNoAdventure) == std::string::npos)
+    source += "\n(adventure docs 1)\n";
   std::map<std::string, std::string> inputs = includes;
   inputs["game.mlx"] = source;
   MemoryRun run = compile_in_memory(inputs, {"game"});
@@ -140,6 +145,10 @@ void check_document(const std::string& name) {
 
 TEST(DocumentExamples, LanguageGuide) {
   check_document("docs/language.md");
+}
+
+TEST(DocumentExamples, DiagnosticsReference) {
+  check_document("docs/diagnostics.md");
 }
 
 }  // namespace
