@@ -151,5 +151,9 @@ TEST(DocumentExamples, DiagnosticsReference) {
   check_document("docs/diagnostics.md");
 }
 
+TEST(DocumentExamples, DataFileFormat) {
+  check_document("docs/datafile.md");
+}
+
 }  // namespace
 }  // namespace morlix::test
