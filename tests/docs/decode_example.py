@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Decodes data files with nothing but docs/datafile.md, and checks the result.
 
-usage: decode_example.py MORLIXC SOURCE_DIR WORK_DIR
+usage: decode_example.py MORLIXC SOURCE_DIR WORK_DIR [MORLIXDUMP]
 
 The decoder below was written from docs/datafile.md alone: if it reads the
 example game's data file back to what the source says, the document is enough
 to write a loader. It compiles examples/lighthouse.mlx and the worked example
 of docs/datafile.md, decodes both, and checks the decoded files against their
 sources, against the statistics the compiler printed and against the worked
-example's figures.
+example's figures. Given morlixdump, the reference reader, it also checks that
+`morlixdump --json` reads both files the same way.
 """
+
+import json
 
 import pathlib
 import re
@@ -262,6 +265,50 @@ def check_structure(c, name, f, stats):
             c.eq(f"{name}: jump at {pc} lands on an instruction", arg, "an instruction")
 
 
+HEADER_FIELDS = [
+    "image_size", "magic", "format_version", "adventure_name", "adventure_version",
+    "word_table_offset", "word_type_table_offset", "object_table_offset", "action_table_offset",
+    "variable_table_offset", "data_space_offset", "code_space_offset", "image_block",
+    "text_block", "init_code", "update_code", "before_code", "after_code", "error_code",
+    "save_area_offset", "save_area_size"]
+
+
+def compare_with_reference(c, name, f, morlixdump, path):
+    """This decoder and morlixdump --json must agree on the file."""
+    run = subprocess.run([morlixdump, "--json", str(path)], capture_output=True, text=True)
+    c.eq(f"{name}: morlixdump --json exit status", run.returncode, 0)
+    try:
+        ref = json.loads(run.stdout)
+        c.eq(f"{name}: header as morlixdump reads it",
+             {k: ref["header"][k] for k in HEADER_FIELDS}, {k: f[k] for k in HEADER_FIELDS})
+        c.eq(f"{name}: strings as morlixdump reads them",
+             {s["unit"]: s["text"] for s in ref["strings"]["list"]}, f["strings"])
+        c.eq(f"{name}: word table as morlixdump reads it",
+             [(e["spelling"], e["word"]) for e in ref["vocabulary"]["entries"]], f["words"])
+
+        def numbers(words):
+            return [w["word"] for w in words]
+
+        c.eq(f"{name}: objects as morlixdump reads them",
+             [{"record": o["record"], "class": o["class"], "nouns": numbers(o["nouns"]),
+               "adjectives": numbers(o["adjectives"]),
+               "properties": [(p["property"], p["kind"] != "property", p["value"])
+                              for p in o["properties"]]} if o["defined"] else None
+              for o in ref["objects"]], f["objects"])
+        c.eq(f"{name}: actions as morlixdump reads them",
+             [{"record": a["record"], "phrases": [numbers(p) for p in a["verb_phrases"]],
+               "prepositions": numbers(a["prepositions"]), "required": a["required_flags"],
+               "optional": a["optional_flags"], "code": a["code"]} for a in ref["actions"]],
+             f["actions"])
+        c.eq(f"{name}: variables as morlixdump reads them",
+             [v["value"] for v in ref["variables"]], f["variables"])
+        c.eq(f"{name}: instructions as morlixdump reads them",
+             [(i["offset"], i["mnemonic"]) for i in ref["code"]["instructions"]],
+             [(pc, op) for pc, op, _ in f["instructions"]])
+    except (KeyError, TypeError, ValueError) as e:
+        c.eq(f"{name}: morlixdump --json has the documented shape", repr(e), None)
+
+
 def describe(f):
     spell = {}
     for s, n in f["words"]:
@@ -284,6 +331,7 @@ def describe(f):
 def main():
     morlixc = str(pathlib.Path(sys.argv[1]).resolve())
     root, work = pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
+    morlixdump = str(pathlib.Path(sys.argv[4]).resolve()) if len(sys.argv) > 4 else None
     work.mkdir(parents=True, exist_ok=True)
     c = Checker()
 
@@ -293,6 +341,8 @@ def main():
     f = decode(raw)
     print(describe(f))
     check_structure(c, "lighthouse", f, stats)
+    if morlixdump:
+        compare_with_reference(c, "lighthouse", f, morlixdump, work / "lighthouse.dat")
     c.eq("lighthouse: name", (f["adventure_name"], f["adventure_version"]), ("lighthouse", 1))
     c.eq("lighthouse: strings", list(f["strings"].values()), source_strings(source))
     num = dict(f["words"])  # spelling -> word number
@@ -323,6 +373,8 @@ def main():
     raw, stats = compile_source(morlixc, work, "tiny", tiny_source)
     t = decode(raw)
     check_structure(c, "tiny", t, stats)
+    if morlixdump:
+        compare_with_reference(c, "tiny", t, morlixdump, work / "tiny.dat")
     c.eq("tiny: file length", len(raw), 1113)
     c.eq("tiny: header", {k: t[k] for k in (
         "image_size", "adventure_name", "adventure_version", "word_type_table_offset",
