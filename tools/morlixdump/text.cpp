@@ -1,6 +1,7 @@
 // The text dump: one section after another, each headed "== name ==", with
 // columns a person can scan. Offsets and numbers are decimal, as the
 // compiler's statistics print them; instruction bytes are hexadecimal.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -128,13 +129,16 @@ class TextDump {
   void vocabulary() {
     heading("vocabulary: " + plural(f_.dictionary.size(), "spelling", "spellings") + " of " +
             plural(f_.word_count(), "word", "words"));
-    line("spelling  word  type         synonyms");
+    int width = 8;  // escapes can make a six-byte spelling wider
+    for (const DictionaryEntry& entry : f_.dictionary)
+      width = std::max(width, static_cast<int>(escape_text(entry.spelling).size()));
+    line(format("%-*s  word  type         synonyms", width, "spelling"));
     for (const DictionaryEntry& entry : f_.dictionary) {
       std::string synonyms;
       for (const std::string& other : f_.spellings(entry.word))
         if (other != entry.spelling)
           synonyms += (synonyms.empty() ? "" : ", ") + escape_text(other);
-      line(format("%-8s  %4u  %-11s  %s", escape_text(entry.spelling).c_str(), entry.word,
+      line(format("%-*s  %4u  %-11s  %s", width, escape_text(entry.spelling).c_str(), entry.word,
                   type_of(entry.word).c_str(), synonyms.c_str()));
     }
     for (uint16_t w = 1; w <= f_.word_count(); ++w)
