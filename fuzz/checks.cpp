@@ -9,6 +9,7 @@
 
 #include "codegen/opcodes.h"
 #include "datafile/format.h"
+#include "datafile/reader.h"
 #include "program_generator.h"
 
 namespace morlix::fuzz {
@@ -195,7 +196,7 @@ std::optional<Statistics> parse_statistics(const std::string& console) {
   return s;
 }
 
-std::string check_data_file(const std::vector<uint8_t>& file, const Statistics& s) {
+std::string check_layout(const std::vector<uint8_t>& file, const Statistics& s) {
   // The statistics themselves, against the limits.
   if (s.words < 1 || s.word_types < 1 || s.word_types > kMaxWords)
     return "word statistics out of range";
@@ -404,7 +405,16 @@ std::string check_compilation(const SummarizedRun& run, const Expectations& expe
   std::optional<Statistics> stats = parse_statistics(console.tail);
   if (!stats) return "the console does not end with the statistics";
   if (file == run.outputs.end()) return "no data file";
-  if (std::string problem = check_data_file(file->second, *stats); !problem.empty()) return problem;
+  if (std::string problem = check_layout(file->second, *stats); !problem.empty()) return problem;
+  if (stats->errors == 0) {
+    // The reader of morlixdump, written apart from the compiler, agrees, but
+    // for one known difference: a zero byte is an ordinary character of a
+    // word, and a word that begins with one has an entry whose spelling the
+    // reader, reading up to the zero, finds empty (docs/reliability.md).
+    for (const std::string& violation : ::morlix::check_data_file(file->second))
+      if (violation.find("its spelling has 0 characters") == std::string::npos)
+        return "the data file reader finds: " + violation;
+  }
 
   if (expect.diagnostics_countable && console.diagnostics != stats->errors)
     return std::to_string(console.diagnostics) + " diagnostics printed, " +

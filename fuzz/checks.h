@@ -38,7 +38,7 @@ struct Expectations {
 
 // The data file of a run that ended normally: header, layout, tables and
 // records consistent with each other and with the statistics.
-std::string check_data_file(const std::vector<uint8_t>& file, const Statistics& stats);
+std::string check_layout(const std::vector<uint8_t>& file, const Statistics& stats);
 
 // What the checks need of a run's console: its start, its end, its size and
 // the diagnostics on it. A run may print far more than its source (each
@@ -64,8 +64,10 @@ SummarizedRun compile_summarized(const std::map<std::string, std::string>& input
                                  const std::vector<std::string>& args);
 
 // The rules for every run: exit status 0 with the statistics and a complete
-// game.dat, or status 1 with a fatal message as the last line, no statistics
-// and a data file (if one was created) that holds only whole flushed buffers.
+// game.dat (which, after a run without errors, the data file reader finds
+// sound too), or status 1 with a fatal message as the last line, no
+// statistics and a data file (if one was created) that holds only whole
+// flushed buffers.
 std::string check_compilation(const SummarizedRun& run, const Expectations& expect = {});
 std::string check_compilation(const MemoryRun& run, const Expectations& expect = {});
 
@@ -78,6 +80,9 @@ std::map<std::string, std::string> split_include_input(const uint8_t* data, size
 std::string check_source_input(const uint8_t* data, size_t size);
 std::string check_include_input(const uint8_t* data, size_t size);
 std::string check_program_input(const uint8_t* data, size_t size);
+// Arbitrary bytes as a data file, through the reader, its structural check,
+// the disassembler and both of morlixdump's renderings (in dump_checks.cpp).
+std::string check_dump_input(const uint8_t* data, size_t size);
 
 // For the fuzz targets: prints the problem and aborts when there is one.
 void require(const std::string& problem);

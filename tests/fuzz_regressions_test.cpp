@@ -25,6 +25,7 @@ const std::map<std::string, Check>& targets() {
       {"source", fuzz::check_source_input},
       {"include", fuzz::check_include_input},
       {"program", fuzz::check_program_input},
+      {"dump", fuzz::check_dump_input},
   };
   return checks;
 }
