@@ -196,7 +196,8 @@ std::optional<Statistics> parse_statistics(const std::string& console) {
   return s;
 }
 
-std::string check_layout(const std::vector<uint8_t>& file, const Statistics& s) {
+std::string check_layout(const std::vector<uint8_t>& file, const Statistics& s,
+                         bool* zero_in_spelling) {
   // The statistics themselves, against the limits.
   if (s.words < 1 || s.word_types < 1 || s.word_types > kMaxWords)
     return "word statistics out of range";
@@ -281,6 +282,7 @@ std::string check_layout(const std::vector<uint8_t>& file, const Statistics& s) 
     std::string spelling;
     for (size_t p = entry + 2; p + 1 < end; ++p)
       spelling.push_back(static_cast<char>(data.byte(p)));
+    if (zero_in_spelling && spelling.find('\0') != std::string::npos) *zero_in_spelling = true;
     if (i > 0 && !(previous < spelling))
       return at("dictionary entries out of key order", static_cast<long>(entry));
     if (data.word(entry) > s.word_types)
@@ -405,15 +407,16 @@ std::string check_compilation(const SummarizedRun& run, const Expectations& expe
   std::optional<Statistics> stats = parse_statistics(console.tail);
   if (!stats) return "the console does not end with the statistics";
   if (file == run.outputs.end()) return "no data file";
-  if (std::string problem = check_layout(file->second, *stats); !problem.empty()) return problem;
-  if (stats->errors == 0) {
-    // The reader of morlixdump, written apart from the compiler, agrees, but
-    // for one known difference: a zero byte is an ordinary character of a
-    // word, and a word that begins with one has an entry whose spelling the
-    // reader, reading up to the zero, finds empty (docs/reliability.md).
-    for (const std::string& violation : ::morlix::check_data_file(file->second))
-      if (violation.find("its spelling has 0 characters") == std::string::npos)
-        return "the data file reader finds: " + violation;
+  bool zero_in_spelling = false;
+  if (std::string problem = check_layout(file->second, *stats, &zero_in_spelling); !problem.empty())
+    return problem;
+  // The reader of morlixdump, written apart from the compiler, agrees about a
+  // file without errors. A zero byte is an ordinary character of a word, but
+  // the reader takes a spelling to end at its first zero, so a file with such
+  // a spelling is not compared (docs/reliability.md).
+  if (stats->errors == 0 && !zero_in_spelling) {
+    std::vector<std::string> violations = ::morlix::check_data_file(file->second);
+    if (!violations.empty()) return "the data file reader finds: " + violations.front();
   }
 
   if (expect.diagnostics_countable && console.diagnostics != stats->errors)

@@ -37,8 +37,10 @@ struct Expectations {
 };
 
 // The data file of a run that ended normally: header, layout, tables and
-// records consistent with each other and with the statistics.
-std::string check_layout(const std::vector<uint8_t>& file, const Statistics& stats);
+// records consistent with each other and with the statistics. Sets
+// *zero_in_spelling when a dictionary spelling holds a zero byte.
+std::string check_layout(const std::vector<uint8_t>& file, const Statistics& stats,
+                         bool* zero_in_spelling = nullptr);
 
 // What the checks need of a run's console: its start, its end, its size and
 // the diagnostics on it. A run may print far more than its source (each
