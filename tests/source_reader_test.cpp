@@ -152,5 +152,22 @@ TEST(SourceReader, LongLinesAreAcceptedWhole) {
             located("Expecting )", 2, line + "\n\n", 313) + located(kEof, 2, line + "\n\n", 313));
 }
 
+// The line reader looks for line ends, carriage returns and Ctrl-Z many bytes
+// at a time; each must be found wherever it falls in a long line.
+TEST(SourceReader, LineStopsAreFoundAtEveryPositionOfALongLine) {
+  for (size_t k = 0; k < 40; ++k) {
+    SCOPED_TRACE(k);
+    const std::string run(k, 'q');
+    Compiled cr = compile("(adventure a 1)\n(adjective " + run + "\rz w" + run + ")\n");
+    EXPECT_EQ(cr.messages(), "");
+    EXPECT_EQ(cr.file().words().size(), 3u);
+    Compiled z = compile("(adventure a 1)\n(adjective " + run + "z)\x1a" + run + "(bogus)\n");
+    EXPECT_EQ(z.messages(), "");
+    EXPECT_EQ(statistic(z.console, "words"), 2);
+    Compiled nl = compile("(adventure a 1)\n(adjective " + run + "\n(bogus)" + run + "\n");
+    EXPECT_EQ(nl.messages().substr(0, 45), ">>> Expecting ) <<<\n>>> in line 3 <<<\n(bogus)");
+  }
+}
+
 }  // namespace
 }  // namespace morlix::test

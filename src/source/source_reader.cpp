@@ -1,5 +1,6 @@
 #include "source/source_reader.h"
 
+#include <bit>
 #include <cstring>
 
 #include "driver/file_system.h"
@@ -10,6 +11,30 @@ namespace morlix {
 namespace {
 constexpr int kCtrlZ = 26;
 constexpr int kCarriageReturn = 13;
+
+// The first byte of [p, end) that is a newline, a carriage return or a Ctrl-Z,
+// or end. Eight bytes at a time: a byte of w equal to c shows as the high bit
+// of its lane in (x - ones) & ~x & highs with x = w ^ (ones * c); lanes above
+// a true match may show false ones, but the lowest lane set is always exact.
+const uint8_t* find_line_stop(const uint8_t* p, const uint8_t* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      const uint64_t n = w ^ (kOnes * '\n');
+      const uint64_t r = w ^ (kOnes * kCarriageReturn);
+      const uint64_t z = w ^ (kOnes * kCtrlZ);
+      const uint64_t hits = (((n - kOnes) & ~n) | ((r - kOnes) & ~r) | ((z - kOnes) & ~z)) & kHighs;
+      if (hits != 0) return p + std::countr_zero(hits) / 8;
+      p += 8;
+    }
+  }
+  while (p != end && *p != '\n' && *p != kCarriageReturn && *p != kCtrlZ)
+    ++p;
+  return p;
+}
 }  // namespace
 
 void SourceReader::reset_reader() {
@@ -83,9 +108,7 @@ bool SourceReader::read_line() {
       InputFile& file = *top.file;
       const uint8_t* begin = file.buffered_begin();
       const uint8_t* end = file.buffered_end();
-      const uint8_t* p = begin;
-      while (p != end && *p != '\n' && *p != kCarriageReturn && *p != kCtrlZ)
-        ++p;
+      const uint8_t* p = find_line_stop(begin, end);
       line_.append(reinterpret_cast<const char*>(begin), static_cast<size_t>(p - begin));
       if (p != end && *p == '\n') {
         file.advance(p + 1);
