@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "driver/file_system.h"
 #include "source/diagnostics.h"
 
@@ -12,28 +16,65 @@ namespace {
 constexpr int kCtrlZ = 26;
 constexpr int kCarriageReturn = 13;
 
+// The scans below take sixteen bytes per step where the machine has SSE2
+// (every x86-64 does) and one byte per step elsewhere and for the tail.
+
 // The first byte of [p, end) that is a newline, a carriage return or a Ctrl-Z,
-// or end. Eight bytes at a time: a byte of w equal to c shows as the high bit
-// of its lane in (x - ones) & ~x & highs with x = w ^ (ones * c); lanes above
-// a true match may show false ones, but the lowest lane set is always exact.
+// or end.
 const uint8_t* find_line_stop(const uint8_t* p, const uint8_t* end) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighs = 0x8080808080808080u;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end - p >= 8) {
-      uint64_t w;
-      std::memcpy(&w, p, 8);
-      const uint64_t n = w ^ (kOnes * '\n');
-      const uint64_t r = w ^ (kOnes * kCarriageReturn);
-      const uint64_t z = w ^ (kOnes * kCtrlZ);
-      const uint64_t hits = (((n - kOnes) & ~n) | ((r - kOnes) & ~r) | ((z - kOnes) & ~z)) & kHighs;
-      if (hits != 0) return p + std::countr_zero(hits) / 8;
-      p += 8;
-    }
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i carriage_return = _mm_set1_epi8(kCarriageReturn);
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, newline), _mm_cmpeq_epi8(x, carriage_return)),
+                     _mm_cmpeq_epi8(x, ctrl_z));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
   }
+#endif
   while (p != end && *p != '\n' && *p != kCarriageReturn && *p != kCtrlZ)
     ++p;
   return p;
+}
+
+// The number of whitespace bytes at the start of [p, p + n).
+size_t whitespace_run(const uint8_t* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8(9);
+  const __m128i four = _mm_set1_epi8(4);
+  while (n - i >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i control = _mm_sub_epi8(x, tab);  // 9..13 become 0..4
+    const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
+                                       _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(white)) & 0xFFFFu;
+    if (other != 0) return i + static_cast<size_t>(std::countr_zero(other));
+    i += 16;
+  }
+  if (i < n) {
+    // The tail, through a copy padded with a byte that is not whitespace.
+    uint8_t tail[16];
+    std::memset(tail, 'x', sizeof tail);
+    std::memcpy(tail, p + i, n - i);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
+    const __m128i control = _mm_sub_epi8(x, tab);
+    const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
+                                       _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(white)) & 0xFFFFu;
+    return i + static_cast<size_t>(std::countr_zero(other));
+  }
+  return i;
+#else
+  while (i < n && is_whitespace(p[i]))
+    ++i;
+  return i;
+#endif
 }
 }  // namespace
 
@@ -52,11 +93,23 @@ void SourceReader::set_input(std::unique_ptr<InputFile> source) {
 }
 
 int SourceReader::skip_whitespace() {
-  int c;
-  do {
-    c = next_char();
-  } while (is_whitespace(c));
-  return c;
+  for (;;) {
+    if (pushed_back_char_ == kEmpty) {
+      // The run of whitespace within the line goes in one step.
+      const size_t size = line_.size();
+      const size_t i =
+          read_position_ +
+          whitespace_run(reinterpret_cast<const uint8_t*>(line_.data() + read_position_),
+                         size - read_position_);
+      read_position_ = i;
+      if (i < size) {
+        read_position_ = i + 1;
+        return static_cast<uint8_t>(line_[i]);
+      }
+    }
+    int c = next_char();
+    if (!is_whitespace(c)) return c;
+  }
 }
 
 void SourceReader::skip_rest_of_line() {

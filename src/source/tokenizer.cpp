@@ -1,5 +1,7 @@
 #include "source/tokenizer.h"
 
+#include <algorithm>
+
 namespace morlix {
 
 namespace {
@@ -49,13 +51,29 @@ TokenKind Tokenizer::read_identifier(int c) {
   token_text_.clear();
   token_text_.push_back(to_lower(c));
   bool too_long = false;
-  for (;;) {
-    c = reader_.next_char();
-    if (c == kEndOfInput || !is_identifier_char(c)) break;
-    if (token_text_.size() < kMaxTokenLength) {
-      token_text_.push_back(to_lower(c));
-    } else {
-      too_long = true;
+  const std::string_view rest = reader_.unread();
+  size_t n = 0;
+  while (n < rest.size() && is_identifier_char(static_cast<uint8_t>(rest[n])))
+    ++n;
+  if (n < rest.size()) {
+    // The atom ends inside the line, as it always does: take it in one step,
+    // the character that ends it included, and give that one back.
+    const size_t keep = std::min(n, kMaxTokenLength - 1);
+    token_text_.append(rest.data(), keep);
+    for (char& ch : token_text_)
+      ch = to_lower(static_cast<uint8_t>(ch));
+    too_long = n > keep;
+    c = static_cast<uint8_t>(rest[n]);
+    reader_.skip(n + 1);
+  } else {
+    for (;;) {
+      c = reader_.next_char();
+      if (c == kEndOfInput || !is_identifier_char(c)) break;
+      if (token_text_.size() < kMaxTokenLength) {
+        token_text_.push_back(to_lower(c));
+      } else {
+        too_long = true;
+      }
     }
   }
   reader_.push_back_char(c);
