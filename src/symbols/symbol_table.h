@@ -6,9 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "source/diagnostics.h"
 
@@ -45,11 +46,12 @@ class SymbolTable {
   explicit SymbolTable(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
 
   const Symbol* find_symbol(std::string_view name) const {
-    auto it = symbols_.find(name);
-    return it == symbols_.end() ? nullptr : &it->second;
+    return find_hashed(name, hash_of(name));
   }
   // The caller has looked the name up first: a name occurs once.
-  void add_symbol(std::string_view name, SymbolKind kind, int16_t value);
+  void add_symbol(std::string_view name, SymbolKind kind, int16_t value) {
+    add_hashed(name, hash_of(name), kind, value);
+  }
 
   Numbered find_or_add_object(std::string_view name);
   Numbered find_or_add_action(std::string_view name);
@@ -83,17 +85,46 @@ class SymbolTable {
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  struct Entry {
+    std::string name;
+    Symbol symbol;
   };
+  static uint32_t hash_of(std::string_view name) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+  }
+  // find_symbol and add_symbol with the name's hash in hand: a lookup that
+  // goes on to add the name hashes it once.
+  const Symbol* find_hashed(std::string_view name, uint32_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const uint64_t slot = slots_[i];
+      if (slot == 0) return nullptr;
+      if (static_cast<uint32_t>(slot >> 32) == hash) {
+        const Entry& entry = entries_[static_cast<uint32_t>(slot) - 1];
+        if (entry.name == name) return &entry.symbol;
+      }
+    }
+  }
+  void add_hashed(std::string_view name, uint32_t hash, SymbolKind kind, int16_t value);
+  // Files entry number `number` (from 1) under its name's hash.
+  void place(uint32_t hash, uint32_t number);
   Numbered find_or_add_numbered(std::string_view name, SymbolKind kind, int& count, int limit,
                                 std::string_view limit_message);
   Numbered find_or_add_unlimited(std::string_view name, SymbolKind kind, uint16_t& count);
   void report_wrong_kind(SymbolKind kind);
 
   Diagnostics& diagnostics_;
-  std::unordered_map<std::string, Symbol, Hash, std::equal_to<>> symbols_;
+  // The entries in the order they were added; a deque, so that their
+  // addresses stay put as it grows.
+  std::deque<Entry> entries_;
+  // The index beside them: open addressing over a power-of-two table with
+  // linear probing, at most three quarters full. A slot holds the name's
+  // 32-bit hash over its entry's number (from 1), or 0 when empty, so that a
+  // probe compares names only when the hashes agree, and growing re-places
+  // the slots from the stored hashes without touching the names. One
+  // lookup costs one cache miss or two however many names there are.
+  std::vector<uint64_t> slots_;
   int object_count_ = 0;
   int action_count_ = 0;
   uint16_t variable_count_ = 0;
