@@ -8,7 +8,7 @@ namespace morlix {
 
 void SymbolTable::add_hashed(std::string_view name, uint32_t hash, SymbolKind kind, int16_t value) {
   if (4 * (entries_.size() + 1) > 3 * slots_.size()) {
-    std::vector<uint64_t> old(std::max<size_t>(64, 2 * slots_.size()), 0);
+    Slots old(std::max<size_t>(64, 2 * slots_.size()), 0);
     old.swap(slots_);
     for (uint64_t slot : old)
       if (slot != 0) place(static_cast<uint32_t>(slot >> 32), static_cast<uint32_t>(slot));

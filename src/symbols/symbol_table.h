@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "source/diagnostics.h"
+#include "symbols/huge_page_allocator.h"
 
 namespace morlix {
 
@@ -123,8 +124,11 @@ class SymbolTable {
   // 32-bit hash over its entry's number (from 1), or 0 when empty, so that a
   // probe compares names only when the hashes agree, and growing re-places
   // the slots from the stored hashes without touching the names. One
-  // lookup costs one cache miss or two however many names there are.
-  std::vector<uint64_t> slots_;
+  // lookup costs one cache miss or two however many names there are; a
+  // large table lies in huge pages, so that the miss is not also a miss of
+  // the address translation buffer.
+  using Slots = std::vector<uint64_t, HugePageAllocator<uint64_t>>;
+  Slots slots_;
   int object_count_ = 0;
   int action_count_ = 0;
   uint16_t variable_count_ = 0;
