@@ -16,8 +16,9 @@ to the floor, and the peak resident memory with its excess over that of the
 empty source. Printed per series: the growth factor of time per 10x of input,
 of the wall time and net of the start. Then the targets, each met or not.
 
-With --check-linear the exit status is 1 when a growth factor (net of the
-start, where the smaller source takes at least 5 ms of its own) exceeds 11;
+With --check-linear the exit status is 1 when a growth factor of the least
+CPU time of the rounds (net of the start, where the smaller source takes at
+least 5 ms of its own) exceeds 11;
 the figures are ratios, not absolute times, so the check holds on any
 machine. A statistics mismatch always gives exit status 1.
 """
@@ -40,10 +41,10 @@ TIMER = None  # morlix_timed_run: see timed_run.cpp
 
 
 def run_once(argv, cwd, stdout_path=os.devnull):
-    """Wall seconds, peak RSS in KB and exit status of one child process."""
+    """Wall seconds, CPU seconds, peak RSS in KB and exit status of one child."""
     out = subprocess.run([TIMER, stdout_path] + argv, cwd=cwd, check=True,
                          stdout=subprocess.PIPE, text=True).stdout.split()
-    return float(out[0]), int(out[1]), int(out[2])
+    return float(out[0]), float(out[1]), int(out[2]), int(out[3])
 
 
 STAT_LINE = re.compile(r"^\[ ([a-z ]+):\s+(-?\d+) \]$")
@@ -88,8 +89,9 @@ def main(argv):
     with open(os.path.join(scratch, "empty.mlx"), "w"):
         pass
     empty = [run_once([morlixc, "empty", "empty"], scratch) for _ in range(max(5, a.runs * 2))]
-    start = median([w for w, _, _ in empty])
-    base_rss = median([r for _, r, _ in empty])
+    start = median([w for w, _, _, _ in empty])
+    start_cpu = min(c for _, c, _, _ in empty)
+    base_rss = median([r for _, _, r, _ in empty])
     true_start = median([run_once(["true"], scratch)[0] for _ in range(max(5, a.runs * 2))])
 
     results = []
@@ -103,23 +105,25 @@ def main(argv):
         compile_argv = [morlixc, s["base"], out_base]
         floor_argv = ["cat"] + reads
         console = os.path.join(scratch, "console.txt")
-        _, _, status = run_once(compile_argv, cwd, console)
+        _, _, _, status = run_once(compile_argv, cwd, console)
         with open(console, errors="replace") as f:
             bad = check_stats(f.read(), s["stats"])
         if status != 0:
             bad.append("exit status %d" % status)
         if bad:
             failures.append("%s: %s" % (s["name"], "; ".join(bad)))
-        walls, rsss, floors = [], [], []
+        walls, cpus, rsss, floors = [], [], [], []
         for _ in range(a.runs):
             floors.append(run_once(floor_argv, cwd)[0])
-            w, r, _ = run_once(compile_argv, cwd)
+            w, c, r, _ = run_once(compile_argv, cwd)
             walls.append(w)
+            cpus.append(c)
             rsss.append(r)
         wall, floor, rss = median(walls), median(floors), max(rsss)
         net = max(wall - start, 1e-9)
+        cpu = max(min(cpus) - start_cpu, 1e-9)
         r = dict(name=s["name"], series=s["series"], scale=s["scale"], bytes=size,
-                 symbols=s.get("symbols", 0), wall=wall, net=net, floor=floor,
+                 symbols=s.get("symbols", 0), wall=wall, net=net, cpu=cpu, floor=floor,
                  mbps=size / wall / MB, net_mbps=size / net / MB, ratio=wall / floor,
                  rss_kb=rss, rss_over_kb=rss - base_rss)
         results.append(r)
@@ -133,7 +137,7 @@ def main(argv):
 
     # Growth per 10x of input.
     print()
-    print("%-14s %-13s %9s %9s %s" % ("series", "step", "wall x", "net x", ""))
+    print("%-14s %-13s %9s %9s %9s %s" % ("series", "step", "wall x", "net x", "cpu x", ""))
     growth = []
     series = {}
     for r in results:
@@ -145,11 +149,13 @@ def main(argv):
                 continue
             g_wall = hi["wall"] / lo["wall"]
             g_net = hi["net"] / lo["net"]
-            timed = lo["net"] >= MIN_NET_SECONDS
+            g_cpu = hi["cpu"] / lo["cpu"]
+            timed = lo["net"] >= MIN_NET_SECONDS and lo["cpu"] >= MIN_NET_SECONDS
             growth.append(dict(series=name, lo=lo["scale"], hi=hi["scale"], wall=g_wall,
-                               net=g_net if timed else None))
-            print("%-14s %5dx->%-5dx %9.2f %9s %s" % (
+                               net=g_net if timed else None, cpu=g_cpu if timed else None))
+            print("%-14s %5dx->%-5dx %9.2f %9s %9s %s" % (
                 name, lo["scale"], hi["scale"], g_wall, "%.2f" % g_net if timed else "-",
+                "%.2f" % g_cpu if timed else "-",
                 "" if timed else "(smaller source too quick to time net)"))
 
     # The targets.
@@ -163,13 +169,15 @@ def main(argv):
     worst_wall = max((g["wall"] for g in growth), default=0)
     timed = [g for g in growth if g["net"] is not None]
     worst_net = max((g["net"] for g in timed), default=0)
+    worst_cpu = max((g["cpu"] for g in timed), default=0)
     if growth:
         target(worst_wall <= LINEAR_LIMIT,
-               "linear cost: worst growth per 10x of input %.2f (wall), %.2f (net of start)"
-               " <= %g" % (worst_wall, worst_net, LINEAR_LIMIT))
+               "linear cost: worst growth of the wall time per 10x of input %.2f <= %g" % (
+                   worst_wall, LINEAR_LIMIT))
         if timed:
-            target(worst_net <= LINEAR_LIMIT, "linear cost net of start: worst %.2f <= %g" % (
-                worst_net, LINEAR_LIMIT))
+            target(worst_net <= LINEAR_LIMIT,
+                   "linear cost net of start: worst %.2f (median wall), %.2f (least CPU time)"
+                   " <= %g" % (worst_net, worst_cpu, LINEAR_LIMIT))
     by_name = {r["name"]: r for r in results}
     for n in ("comments-1000", "whitespace-1000"):
         if n in by_name:
@@ -205,10 +213,12 @@ def main(argv):
     if failures:
         return 1
     if a.check_linear:
-        bad = [g for g in timed if g["net"] > LINEAR_LIMIT]
+        # The least CPU time of the rounds: noise from other processes only
+        # ever adds time, so the minimum is the steadiest figure to compare.
+        bad = [g for g in timed if g["cpu"] > LINEAR_LIMIT]
         for g in bad:
-            print("linearity regression: %s %dx->%dx grows %.2f times (net) > %g" % (
-                g["series"], g["lo"], g["hi"], g["net"], LINEAR_LIMIT))
+            print("linearity regression: %s %dx->%dx grows %.2f times (CPU) > %g" % (
+                g["series"], g["lo"], g["hi"], g["cpu"], LINEAR_LIMIT))
         if bad:
             return 1
     return 0

@@ -1,8 +1,9 @@
 // morlix_timed_run STDOUT_FILE COMMAND ARG...
 //
 // Runs the command once with its standard output sent to STDOUT_FILE and
-// prints "WALL_SECONDS PEAK_RSS_KB EXIT_STATUS". The wall time is taken
-// around the spawn and the wait alone. The peak resident memory is the
+// prints "WALL_SECONDS CPU_SECONDS PEAK_RSS_KB EXIT_STATUS". The wall time is
+// taken around the spawn and the wait alone; the CPU time is the child's
+// user and system time. The peak resident memory is the
 // child's own: Linux carries the spawning process's high-water mark into the
 // child's, so the spawner must be small, which a Python runner is not.
 #include <fcntl.h>
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
   double wall = static_cast<double>(t1.tv_sec - t0.tv_sec) +
                 static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-9;
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("%.9f %ld %d\n", wall, usage.ru_maxrss, code);
+  double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  std::printf("%.9f %.6f %ld %d\n", wall, cpu, usage.ru_maxrss, code);
   return 0;
 }
