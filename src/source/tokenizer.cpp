@@ -1,6 +1,11 @@
 #include "source/tokenizer.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morlix {
 
@@ -11,6 +16,54 @@ constexpr int kBackslash = '\\';
 
 inline bool is_identifier_char(int c) {
   return !is_whitespace(c) && c != '(' && c != ')' && c != kDoubleQuote;
+}
+
+// Stored as it stands inside a string: not whitespace, a quote or an escape.
+inline bool is_plain_string_char(int c) {
+  return !is_whitespace(c) && c != kDoubleQuote && c != kBackslash;
+}
+
+// The length of the run at the start of [p, p + n) that a string stores as it
+// stands: ordinary characters, and single blanks each followed by one. The
+// first byte must be an ordinary character. Sixteen bytes per step where the
+// machine has SSE2, one byte per step elsewhere and for the tail.
+size_t verbatim_run(const uint8_t* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8(kDoubleQuote);
+  const __m128i backslash = _mm_set1_epi8(kBackslash);
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8(9);
+  const __m128i four = _mm_set1_epi8(4);
+  // A quote, a backslash or whitespace other than the blank.
+  auto special = [&](__m128i v) {
+    const __m128i control = _mm_sub_epi8(v, tab);  // 9..13 become 0..4
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                        _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+  };
+  while (n - i >= 17) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    // A byte ends the run when it is special, or a blank before a byte that
+    // is not ordinary.
+    const __m128i next_not_ordinary = _mm_or_si128(special(next), _mm_cmpeq_epi8(next, blank));
+    const __m128i stop =
+        _mm_or_si128(special(x), _mm_and_si128(_mm_cmpeq_epi8(x, blank), next_not_ordinary));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
+    i += 16;
+  }
+#endif
+  while (i < n) {
+    if (is_plain_string_char(p[i])) {
+      ++i;
+    } else if (p[i] == ' ' && i + 1 < n && is_plain_string_char(p[i + 1])) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return i;
 }
 
 inline char to_lower(int c) {
@@ -107,6 +160,32 @@ TokenKind Tokenizer::read_string() {
   string_byte_count_ = 0;
   bool pending_blank = false;
   for (;;) {
+    // The rest of the line up to a quote or a backslash goes in one step: a
+    // run of ordinary characters, with the single blanks between them (which
+    // stand for themselves), is written whole; any other whitespace becomes
+    // the pending blank. The end of the line, quotes and escapes take the
+    // path below, a character at a time.
+    const std::string_view rest = reader_.unread();
+    size_t i = 0;
+    while (i < rest.size()) {
+      const uint8_t ch = static_cast<uint8_t>(rest[i]);
+      if (ch == kDoubleQuote || ch == kBackslash) break;
+      if (is_whitespace(ch)) {
+        pending_blank = true;
+        ++i;
+        continue;
+      }
+      const size_t end =
+          i + verbatim_run(reinterpret_cast<const uint8_t*>(rest.data() + i), rest.size() - i);
+      if (pending_blank) {
+        put_text_byte(' ');
+        pending_blank = false;
+      }
+      output_.write_text_bytes(reinterpret_cast<const uint8_t*>(rest.data() + i), end - i);
+      string_byte_count_ += static_cast<uint32_t>(end - i);
+      i = end;
+    }
+    reader_.skip(i);
     int c = reader_.next_char();
     if (c == kEndOfInput || c == kDoubleQuote) break;
     if (is_whitespace(c)) {
