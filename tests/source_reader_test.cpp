@@ -170,4 +170,23 @@ TEST(SourceReader, LineStopsAreFoundAtEveryPositionOfALongLine) {
 }
 
 }  // namespace
+// Lines of whitespace alone are passed over as the reader reads them; they
+// still count, and change nothing else.
+TEST(SourceReader, BlankLinesCountAndChangeNothingElse) {
+  Compiled c = compile("(adventure a 1)\n\n   \n\t \v\n(bogus)\n");
+  EXPECT_EQ(c.messages(),
+            located(kUnknown, 5, "(bogus)\n\n", 7) + located(kEof, 5, "(bogus)\n\n", 7));
+
+  Compiled end = compile("(adventure a 1\n  \n\n");
+  EXPECT_EQ(end.messages(), ">>> Expecting ) <<<\n>>> in line 4 <<<\n\n ^\n");
+
+  Compiled text = compile("(adventure a 1)\n(define s \"a\n\n   \n b\\\n\n c\")\n");
+  EXPECT_EQ(text.messages(), "");
+  EXPECT_EQ(text.file().string_at(0), "a b\n c");
+
+  Compiled inc = compile("(adventure a 1)\n@inc\n\n(bogus)\n", {{"inc", "\n  \n(oops)\n\n"}});
+  EXPECT_EQ(inc.messages(), "[ including inc ]\n" + located(kUnknown, 3, "(oops)\n\n", 6) +
+                                located(kEof, 3, "(oops)\n\n", 6));
+}
+
 }  // namespace morlix::test

@@ -1,5 +1,6 @@
 #include "source/source_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -57,24 +58,10 @@ size_t whitespace_run(const uint8_t* p, size_t n) {
     if (other != 0) return i + static_cast<size_t>(std::countr_zero(other));
     i += 16;
   }
-  if (i < n) {
-    // The tail, through a copy padded with a byte that is not whitespace.
-    uint8_t tail[16];
-    std::memset(tail, 'x', sizeof tail);
-    std::memcpy(tail, p + i, n - i);
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
-    const __m128i control = _mm_sub_epi8(x, tab);
-    const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
-                                       _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
-    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(white)) & 0xFFFFu;
-    return i + static_cast<size_t>(std::countr_zero(other));
-  }
-  return i;
-#else
+#endif
   while (i < n && is_whitespace(p[i]))
     ++i;
   return i;
-#endif
 }
 }  // namespace
 
@@ -82,6 +69,7 @@ void SourceReader::reset_reader() {
   open_files_.clear();
   line_.clear();
   read_position_ = 0;
+  first_nonblank_ = 0;
   line_number_ = 0;
   end_of_input_ = false;
   pushed_back_char_ = kEmpty;
@@ -95,12 +83,12 @@ void SourceReader::set_input(std::unique_ptr<InputFile> source) {
 int SourceReader::skip_whitespace() {
   for (;;) {
     if (pushed_back_char_ == kEmpty) {
-      // The run of whitespace within the line goes in one step.
+      // The run of whitespace within the line goes in one step; the
+      // indentation is known from reading the line.
       const size_t size = line_.size();
+      const size_t from = std::max(read_position_, first_nonblank_);
       const size_t i =
-          read_position_ +
-          whitespace_run(reinterpret_cast<const uint8_t*>(line_.data() + read_position_),
-                         size - read_position_);
+          from + whitespace_run(reinterpret_cast<const uint8_t*>(line_.data() + from), size - from);
       read_position_ = i;
       if (i < size) {
         read_position_ = i + 1;
@@ -153,6 +141,7 @@ int SourceReader::next_char_from_new_line() {
 bool SourceReader::read_line() {
   line_.clear();
   read_position_ = 0;
+  first_nonblank_ = 0;
   for (;;) {
     OpenFile& top = open_files_.back();
     if (!top.ended) {
@@ -162,7 +151,22 @@ bool SourceReader::read_line() {
       const uint8_t* begin = file.buffered_begin();
       const uint8_t* end = file.buffered_end();
       const uint8_t* p = find_line_stop(begin, end);
-      line_.append(reinterpret_cast<const char*>(begin), static_cast<size_t>(p - begin));
+      const size_t length = static_cast<size_t>(p - begin);
+      if (line_.empty() && p != end && *p == '\n') {
+        const size_t blanks = whitespace_run(begin, length);
+        if (blanks == length) {
+          // A line of whitespace alone: the tokenizer would only pass over
+          // it, and no diagnostic can be made while it is the current line
+          // (at the end of input the current line is the last one, which
+          // has no newline or is the empty line read after the last). Count
+          // it and go on.
+          ++line_number_;
+          file.advance(p + 1);
+          continue;
+        }
+        first_nonblank_ = blanks;
+      }
+      line_.append(reinterpret_cast<const char*>(begin), length);
       if (p != end && *p == '\n') {
         file.advance(p + 1);
         line_.push_back('\n');
@@ -214,6 +218,7 @@ void SourceReader::open_include(std::string name) {
   open_files_.push_back(OpenFile{std::move(file), std::move(name), line_number_, false});
   line_.clear();
   read_position_ = 0;
+  first_nonblank_ = 0;
   line_number_ = 0;
 }
 

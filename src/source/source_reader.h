@@ -96,6 +96,7 @@ class SourceReader {
   std::vector<OpenFile> open_files_;  // [0] is the source file
   std::string line_;
   size_t read_position_ = 0;
+  size_t first_nonblank_ = 0;  // the line's bytes before it are whitespace
   int line_number_ = 0;
   bool end_of_input_ = false;
   int pushed_back_char_ = kEmpty;
