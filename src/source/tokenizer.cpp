@@ -66,6 +66,35 @@ size_t verbatim_run(const uint8_t* p, size_t n) {
   return i;
 }
 
+// The length of the run at the start of [p, p + n) that can continue an atom:
+// no whitespace, parenthesis or double quote. Sixteen bytes per step where
+// the machine has SSE2.
+size_t atom_run(const uint8_t* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8(kDoubleQuote);
+  const __m128i open = _mm_set1_epi8('(');
+  const __m128i close = _mm_set1_epi8(')');
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8(9);
+  const __m128i four = _mm_set1_epi8(4);
+  while (n - i >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i control = _mm_sub_epi8(x, tab);  // 9..13 become 0..4
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, open)),
+                                  _mm_or_si128(_mm_cmpeq_epi8(x, close), _mm_cmpeq_epi8(x, blank))),
+                     _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
+    i += 16;
+  }
+#endif
+  while (i < n && is_identifier_char(p[i]))
+    ++i;
+  return i;
+}
+
 inline char to_lower(int c) {
   return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
 }
@@ -105,9 +134,7 @@ TokenKind Tokenizer::read_identifier(int c) {
   token_text_.push_back(to_lower(c));
   bool too_long = false;
   const std::string_view rest = reader_.unread();
-  size_t n = 0;
-  while (n < rest.size() && is_identifier_char(static_cast<uint8_t>(rest[n])))
-    ++n;
+  const size_t n = atom_run(reinterpret_cast<const uint8_t*>(rest.data()), rest.size());
   if (n < rest.size()) {
     // The atom ends inside the line, as it always does: take it in one step,
     // the character that ends it included, and give that one back.
