@@ -198,9 +198,9 @@ TEST(Tokenizer, LongAtomsAreCutAndReported) {
 }
 
 }  // namespace
-// Runs of whitespace and of string text are scanned many bytes at a time;
-// folding, escapes and token boundaries must come out the same wherever they
-// fall in the run.
+// Runs of whitespace, of string text and of atoms are scanned many bytes at a
+// time; folding, escapes, capitals and token boundaries must come out the
+// same wherever they fall in the run.
 TEST(Tokenizer, ScanningHoldsAtEveryPositionOfALongRun) {
   struct Case {
     std::string body;
@@ -230,6 +230,10 @@ TEST(Tokenizer, ScanningHoldsAtEveryPositionOfALongRun) {
                             {TOKEN_CLOSE, ")", 0},         {TOKEN_EOF, ")", 0}};
     for (const Tok& t : expected)
       EXPECT_EQ(rig.next(), t);
+
+    TokenizerRig upper(before + "Q" + after + "Z " + before + "q");
+    EXPECT_EQ(upper.next().text, before + "q" + after + "z");
+    EXPECT_EQ(upper.next().text, before + "q");
   }
 }
 

@@ -44,6 +44,9 @@ const uint8_t* find_line_stop(const uint8_t* p, const uint8_t* end) {
 
 // The number of whitespace bytes at the start of [p, p + n).
 size_t whitespace_run(const uint8_t* p, size_t n) {
+  // Between tokens there is mostly nothing, or a single blank.
+  if (n == 0 || !is_whitespace(p[0])) return 0;
+  if (n >= 2 && !is_whitespace(p[1])) return 1;
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i blank = _mm_set1_epi8(' ');

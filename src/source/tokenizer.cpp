@@ -66,10 +66,14 @@ size_t verbatim_run(const uint8_t* p, size_t n) {
   return i;
 }
 
+inline bool is_upper(uint8_t c) {
+  return c >= 'A' && c <= 'Z';
+}
+
 // The length of the run at the start of [p, p + n) that can continue an atom:
-// no whitespace, parenthesis or double quote. Sixteen bytes per step where
-// the machine has SSE2.
-size_t atom_run(const uint8_t* p, size_t n) {
+// no whitespace, parenthesis or double quote; `upper` tells whether the run
+// holds a capital letter. Sixteen bytes per step where the machine has SSE2.
+size_t atom_run(const uint8_t* p, size_t n, bool& upper) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8(kDoubleQuote);
@@ -78,6 +82,9 @@ size_t atom_run(const uint8_t* p, size_t n) {
   const __m128i blank = _mm_set1_epi8(' ');
   const __m128i tab = _mm_set1_epi8(9);
   const __m128i four = _mm_set1_epi8(4);
+  const __m128i before_a = _mm_set1_epi8('A' - 1);
+  const __m128i after_z = _mm_set1_epi8('Z' + 1);
+  unsigned capitals = 0;
   while (n - i >= 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const __m128i control = _mm_sub_epi8(x, tab);  // 9..13 become 0..4
@@ -85,13 +92,22 @@ size_t atom_run(const uint8_t* p, size_t n) {
         _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, open)),
                                   _mm_or_si128(_mm_cmpeq_epi8(x, close), _mm_cmpeq_epi8(x, blank))),
                      _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+    // Signed comparisons: bytes from 128 up are negative, so never letters.
+    capitals = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmpgt_epi8(after_z, x))));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
+    if (mask != 0) {
+      upper = upper || (capitals & ((mask & (0u - mask)) - 1)) != 0;  // before the stop
+      return i + static_cast<size_t>(std::countr_zero(mask));
+    }
+    upper = upper || capitals != 0;
     i += 16;
   }
 #endif
-  while (i < n && is_identifier_char(p[i]))
+  while (i < n && is_identifier_char(p[i])) {
+    upper = upper || is_upper(p[i]);
     ++i;
+  }
   return i;
 }
 
@@ -134,14 +150,18 @@ TokenKind Tokenizer::read_identifier(int c) {
   token_text_.push_back(to_lower(c));
   bool too_long = false;
   const std::string_view rest = reader_.unread();
-  const size_t n = atom_run(reinterpret_cast<const uint8_t*>(rest.data()), rest.size());
+  bool upper = false;
+  const size_t n = atom_run(reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), upper);
   if (n < rest.size()) {
     // The atom ends inside the line, as it always does: take it in one step,
-    // the character that ends it included, and give that one back.
+    // the character that ends it included, and give that one back. Most
+    // atoms are written in lower case already.
     const size_t keep = std::min(n, kMaxTokenLength - 1);
     token_text_.append(rest.data(), keep);
-    for (char& ch : token_text_)
-      ch = to_lower(static_cast<uint8_t>(ch));
+    if (upper) {
+      for (char& ch : token_text_)
+        ch = to_lower(static_cast<uint8_t>(ch));
+    }
     too_long = n > keep;
     c = static_cast<uint8_t>(rest[n]);
     reader_.skip(n + 1);
