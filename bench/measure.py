@@ -97,31 +97,34 @@ def main(argv):
     results = []
     print("%-20s %11s %9s %9s %9s %9s %7s %8s %8s" % (
         "source", "bytes", "wall ms", "MB/s", "net MB/s", "floor ms", "ratio", "RSS MB", "+base"))
-    for s in sources:
+    def time_source(s, runs):
+        """Median wall, least CPU time and most memory of `runs` rounds."""
         cwd = os.path.join(a.sources, s.get("dir", ""))
-        reads = s["reads"]
-        size = sum(os.path.getsize(os.path.join(cwd, r)) for r in reads)
-        out_base = os.path.join(scratch, "out")
-        compile_argv = [morlixc, s["base"], out_base]
-        floor_argv = ["cat"] + reads
+        compile_argv = [morlixc, s["base"], os.path.join(scratch, "out")]
+        walls, cpus, rsss, floors = [], [], [], []
+        for _ in range(runs):
+            floors.append(run_once(["cat"] + s["reads"], cwd)[0])
+            w, c, r, _ = run_once(compile_argv, cwd)
+            walls.append(w)
+            cpus.append(c)
+            rsss.append(r)
+        return median(walls), max(min(cpus) - start_cpu, 1e-9), max(rsss), median(floors)
+
+    by_source = {}
+    for s in sources:
+        by_source[s["name"]] = s
+        cwd = os.path.join(a.sources, s.get("dir", ""))
+        size = sum(os.path.getsize(os.path.join(cwd, r)) for r in s["reads"])
         console = os.path.join(scratch, "console.txt")
-        _, _, _, status = run_once(compile_argv, cwd, console)
+        _, _, _, status = run_once([morlixc, s["base"], os.path.join(scratch, "out")], cwd, console)
         with open(console, errors="replace") as f:
             bad = check_stats(f.read(), s["stats"])
         if status != 0:
             bad.append("exit status %d" % status)
         if bad:
             failures.append("%s: %s" % (s["name"], "; ".join(bad)))
-        walls, cpus, rsss, floors = [], [], [], []
-        for _ in range(a.runs):
-            floors.append(run_once(floor_argv, cwd)[0])
-            w, c, r, _ = run_once(compile_argv, cwd)
-            walls.append(w)
-            cpus.append(c)
-            rsss.append(r)
-        wall, floor, rss = median(walls), median(floors), max(rsss)
+        wall, cpu, rss, floor = time_source(s, a.runs)
         net = max(wall - start, 1e-9)
-        cpu = max(min(cpus) - start_cpu, 1e-9)
         r = dict(name=s["name"], series=s["series"], scale=s["scale"], bytes=size,
                  symbols=s.get("symbols", 0), wall=wall, net=net, cpu=cpu, floor=floor,
                  mbps=size / wall / MB, net_mbps=size / net / MB, ratio=wall / floor,
@@ -215,10 +218,22 @@ def main(argv):
     if a.check_linear:
         # The least CPU time of the rounds: noise from other processes only
         # ever adds time, so the minimum is the steadiest figure to compare.
-        bad = [g for g in timed if g["cpu"] > LINEAR_LIMIT]
+        # A step over the limit is timed once more with more rounds before it
+        # counts: a real regression fails both times, a burst of load on the
+        # machine seldom does.
+        bad = []
+        for g in timed:
+            if g["cpu"] <= LINEAR_LIMIT:
+                continue
+            lo, hi = (by_source["%s-%d" % (g["series"], n)] for n in (g["lo"], g["hi"]))
+            again = time_source(hi, 2 * a.runs + 1)[1] / time_source(lo, 2 * a.runs + 1)[1]
+            print("%s %dx->%dx grew %.2f times (CPU); timed again: %.2f" % (
+                g["series"], g["lo"], g["hi"], g["cpu"], again))
+            if again > LINEAR_LIMIT:
+                bad.append(g)
         for g in bad:
-            print("linearity regression: %s %dx->%dx grows %.2f times (CPU) > %g" % (
-                g["series"], g["lo"], g["hi"], g["cpu"], LINEAR_LIMIT))
+            print("linearity regression: %s %dx->%dx grows more than %g times per 10x" % (
+                g["series"], g["lo"], g["hi"], LINEAR_LIMIT))
         if bad:
             return 1
     return 0
