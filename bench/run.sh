@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The benchmark in one command: builds the bench preset, writes the sources,
-# times the whole morlixc process on each against `cat` on the same bytes,
-# then runs the in-process stage benchmarks.
+# runs the in-process stage benchmarks, then times the whole morlixc process
+# on each source against `cat` on the same bytes and checks the targets.
 #
 #   bench/run.sh            the full run: the largest game and every series at
-#                           10x, 100x and 1000x, 5 rounds each
+#                           10x, 100x and 1000x, 5 rounds each, after the
+#                           in-process stage benchmarks
 #   bench/run.sh --smoke    the CI smoke test: every series at 100x and 1000x,
 #                           3 rounds, failing on a linearity regression
 #
@@ -22,13 +23,13 @@ sources=build/bench/sources
 rm -rf "$sources"
 if [[ $mode == smoke ]]; then
   python3 bench/generate.py "$sources" --scales 100,1000
-  python3 bench/measure.py build/bench/morlixc build/bench/bench/morlix_timed_run "$sources" --runs 3 --check-linear \
-    --json build/bench/results.json
+  python3 bench/measure.py build/bench/morlixc build/bench/bench/morlix_timed_run "$sources" \
+    --runs 3 --check-linear --json build/bench/results.json
 else
   python3 bench/generate.py "$sources"
-  python3 bench/measure.py build/bench/morlixc build/bench/bench/morlix_timed_run "$sources" --runs 5 \
-    --json build/bench/results.json
-  echo
   build/bench/bench/morlix_bench --benchmark_out=build/bench/stages.json \
     --benchmark_out_format=json
+  echo
+  python3 bench/measure.py build/bench/morlixc build/bench/bench/morlix_timed_run "$sources" \
+    --runs 5 --stages build/bench/stages.json --json build/bench/results.json
 fi
