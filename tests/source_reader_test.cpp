@@ -152,8 +152,9 @@ TEST(SourceReader, LongLinesAreAcceptedWhole) {
             located("Expecting )", 2, line + "\n\n", 313) + located(kEof, 2, line + "\n\n", 313));
 }
 
-// The line reader looks for line ends, carriage returns and Ctrl-Z many bytes
-// at a time; each must be found wherever it falls in a long line.
+// The line reader looks for line ends, carriage returns, Ctrl-Z and the end
+// of the indentation many bytes at a time; each must be found wherever it
+// falls in a long line.
 TEST(SourceReader, LineStopsAreFoundAtEveryPositionOfALongLine) {
   for (size_t k = 0; k < 40; ++k) {
     SCOPED_TRACE(k);
@@ -166,6 +167,13 @@ TEST(SourceReader, LineStopsAreFoundAtEveryPositionOfALongLine) {
     EXPECT_EQ(statistic(z.console, "words"), 2);
     Compiled nl = compile("(adventure a 1)\n(adjective " + run + "\n(bogus)" + run + "\n");
     EXPECT_EQ(nl.messages().substr(0, 45), ">>> Expecting ) <<<\n>>> in line 3 <<<\n(bogus)");
+    // The same scan measures the indentation, and finds blank lines.
+    const std::string blanks(k, ' ');
+    Compiled indented = compile("(adventure a 1)\n" + blanks + "\t(bogus)\n");
+    EXPECT_EQ(indented.messages(), located(kUnknown, 2, blanks + "\t(bogus)\n\n", k + 8) +
+                                       located(kEof, 2, blanks + "\t(bogus)\n\n", k + 8));
+    Compiled blank_then_z = compile("(adventure a 1)\n" + blanks + "\x1a(bogus)\n");
+    EXPECT_EQ(blank_then_z.messages(), "");
   }
 }
 

@@ -21,24 +21,44 @@ constexpr int kCarriageReturn = 13;
 // (every x86-64 does) and one byte per step elsewhere and for the tail.
 
 // The first byte of [p, end) that is a newline, a carriage return or a Ctrl-Z,
-// or end.
-const uint8_t* find_line_stop(const uint8_t* p, const uint8_t* end) {
+// or end; `blanks` becomes the number of whitespace bytes before the first
+// other byte or the stop, whichever comes first. One pass finds both.
+const uint8_t* find_line_stop(const uint8_t* p, const uint8_t* end, size_t& blanks) {
+  const uint8_t* const start = p;
+  const uint8_t* nonblank = nullptr;
 #if defined(__SSE2__)
   const __m128i newline = _mm_set1_epi8('\n');
   const __m128i carriage_return = _mm_set1_epi8(kCarriageReturn);
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8(9);
+  const __m128i four = _mm_set1_epi8(4);
   while (end - p >= 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (!nonblank) {
+      const __m128i control = _mm_sub_epi8(x, tab);  // 9..13 become 0..4
+      const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
+                                         _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(white)) & 0xFFFFu;
+      if (other != 0) nonblank = p + std::countr_zero(other);
+    }
     const __m128i stops =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, newline), _mm_cmpeq_epi8(x, carriage_return)),
                      _mm_cmpeq_epi8(x, ctrl_z));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    if (mask != 0) return p + std::countr_zero(mask);
+    if (mask != 0) {
+      p += std::countr_zero(mask);
+      blanks = static_cast<size_t>((nonblank && nonblank < p ? nonblank : p) - start);
+      return p;
+    }
     p += 16;
   }
 #endif
-  while (p != end && *p != '\n' && *p != kCarriageReturn && *p != kCtrlZ)
+  while (p != end && *p != '\n' && *p != kCarriageReturn && *p != kCtrlZ) {
+    if (!nonblank && !is_whitespace(*p)) nonblank = p;
     ++p;
+  }
+  blanks = static_cast<size_t>((nonblank && nonblank < p ? nonblank : p) - start);
   return p;
 }
 
@@ -153,10 +173,10 @@ bool SourceReader::read_line() {
       InputFile& file = *top.file;
       const uint8_t* begin = file.buffered_begin();
       const uint8_t* end = file.buffered_end();
-      const uint8_t* p = find_line_stop(begin, end);
+      size_t blanks;
+      const uint8_t* p = find_line_stop(begin, end, blanks);
       const size_t length = static_cast<size_t>(p - begin);
       if (line_.empty() && p != end && *p == '\n') {
-        const size_t blanks = whitespace_run(begin, length);
         if (blanks == length) {
           // A line of whitespace alone: the tokenizer would only pass over
           // it, and no diagnostic can be made while it is the current line
