@@ -13,9 +13,9 @@ void SymbolTable::add_hashed(std::string_view name, uint32_t hash, SymbolKind ki
     for (uint64_t slot : old)
       if (slot != 0) place(static_cast<uint32_t>(slot >> 32), static_cast<uint32_t>(slot));
   }
-  entries_.push_back(Entry{std::string(name), Symbol{kind, value}});
+  const Entry& entry = entries_.push_back(Entry{std::string(name), Symbol{kind, value}});
   place(hash, static_cast<uint32_t>(entries_.size()));
-  if (kind == SYM_OBJECT) object_names_[value] = &entries_.back().name;
+  if (kind == SYM_OBJECT) object_names_[value] = &entry.name;
 }
 
 void SymbolTable::place(uint32_t hash, uint32_t number) {

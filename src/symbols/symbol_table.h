@@ -5,8 +5,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
-#include <deque>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,9 +117,59 @@ class SymbolTable {
   void report_wrong_kind(SymbolKind kind);
 
   Diagnostics& diagnostics_;
-  // The entries in the order they were added; a deque, so that their
-  // addresses stay put as it grows.
-  std::deque<Entry> entries_;
+  // The entries in the order they were added, in chunks that never move (so
+  // that a name's address stays put) and double in size; the large ones come
+  // from huge pages, so that a million names fault in a few dozen pages, not
+  // ten thousand.
+  class Entries {
+   public:
+    Entries() = default;
+    Entries(const Entries&) = delete;
+    Entries& operator=(const Entries&) = delete;
+    ~Entries() {
+      for (size_t i = 0; i < size_; ++i)
+        (*this)[i].~Entry();
+      for (size_t k = 0; k < chunks_.size(); ++k)
+        allocator_.deallocate(chunks_[k], kFirstChunk << k);
+    }
+
+    size_t size() const { return size_; }
+    Entry& operator[](size_t i) {
+      const Place at = locate(i);
+      return chunks_[at.chunk][at.index];
+    }
+    const Entry& operator[](size_t i) const {
+      const Place at = locate(i);
+      return chunks_[at.chunk][at.index];
+    }
+    Entry& push_back(Entry entry) {
+      const Place at = locate(size_);
+      if (at.chunk == chunks_.size())
+        chunks_.push_back(allocator_.allocate(kFirstChunk << at.chunk));
+      Entry* added = new (chunks_[at.chunk] + at.index) Entry(std::move(entry));
+      ++size_;
+      return *added;
+    }
+
+   private:
+    static constexpr int kFirstChunkBits = 8;
+    static constexpr size_t kFirstChunk = size_t{1} << kFirstChunkBits;
+    struct Place {
+      size_t chunk;
+      size_t index;
+    };
+    // Chunk k holds kFirstChunk << k entries, from entry kFirstChunk * (2^k - 1) on.
+    static Place locate(size_t i) {
+      const size_t j = i + kFirstChunk;
+      const size_t k = static_cast<size_t>(std::bit_width(j)) - 1 - kFirstChunkBits;
+      return {k, j - (kFirstChunk << k)};
+    }
+
+    HugePageAllocator<Entry> allocator_;
+    std::vector<Entry*> chunks_;
+    size_t size_ = 0;
+  };
+  Entries entries_;
   // The index beside them: open addressing over a power-of-two table with
   // linear probing, at most three quarters full. A slot holds the name's
   // 32-bit hash over its entry's number (from 1), or 0 when empty, so that a
