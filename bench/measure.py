@@ -18,7 +18,7 @@ of the wall time and net of the start. Then the targets, each met or not.
 
 With --check-linear the exit status is 1 when a growth factor of the least
 CPU time of the rounds (net of the start, where the smaller source takes at
-least 5 ms of its own) exceeds 11;
+least 5 ms of its own) exceeds 11 and still does when timed twice more;
 the figures are ratios, not absolute times, so the check holds on any
 machine. A statistics mismatch always gives exit status 1.
 """
@@ -241,18 +241,23 @@ def main(argv):
     if a.check_linear:
         # The least CPU time of the rounds: noise from other processes only
         # ever adds time, so the minimum is the steadiest figure to compare.
-        # A step over the limit is timed once more with more rounds before it
-        # counts: a real regression fails both times, a burst of load on the
-        # machine seldom does.
+        # A step over the limit is timed again, up to twice, with more rounds
+        # before it counts: a real regression (a quadratic step grows about
+        # 100 times) fails every time, a burst of load on a shared machine
+        # seldom does twice running.
         bad = []
         for g in timed:
             if g["cpu"] <= LINEAR_LIMIT:
                 continue
             lo, hi = (by_source["%s-%d" % (g["series"], n)] for n in (g["lo"], g["hi"]))
-            again = time_source(hi, 2 * a.runs + 1)[1] / time_source(lo, 2 * a.runs + 1)[1]
-            print("%s %dx->%dx grew %.2f times (CPU); timed again: %.2f" % (
-                g["series"], g["lo"], g["hi"], g["cpu"], again))
-            if again > LINEAR_LIMIT:
+            rounds = 2 * a.runs + 1
+            for _ in range(2):
+                again = time_source(hi, rounds)[1] / time_source(lo, rounds)[1]
+                print("%s %dx->%dx grew %.2f times (CPU); timed again: %.2f" % (
+                    g["series"], g["lo"], g["hi"], g["cpu"], again))
+                if again <= LINEAR_LIMIT:
+                    break
+            else:
                 bad.append(g)
         for g in bad:
             print("linearity regression: %s %dx->%dx grows more than %g times per 10x" % (

@@ -7,7 +7,7 @@
 #                           10x, 100x and 1000x, 5 rounds each, after the
 #                           in-process stage benchmarks
 #   bench/run.sh --smoke    the CI smoke test: every series at 100x and 1000x,
-#                           3 rounds, failing on a linearity regression
+#                           5 rounds, failing on a linearity regression
 #
 # Results also land in build/bench/results.json and build/bench/stages.json.
 set -euo pipefail
@@ -24,7 +24,7 @@ rm -rf "$sources"
 if [[ $mode == smoke ]]; then
   python3 bench/generate.py "$sources" --scales 100,1000
   python3 bench/measure.py build/bench/morlixc build/bench/bench/morlix_timed_run "$sources" \
-    --runs 3 --check-linear --json build/bench/results.json
+    --runs 5 --check-linear --json build/bench/results.json
 else
   python3 bench/generate.py "$sources"
   build/bench/bench/morlix_bench --benchmark_out=build/bench/stages.json \
