@@ -133,6 +133,14 @@ TEST_F(Driver, MissingIncludeFile) {
   EXPECT_EQ(r.status, 1);
 }
 
+TEST_F(Driver, IncludeNameWithAZeroByteNamesNoFile) {
+  write("game.mlx", std::string("(adventure a 1)\n@inc\0x\n", 23));
+  write("inc", "(object hall)\n");
+  Result r = run("game");
+  EXPECT_EQ(r.out, kBannerText + std::string("Can't open include file: inc\0x\n", 31));
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(Driver, IncludeFilesAreFoundByTheirNameAsWritten) {
   write("game.mlx", "(adventure a 1)\n@parts/rooms.mlx\n");
   fs::create_directory(dir_ / "parts");

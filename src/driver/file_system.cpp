@@ -64,6 +64,9 @@ class DiskOutputFile final : public OutputFile {
 }  // namespace
 
 std::unique_ptr<InputFile> DiskFileSystem::open_input(const std::string& name) {
+  // A zero byte can be part of an include directive's name, but no file's:
+  // the system would see only the name up to it.
+  if (name.find('\0') != std::string::npos) return nullptr;
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;

@@ -1,0 +1,2 @@
+" morlix game sources
+autocmd BufRead,BufNewFile *.mlx setfiletype mlx

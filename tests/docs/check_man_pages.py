@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""The manual pages install with the binaries, format without warnings, and
+morlixdump.1 describes every option that `morlixdump --help` shows.
+
+usage: check_man_pages.py BUILD_DIR SOURCE_DIR WORK_DIR [MORLIXDUMP]
+"""
+
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+
+
+def main():
+    build, source, work = (pathlib.Path(a) for a in sys.argv[1:4])
+    morlixdump = sys.argv[4] if len(sys.argv) > 4 else None
+    pages = ["morlixc.1"] + (["morlixdump.1"] if morlixdump else [])
+    failures = []
+
+    # cmake --install puts the pages beside the binaries.
+    prefix = work / "prefix"
+    shutil.rmtree(prefix, ignore_errors=True)
+    subprocess.run(["cmake", "--install", str(build), "--prefix", str(prefix)], check=True,
+                   stdout=subprocess.DEVNULL)
+    for page in pages:
+        installed = prefix / "share" / "man" / "man1" / page
+        if not installed.is_file():
+            failures.append(f"{page} is not installed in share/man/man1")
+        elif installed.read_bytes() != (source / "docs" / "man" / page).read_bytes():
+            failures.append(f"the installed {page} differs from docs/man/{page}")
+    binaries = ["morlixc"] + (["morlixdump"] if morlixdump else [])
+    for binary in binaries:
+        if not (prefix / "bin" / binary).is_file():
+            failures.append(f"{binary} is not installed in bin")
+
+    # groff, where it is installed, formats them without a warning.
+    if shutil.which("groff"):
+        for page in pages:
+            run = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z",
+                                  str(source / "docs" / "man" / page)],
+                                 capture_output=True, text=True)
+            if run.returncode or run.stderr:
+                failures.append(f"groff warns about {page}: {run.stderr.strip()}")
+    else:
+        print("groff not found: formatting not checked")
+
+    # Every option of morlixdump's help text is in its page.
+    if morlixdump:
+        run = subprocess.run([morlixdump, "--help"], capture_output=True, text=True)
+        options = set(re.findall(r"(?<![\w-])(--?[a-z][a-z0-9-]*)", run.stdout + run.stderr))
+        page = (source / "docs" / "man" / "morlixdump.1").read_text(encoding="utf-8")
+        page = page.replace("\\-", "-")
+        if not options:
+            failures.append("morlixdump --help shows no options")
+        for option in sorted(options):
+            if not re.search(rf"(?<![\w-]){re.escape(option)}(?![\w-])", page):
+                failures.append(f"morlixdump.1 does not describe {option}")
+
+    for failure in failures:
+        print("FAIL", failure)
+    print(f"{len(pages)} pages checked" if not failures else f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""Differential test of a morlixc binary against the reference model.
+
+  python3 diff_test.py BINARY N [--start S] [--jobs J] [--show K] [--keep DIR]
+  python3 diff_test.py BINARY 0 --directed        (the hand-written cases)
+  python3 diff_test.py BINARY N --sweep BASE      (cut/drop/stray variants)
+
+For each seed S..S+N-1 a program is generated into a temporary directory,
+the binary is run there (cwd = that directory, the generated command line),
+the model is run on the same files, and console output, exit status and every
+file written are compared. Mismatches are reported with the first differing
+console line and the first differing byte of each data file, named by the
+region of the data file it falls in. The first K mismatching programs are
+printed whole. A summary groups the mismatching seeds at the end.
+"""
+
+import argparse
+import functools
+import multiprocessing
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import gen_programs  # noqa: E402
+import morlix_model  # noqa: E402
+
+
+def unscramble(b):
+    return (~((b + morlix_model.SCRAMBLE) & 0xFF)) & 0xFF
+
+
+def regions(dat):
+    """(start, end, name, base) for each region of a data file, from its header."""
+    if len(dat) < 62:
+        return [(0, len(dat), "partial file", 0)]
+    h = bytes(unscramble(b) for b in dat[:62])
+
+    def w(p):
+        return h[p] | (h[p + 1] << 8)
+    block = w(44) * 512
+    out = [(0, 62, "header", 0), (62, 512, "rest of block 0", 62), (512, block, "text area", 512)]
+    names = ["word table", "word-type table", "object table", "action table",
+             "variable table", "data space", "code space"]
+    offs = [0, w(32), w(34), w(36), w(38), w(40), w(42), w(0)]
+    for i, name in enumerate(names):
+        out.append((block + offs[i], block + offs[i + 1], name, block + offs[i]))
+    return out
+
+
+HEADER_FIELDS = [(0, "image_size"), (2, "magic"), (8, "format_version"), (10, "adventure_name"),
+                 (28, "adventure_version"), (30, "word_table_offset"), (32, "word_type_table_offset"),
+                 (34, "object_table_offset"), (36, "action_table_offset"),
+                 (38, "variable_table_offset"), (40, "data_space_offset"),
+                 (42, "code_space_offset"), (44, "image_block"), (46, "text_block"),
+                 (48, "init_code"), (50, "update_code"), (52, "before_code"),
+                 (54, "after_code"), (56, "error_code"), (58, "save_area_offset"),
+                 (60, "save_area_size")]
+
+
+def where(dat, pos):
+    for start, end, name, base in regions(dat):
+        if start <= pos < end:
+            extra = ""
+            if name == "header":
+                field = [f for p, f in HEADER_FIELDS if p <= pos][-1]
+                extra = " (field %s)" % field
+            return "%s, offset %d%s" % (name, pos - base, extra)
+    return "past the end of the expected image"
+
+
+def byte_diff(name, want, got):
+    lines = []
+    n = min(len(want), len(got))
+    first = next((i for i in range(n) if want[i] != got[i]), n)
+    lines.append("  %s: model %d bytes, binary %d bytes; first difference at byte %d (%s)"
+                 % (name, len(want), len(got), first, where(want, first)))
+    lo = max(0, first - 8)
+    hi = first + 8
+    lines.append("    model : %s" % " ".join("%02x" % b for b in want[lo:hi]))
+    lines.append("    binary: %s" % " ".join("%02x" % b for b in got[lo:hi]))
+    if first >= 512 or first < 62:
+        lines.append("    model  (unscrambled): %s" % " ".join("%d" % unscramble(b) for b in want[lo:hi]))
+        lines.append("    binary (unscrambled): %s" % " ".join("%d" % unscramble(b) for b in got[lo:hi]))
+    return lines, where(want, first).split(",")[0]
+
+
+def console_diff(want, got):
+    wl = want.split(b"\n")
+    gl = got.split(b"\n")
+    i = next((i for i in range(min(len(wl), len(gl))) if wl[i] != gl[i]), min(len(wl), len(gl)))
+    w = wl[i] if i < len(wl) else b"<end>"
+    g = gl[i] if i < len(gl) else b"<end>"
+    ctx = [b"    " + line for line in wl[max(0, i - 3):i]]
+    lines = ["  console differs at line %d:" % (i + 1)]
+    lines += [c.decode("latin-1") for c in ctx]
+    lines.append("    model : %r" % w)
+    lines.append("    binary: %r" % g)
+    # numbers are blanked in the signature, so that one cause groups together
+    return lines, (re.sub(rb"\d+", b"#", w[:60]), re.sub(rb"\d+", b"#", g[:60]))
+
+
+@functools.lru_cache(maxsize=4)
+def sweep_cases(base):
+    return gen_programs.sweep_variants(base)
+
+
+def case_for(key):
+    kind, arg = key
+    if kind == "seed":
+        files, argv = gen_programs.generate(arg)
+        return "seed %d" % arg, files, argv
+    if kind == "directed":
+        return gen_programs.directed_cases()[arg]
+    base, index = arg
+    label, files, argv = sweep_cases(base)[index]
+    return "sweep %d %s" % (base, label), files, argv
+
+
+def run_seed(args):
+    binary, key, keep = args
+    seed, files, argv = case_for(key)
+    want_console, want_outputs, want_status = morlix_model.compile(files, argv)
+    tmp = tempfile.mkdtemp(prefix="morlix_")
+    try:
+        for name, data in files.items():
+            with open(os.path.join(tmp, name), "wb") as f:
+                f.write(data)
+        try:
+            proc = subprocess.run([binary] + argv, cwd=tmp, capture_output=True, timeout=20)
+            got_console, got_status = proc.stdout, proc.returncode
+        except subprocess.TimeoutExpired:
+            got_console, got_status = b"<timeout>", -999
+        got_outputs = {}
+        for name in os.listdir(tmp):
+            if name not in files:
+                with open(os.path.join(tmp, name), "rb") as f:
+                    got_outputs[name] = f.read()
+        report = []
+        signature = []
+        if want_console != got_console:
+            lines, sig = console_diff(want_console, got_console)
+            report += lines
+            signature.append(("console",) + sig)
+        if want_status != got_status:
+            report.append("  exit status: model %d, binary %d" % (want_status, got_status))
+            signature.append(("status", want_status, got_status))
+        for name in sorted(set(want_outputs) | set(got_outputs)):
+            w = want_outputs.get(name)
+            g = got_outputs.get(name)
+            if w == g:
+                continue
+            if w is None or g is None:
+                report.append("  file %s: %s" % (name, "only the binary wrote it" if w is None else "the binary did not write it"))
+                signature.append(("file", name, w is None))
+                continue
+            lines, region = byte_diff(name, w, g)
+            report += lines
+            signature.append(("bytes", region))
+        if report and keep:
+            dest = os.path.join(keep, seed.replace(" ", "_"))
+            shutil.rmtree(dest, ignore_errors=True)
+            shutil.copytree(tmp, dest)
+        return seed, argv, files, report, tuple(signature)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("binary")
+    ap.add_argument("n", type=int)
+    ap.add_argument("--start", type=int, default=1)
+    ap.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) - 1))
+    ap.add_argument("--show", type=int, default=1, help="mismatching programs printed whole")
+    ap.add_argument("--keep", help="copy mismatching cases into this directory")
+    ap.add_argument("--directed", action="store_true", help="run the hand-written cases instead (N is ignored)")
+    ap.add_argument("--sweep", type=int, metavar="BASE",
+                    help="run cut/drop/stray variants of the programs of seeds BASE..BASE+N-1")
+    a = ap.parse_args()
+    binary = os.path.abspath(a.binary)
+    if a.directed:
+        keys = [("directed", i) for i in range(len(gen_programs.directed_cases()))]
+    elif a.sweep is not None:
+        keys = [("sweep", (b, i)) for b in range(a.sweep, a.sweep + a.n)
+                 for i in range(len(sweep_cases(b)))]
+    else:
+        keys = [("seed", s) for s in range(a.start, a.start + a.n)]
+    seeds = keys
+    mismatches = []
+    shown = 0
+    with multiprocessing.Pool(a.jobs) as pool:
+        for seed, argv, files, report, sig in pool.imap(run_seed, [(binary, s, a.keep) for s in keys], chunksize=16):
+            if not report:
+                continue
+            mismatches.append((seed, sig))
+            print("=== %s: mismatch (argv %s)" % (seed, " ".join(argv)))
+            if shown < a.show:
+                shown += 1
+                for name in sorted(files):
+                    print("--- %s ---" % name)
+                    text = files[name]
+                    if len(text) > 6000:
+                        text = text[:6000] + b"\n... (%d bytes in all)\n" % len(files[name])
+                    print(text.decode("latin-1"))
+                print("---")
+            print("\n".join(report))
+            sys.stdout.flush()
+    print()
+    print("%d cases, %d passed, %d failed" % (len(seeds), len(seeds) - len(mismatches), len(mismatches)))
+    groups = {}
+    for seed, sig in mismatches:
+        groups.setdefault(sig, []).append(seed)
+    for sig, ss in sorted(groups.items(), key=lambda kv: -len(kv[1])):
+        print("  %4d x %s  cases: %s" % (len(ss), sig, ", ".join(ss[:8]) + (" ..." if len(ss) > 8 else "")))
+    return 1 if mismatches else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,64 @@
+// morlixdump: shows what a data file holds, as text for people or as JSON
+// for scripts, and checks its structure. The reading itself is the shared
+// reader of src/datafile/reader.h; this is the presentation and the command
+// line.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafile/reader.h"
+
+namespace morlix::dump {
+
+// The sections of a dump, in the order they are printed.
+enum class Section : uint8_t {
+  kHeader,
+  kVocabulary,
+  kObjects,
+  kActions,
+  kVariables,
+  kHandlers,
+  kStrings,
+  kCode,
+};
+inline constexpr std::string_view kSectionNames[] = {
+    "header", "vocabulary", "objects", "actions", "variables", "handlers", "strings", "code"};
+inline constexpr size_t kSectionCount = std::size(kSectionNames);
+
+std::optional<Section> section_by_name(std::string_view name);
+
+// Which sections to show; all of them when none is named.
+class SectionSet {
+ public:
+  SectionSet() = default;
+  static SectionSet all();
+  void add(Section s) { bits_ |= 1u << static_cast<unsigned>(s); }
+  bool has(Section s) const { return (bits_ >> static_cast<unsigned>(s)) & 1u; }
+  bool empty() const { return bits_ == 0; }
+
+ private:
+  unsigned bits_ = 0;
+};
+
+// The text dump of a file that read without errors.
+std::string render_text(const DataFile& file, SectionSet sections);
+// The same model as JSON (its shape is described in the --help text).
+std::string render_json(const DataFile& file, SectionSet sections);
+// The --check verdict as JSON.
+std::string render_check_json(const std::vector<std::string>& violations);
+
+// A string shown with C-style escapes: \n, \t, \", \\ and \xNN.
+std::string escape_text(std::string_view text);
+
+std::string help_text();
+
+// The whole command line (arguments after the program name). Output and
+// diagnostics go to the two streams; the result is the exit status.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace morlix::dump
