@@ -18,9 +18,9 @@ of the wall time and net of the start. Then the targets, each met or not.
 
 With --check-linear the exit status is 1 when a growth factor of the least
 CPU time of the rounds (net of the start, where the smaller source takes at
-least 5 ms of its own) exceeds 11 and still does when timed twice more;
-the figures are ratios, not absolute times, so the check holds on any
-machine. A statistics mismatch always gives exit status 1.
+least 5 ms of its own) exceeds REGRESSION_LIMIT and still does when timed
+twice more; the figures are ratios, not absolute times, so the check holds
+on any machine. A statistics mismatch always gives exit status 1.
 """
 
 import argparse
@@ -33,7 +33,14 @@ import sys
 import tempfile
 
 MB = 1e6
+# The target: 10x the input costs at most 11x the time.
 LINEAR_LIMIT = 11.0
+# What the smoke test fails on. Above the target: a million names, whose
+# index and entries leave the last-level cache between 100x and 1000x, grow
+# 11 to 12.7 times on a busy shared machine (docs/performance.md), while a
+# regression shows well past it (the node map this index replaced grew 17
+# times, a quadratic step grows 100).
+REGRESSION_LIMIT = 13.0
 MIN_NET_SECONDS = 0.005  # below this a net time is mostly noise
 
 
@@ -247,7 +254,7 @@ def main(argv):
         # seldom does twice running.
         bad = []
         for g in timed:
-            if g["cpu"] <= LINEAR_LIMIT:
+            if g["cpu"] <= REGRESSION_LIMIT:
                 continue
             lo, hi = (by_source["%s-%d" % (g["series"], n)] for n in (g["lo"], g["hi"]))
             rounds = 2 * a.runs + 1
@@ -255,13 +262,13 @@ def main(argv):
                 again = time_source(hi, rounds)[1] / time_source(lo, rounds)[1]
                 print("%s %dx->%dx grew %.2f times (CPU); timed again: %.2f" % (
                     g["series"], g["lo"], g["hi"], g["cpu"], again))
-                if again <= LINEAR_LIMIT:
+                if again <= REGRESSION_LIMIT:
                     break
             else:
                 bad.append(g)
         for g in bad:
             print("linearity regression: %s %dx->%dx grows more than %g times per 10x" % (
-                g["series"], g["lo"], g["hi"], LINEAR_LIMIT))
+                g["series"], g["lo"], g["hi"], REGRESSION_LIMIT))
         if bad:
             return 1
     return 0

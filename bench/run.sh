@@ -8,6 +8,7 @@
 #                           in-process stage benchmarks
 #   bench/run.sh --smoke    the CI smoke test: every series at 100x and 1000x,
 #                           5 rounds, failing on a linearity regression
+#                           (growth past 13x per 10x of input; see measure.py)
 #
 # Results also land in build/bench/results.json and build/bench/stages.json.
 set -euo pipefail
