@@ -176,5 +176,49 @@ TEST(SourceReader, LongLinesAreAcceptedWhole) {
             located("Expecting )", 2, line + "\n\n", 313) + located(kEof, 2, line + "\n\n", 313));
 }
 
+// The line reader looks for line ends, carriage returns, Ctrl-Z and the end
+// of the indentation many bytes at a time; each must be found wherever it
+// falls in a long line.
+TEST(SourceReader, LineStopsAreFoundAtEveryPositionOfALongLine) {
+  for (size_t k = 0; k < 40; ++k) {
+    SCOPED_TRACE(k);
+    const std::string run(k, 'q');
+    Compiled cr = compile("(adventure a 1)\n(adjective " + run + "\rz w" + run + ")\n");
+    EXPECT_EQ(cr.messages(), "");
+    EXPECT_EQ(cr.file().words().size(), 3u);
+    Compiled z = compile("(adventure a 1)\n(adjective " + run + "z)\x1a" + run + "(bogus)\n");
+    EXPECT_EQ(z.messages(), "");
+    EXPECT_EQ(statistic(z.console, "words"), 2);
+    Compiled nl = compile("(adventure a 1)\n(adjective " + run + "\n(bogus)" + run + "\n");
+    EXPECT_EQ(nl.messages().substr(0, 45), ">>> Expecting ) <<<\n>>> in line 3 <<<\n(bogus)");
+    // The same scan measures the indentation, and finds blank lines.
+    const std::string blanks(k, ' ');
+    Compiled indented = compile("(adventure a 1)\n" + blanks + "\t(bogus)\n");
+    EXPECT_EQ(indented.messages(), located(kUnknown, 2, blanks + "\t(bogus)\n\n", k + 8) +
+                                       located(kEof, 2, blanks + "\t(bogus)\n\n", k + 8));
+    Compiled blank_then_z = compile("(adventure a 1)\n" + blanks + "\x1a(bogus)\n");
+    EXPECT_EQ(blank_then_z.messages(), "");
+  }
+}
+
 }  // namespace
+// Lines of whitespace alone are passed over as the reader reads them; they
+// still count, and change nothing else.
+TEST(SourceReader, BlankLinesCountAndChangeNothingElse) {
+  Compiled c = compile("(adventure a 1)\n\n   \n\t \v\n(bogus)\n");
+  EXPECT_EQ(c.messages(),
+            located(kUnknown, 5, "(bogus)\n\n", 7) + located(kEof, 5, "(bogus)\n\n", 7));
+
+  Compiled end = compile("(adventure a 1\n  \n\n");
+  EXPECT_EQ(end.messages(), ">>> Expecting ) <<<\n>>> in line 4 <<<\n\n ^\n");
+
+  Compiled text = compile("(adventure a 1)\n(define s \"a\n\n   \n b\\\n\n c\")\n");
+  EXPECT_EQ(text.messages(), "");
+  EXPECT_EQ(text.file().string_at(0), "a b\n c");
+
+  Compiled inc = compile("(adventure a 1)\n@inc\n\n(bogus)\n", {{"inc", "\n  \n(oops)\n\n"}});
+  EXPECT_EQ(inc.messages(), "[ including inc ]\n" + located(kUnknown, 3, "(oops)\n\n", 6) +
+                                located(kEof, 3, "(oops)\n\n", 6));
+}
+
 }  // namespace morlix::test

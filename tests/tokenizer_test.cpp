@@ -198,4 +198,43 @@ TEST(Tokenizer, LongAtomsAreCutAndReported) {
 }
 
 }  // namespace
+// Runs of whitespace, of string text and of atoms are scanned many bytes at a
+// time; folding, escapes, capitals and token boundaries must come out the
+// same wherever they fall in the run.
+TEST(Tokenizer, ScanningHoldsAtEveryPositionOfALongRun) {
+  struct Case {
+    std::string body;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"a  b", "a b"},      {"a\tb", "a b"},      {"a \tb", "a b"},   {"a b c", "a b c"},
+      {"a \\\"b", "a \"b"}, {"a\\\\ b", "a\\ b"}, {"a \n  b", "a b"}, {"a b ", "a b "},
+      {" a", " a"},         {"a\\ \\ b", "a  b"}, {"a\\nb", "a\nb"},
+  };
+  for (size_t k = 0; k < 36; ++k) {
+    SCOPED_TRACE(k);
+    const std::string before(k, 'p');
+    const std::string after(k % 7, 'q');
+    for (const Case& c : cases) {
+      TokenizerRig rig("\"" + before + c.body + after + "\" next");
+      EXPECT_EQ(rig.next().kind, TOKEN_STRING);
+      EXPECT_EQ(rig.next().text, "next");
+      std::string area = rig.text_area();
+      EXPECT_EQ(area.substr(0, area.find('\0')), before + c.stored + after) << c.body;
+    }
+    const std::string blanks(k, ' ');
+    TokenizerRig rig("(" + blanks + "one" + blanks + "\t" + blanks + "\"s\"" + blanks + "two\v" +
+                     blanks + ")");
+    const Tok expected[] = {{TOKEN_OPEN, "(", 0},          {TOKEN_IDENTIFIER, "one", 0},
+                            {TOKEN_STRING, "{string}", 0}, {TOKEN_IDENTIFIER, "two", 0},
+                            {TOKEN_CLOSE, ")", 0},         {TOKEN_EOF, ")", 0}};
+    for (const Tok& t : expected)
+      EXPECT_EQ(rig.next(), t);
+
+    TokenizerRig upper(before + "Q" + after + "Z " + before + "q");
+    EXPECT_EQ(upper.next().text, before + "q" + after + "z");
+    EXPECT_EQ(upper.next().text, before + "q");
+  }
+}
+
 }  // namespace morlix::test

@@ -18,6 +18,7 @@ class NameList {
   }
   // The index of the name, or -1 when it is not in the list.
   int find(std::string_view name) const {
+    if (names_.empty()) return -1;  // outside routines: no hashing at all
     auto it = latest_.find(name);
     if (it == latest_.end()) return -1;
     return static_cast<int>(names_.size() - 1 - it->second);

@@ -2,6 +2,7 @@
 // scrambled on request. A failure of the file system is fatal.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,21 @@ class OutputStream {
       write_data_byte(bytes[i]);
   }
   void write_text_byte(uint8_t b) { write_raw_byte(text_scramble(b)); }
+  // write_text_byte of each byte of the run in order, a buffer at a time: the
+  // buffer is flushed at the same bytes as byte by byte.
+  void write_text_bytes(const uint8_t* bytes, size_t length) {
+    while (length > 0) {
+      const size_t n = std::min(length, kOutputBufferSize - fill_);
+      uint8_t* out = buffer_.data() + fill_;
+      for (size_t i = 0; i < n; ++i)
+        out[i] = text_scramble(bytes[i]);
+      fill_ += n;
+      output_position_ += static_cast<uint32_t>(n);
+      bytes += n;
+      length -= n;
+      if (fill_ == kOutputBufferSize) flush_output();
+    }
+  }
 
   // Writes the buffered bytes in one request; fatal "error writing to output
   // file" when fewer are stored.

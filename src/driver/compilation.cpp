@@ -116,7 +116,10 @@ void Compilation::compile_statements() {
 // The keywords are tested in this order before any object name, so an object
 // named like a keyword cannot be used as a class at the top level.
 void Compilation::dispatch_statement() {
-  const std::string keyword = tokenizer_.token_text();
+  // A copy, since the statement's compiler reads on; compared as a view, so
+  // that each test looks at the lengths before the characters.
+  const std::string keyword_text = tokenizer_.token_text();
+  const std::string_view keyword = keyword_text;
   if (keyword == "adventure") {
     globals_.compile_adventure();
   } else if (keyword == "adjective") {

@@ -1,6 +1,12 @@
 #include "source/source_reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/file_system.h"
 #include "source/diagnostics.h"
@@ -10,12 +16,83 @@ namespace morlix {
 namespace {
 constexpr int kCtrlZ = 26;
 constexpr int kCarriageReturn = 13;
+
+// The scans below take sixteen bytes per step where the machine has SSE2
+// (every x86-64 does) and one byte per step elsewhere and for the tail.
+
+// The first byte of [p, end) that is a newline, a carriage return or a Ctrl-Z,
+// or end; `blanks` becomes the number of whitespace bytes before the first
+// other byte or the stop, whichever comes first. One pass finds both.
+const uint8_t* find_line_stop(const uint8_t* p, const uint8_t* end, size_t& blanks) {
+  const uint8_t* const start = p;
+  const uint8_t* nonblank = nullptr;
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i carriage_return = _mm_set1_epi8(kCarriageReturn);
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8(9);
+  const __m128i four = _mm_set1_epi8(4);
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (!nonblank) {
+      const __m128i control = _mm_sub_epi8(x, tab);  // 9..13 become 0..4
+      const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
+                                         _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(white)) & 0xFFFFu;
+      if (other != 0) nonblank = p + std::countr_zero(other);
+    }
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, newline), _mm_cmpeq_epi8(x, carriage_return)),
+                     _mm_cmpeq_epi8(x, ctrl_z));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (mask != 0) {
+      p += std::countr_zero(mask);
+      blanks = static_cast<size_t>((nonblank && nonblank < p ? nonblank : p) - start);
+      return p;
+    }
+    p += 16;
+  }
+#endif
+  while (p != end && *p != '\n' && *p != kCarriageReturn && *p != kCtrlZ) {
+    if (!nonblank && !is_whitespace(*p)) nonblank = p;
+    ++p;
+  }
+  blanks = static_cast<size_t>((nonblank && nonblank < p ? nonblank : p) - start);
+  return p;
+}
+
+// The number of whitespace bytes at the start of [p, p + n).
+size_t whitespace_run(const uint8_t* p, size_t n) {
+  // Between tokens there is mostly nothing, or a single blank.
+  if (n == 0 || !is_whitespace(p[0])) return 0;
+  if (n >= 2 && !is_whitespace(p[1])) return 1;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8(9);
+  const __m128i four = _mm_set1_epi8(4);
+  while (n - i >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i control = _mm_sub_epi8(x, tab);  // 9..13 become 0..4
+    const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
+                                       _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(white)) & 0xFFFFu;
+    if (other != 0) return i + static_cast<size_t>(std::countr_zero(other));
+    i += 16;
+  }
+#endif
+  while (i < n && is_whitespace(p[i]))
+    ++i;
+  return i;
+}
 }  // namespace
 
 void SourceReader::reset_reader() {
   open_files_.clear();
   line_.clear();
   read_position_ = 0;
+  first_nonblank_ = 0;
   line_number_ = 0;
   end_of_input_ = false;
   pushed_back_char_ = kEmpty;
@@ -27,11 +104,23 @@ void SourceReader::set_input(std::unique_ptr<InputFile> source) {
 }
 
 int SourceReader::skip_whitespace() {
-  int c;
-  do {
-    c = next_char();
-  } while (is_whitespace(c));
-  return c;
+  for (;;) {
+    if (pushed_back_char_ == kEmpty) {
+      // The run of whitespace within the line goes in one step; the
+      // indentation is known from reading the line.
+      const size_t size = line_.size();
+      const size_t from = std::max(read_position_, first_nonblank_);
+      const size_t i =
+          from + whitespace_run(reinterpret_cast<const uint8_t*>(line_.data() + from), size - from);
+      read_position_ = i;
+      if (i < size) {
+        read_position_ = i + 1;
+        return static_cast<uint8_t>(line_[i]);
+      }
+    }
+    int c = next_char();
+    if (!is_whitespace(c)) return c;
+  }
 }
 
 void SourceReader::skip_rest_of_line() {
@@ -76,6 +165,7 @@ int SourceReader::next_char_from_new_line() {
 bool SourceReader::read_line() {
   line_.clear();
   read_position_ = 0;
+  first_nonblank_ = 0;
   for (;;) {
     OpenFile& top = open_files_.back();
     if (!top.ended) {
@@ -84,10 +174,23 @@ bool SourceReader::read_line() {
       InputFile& file = *top.file;
       const uint8_t* begin = file.buffered_begin();
       const uint8_t* end = file.buffered_end();
-      const uint8_t* p = begin;
-      while (p != end && *p != '\n' && *p != kCarriageReturn && *p != kCtrlZ)
-        ++p;
-      line_.append(reinterpret_cast<const char*>(begin), static_cast<size_t>(p - begin));
+      size_t blanks;
+      const uint8_t* p = find_line_stop(begin, end, blanks);
+      const size_t length = static_cast<size_t>(p - begin);
+      if (line_.empty() && p != end && *p == '\n') {
+        if (blanks == length) {
+          // A line of whitespace alone: the tokenizer would only pass over
+          // it, and no diagnostic can be made while it is the current line
+          // (at the end of input the current line is the last one, which
+          // has no newline or is the empty line read after the last). Count
+          // it and go on.
+          ++line_number_;
+          file.advance(p + 1);
+          continue;
+        }
+        first_nonblank_ = blanks;
+      }
+      line_.append(reinterpret_cast<const char*>(begin), length);
       if (p != end && *p == '\n') {
         file.advance(p + 1);
         line_.push_back('\n');
@@ -140,6 +243,7 @@ void SourceReader::open_include(std::string name, size_t depth) {
   open_files_.push_back(OpenFile{std::move(file), std::move(name), line_number_, false, depth + 1});
   line_.clear();
   read_position_ = 0;
+  first_nonblank_ = 0;
   line_number_ = 0;
 }
 

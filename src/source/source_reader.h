@@ -55,6 +55,16 @@ class SourceReader {
   }
   // Gives back the one character that ended an atom, end of input included.
   void push_back_char(int c) { pushed_back_char_ = c; }
+  // The characters of the current line not yet handed out, so that the
+  // tokenizer can take a run of them in one step; empty while a character is
+  // given back. Every stored line ends with a newline, so a run of
+  // characters that are not whitespace always ends inside its line.
+  std::string_view unread() const {
+    if (pushed_back_char_ != kEmpty) return {};
+    return std::string_view(line_).substr(read_position_);
+  }
+  // Hands out the first n characters of unread() at once.
+  void skip(size_t n) { read_position_ += n; }
   // The first character that is not whitespace, or -1.
   int skip_whitespace();
   // Takes characters up to and including the next newline, or to the end.
@@ -92,6 +102,7 @@ class SourceReader {
   std::vector<OpenFile> open_files_;  // [0] is the source file
   std::string line_;
   size_t read_position_ = 0;
+  size_t first_nonblank_ = 0;  // the line's bytes before it are whitespace
   int line_number_ = 0;
   bool end_of_input_ = false;
   int pushed_back_char_ = kEmpty;

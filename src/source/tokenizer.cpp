@@ -1,5 +1,12 @@
 #include "source/tokenizer.h"
 
+#include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morlix {
 
 namespace {
@@ -9,6 +16,99 @@ constexpr int kBackslash = '\\';
 
 inline bool is_identifier_char(int c) {
   return !is_whitespace(c) && c != '(' && c != ')' && c != kDoubleQuote;
+}
+
+// Stored as it stands inside a string: not whitespace, a quote or an escape.
+inline bool is_plain_string_char(int c) {
+  return !is_whitespace(c) && c != kDoubleQuote && c != kBackslash;
+}
+
+// The length of the run at the start of [p, p + n) that a string stores as it
+// stands: ordinary characters, and single blanks each followed by one. The
+// first byte must be an ordinary character. Sixteen bytes per step where the
+// machine has SSE2, one byte per step elsewhere and for the tail.
+size_t verbatim_run(const uint8_t* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8(kDoubleQuote);
+  const __m128i backslash = _mm_set1_epi8(kBackslash);
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8(9);
+  const __m128i four = _mm_set1_epi8(4);
+  // A quote, a backslash or whitespace other than the blank.
+  auto special = [&](__m128i v) {
+    const __m128i control = _mm_sub_epi8(v, tab);  // 9..13 become 0..4
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                        _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+  };
+  while (n - i >= 17) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    // A byte ends the run when it is special, or a blank before a byte that
+    // is not ordinary.
+    const __m128i next_not_ordinary = _mm_or_si128(special(next), _mm_cmpeq_epi8(next, blank));
+    const __m128i stop =
+        _mm_or_si128(special(x), _mm_and_si128(_mm_cmpeq_epi8(x, blank), next_not_ordinary));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
+    i += 16;
+  }
+#endif
+  while (i < n) {
+    if (is_plain_string_char(p[i])) {
+      ++i;
+    } else if (p[i] == ' ' && i + 1 < n && is_plain_string_char(p[i + 1])) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+inline bool is_upper(uint8_t c) {
+  return c >= 'A' && c <= 'Z';
+}
+
+// The length of the run at the start of [p, p + n) that can continue an atom:
+// no whitespace, parenthesis or double quote; `upper` tells whether the run
+// holds a capital letter. Sixteen bytes per step where the machine has SSE2.
+size_t atom_run(const uint8_t* p, size_t n, bool& upper) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8(kDoubleQuote);
+  const __m128i open = _mm_set1_epi8('(');
+  const __m128i close = _mm_set1_epi8(')');
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8(9);
+  const __m128i four = _mm_set1_epi8(4);
+  const __m128i before_a = _mm_set1_epi8('A' - 1);
+  const __m128i after_z = _mm_set1_epi8('Z' + 1);
+  unsigned capitals = 0;
+  while (n - i >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i control = _mm_sub_epi8(x, tab);  // 9..13 become 0..4
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, open)),
+                                  _mm_or_si128(_mm_cmpeq_epi8(x, close), _mm_cmpeq_epi8(x, blank))),
+                     _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+    // Signed comparisons: bytes from 128 up are negative, so never letters.
+    capitals = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmpgt_epi8(after_z, x))));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (mask != 0) {
+      upper = upper || (capitals & ((mask & (0u - mask)) - 1)) != 0;  // before the stop
+      return i + static_cast<size_t>(std::countr_zero(mask));
+    }
+    upper = upper || capitals != 0;
+    i += 16;
+  }
+#endif
+  while (i < n && is_identifier_char(p[i])) {
+    upper = upper || is_upper(p[i]);
+    ++i;
+  }
+  return i;
 }
 
 inline char to_lower(int c) {
@@ -49,13 +149,31 @@ TokenKind Tokenizer::read_identifier(int c) {
   token_text_.clear();
   token_text_.push_back(to_lower(c));
   bool too_long = false;
-  for (;;) {
-    c = reader_.next_char();
-    if (c == kEndOfInput || !is_identifier_char(c)) break;
-    if (token_text_.size() < kMaxTokenLength) {
-      token_text_.push_back(to_lower(c));
-    } else {
-      too_long = true;
+  const std::string_view rest = reader_.unread();
+  bool upper = false;
+  const size_t n = atom_run(reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), upper);
+  if (n < rest.size()) {
+    // The atom ends inside the line, as it always does: take it in one step,
+    // the character that ends it included, and give that one back. Most
+    // atoms are written in lower case already.
+    const size_t keep = std::min(n, kMaxTokenLength - 1);
+    token_text_.append(rest.data(), keep);
+    if (upper) {
+      for (char& ch : token_text_)
+        ch = to_lower(static_cast<uint8_t>(ch));
+    }
+    too_long = n > keep;
+    c = static_cast<uint8_t>(rest[n]);
+    reader_.skip(n + 1);
+  } else {
+    for (;;) {
+      c = reader_.next_char();
+      if (c == kEndOfInput || !is_identifier_char(c)) break;
+      if (token_text_.size() < kMaxTokenLength) {
+        token_text_.push_back(to_lower(c));
+      } else {
+        too_long = true;
+      }
     }
   }
   reader_.push_back_char(c);
@@ -89,6 +207,32 @@ TokenKind Tokenizer::read_string() {
   string_byte_count_ = 0;
   bool pending_blank = false;
   for (;;) {
+    // The rest of the line up to a quote or a backslash goes in one step: a
+    // run of ordinary characters, with the single blanks between them (which
+    // stand for themselves), is written whole; any other whitespace becomes
+    // the pending blank. The end of the line, quotes and escapes take the
+    // path below, a character at a time.
+    const std::string_view rest = reader_.unread();
+    size_t i = 0;
+    while (i < rest.size()) {
+      const uint8_t ch = static_cast<uint8_t>(rest[i]);
+      if (ch == kDoubleQuote || ch == kBackslash) break;
+      if (is_whitespace(ch)) {
+        pending_blank = true;
+        ++i;
+        continue;
+      }
+      const size_t end =
+          i + verbatim_run(reinterpret_cast<const uint8_t*>(rest.data() + i), rest.size() - i);
+      if (pending_blank) {
+        put_text_byte(' ');
+        pending_blank = false;
+      }
+      output_.write_text_bytes(reinterpret_cast<const uint8_t*>(rest.data() + i), end - i);
+      string_byte_count_ += static_cast<uint32_t>(end - i);
+      i = end;
+    }
+    reader_.skip(i);
     int c = reader_.next_char();
     if (c == kEndOfInput || c == kDoubleQuote) break;
     if (is_whitespace(c)) {

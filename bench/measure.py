@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""Times the whole morlixc process on every source of a manifest.
+
+  measure.py MORLIXC TIMED_RUN SOURCES_DIR [--runs N] [--json FILE] [--check-linear]
+
+For each source, in one run: one untimed compilation whose console output is
+checked against the statistics the generator stated (it also warms the page
+cache), then N timed rounds, each of `cat FILES > /dev/null` over the same
+bytes (the floor) and of the compilation, interleaved. Each process is timed
+by TIMED_RUN (bench/timed_run.cpp), which gives its wall time and its own
+peak resident memory; the median of the N rounds is kept.
+
+Printed per source: the bytes read, the median wall time, MB/s, MB/s net of
+the cost of starting the compiler (its median on an empty source), the ratio
+to the floor, and the peak resident memory with its excess over that of the
+empty source. Printed per series: the growth factor of time per 10x of input,
+of the wall time and net of the start. Then the targets, each met or not.
+
+With --check-linear the exit status is 1 when a growth factor of the least
+CPU time of the rounds (net of the start, where the smaller source takes at
+least 5 ms of its own) exceeds REGRESSION_LIMIT and still does when timed
+twice more; the figures are ratios, not absolute times, so the check holds
+on any machine. A statistics mismatch always gives exit status 1.
+"""
+
+import argparse
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+
+MB = 1e6
+# The target: 10x the input costs at most 11x the time.
+LINEAR_LIMIT = 11.0
+# What the smoke test fails on. Above the target: a million names, whose
+# index and entries leave the last-level cache between 100x and 1000x, grow
+# 11 to 12.7 times on a busy shared machine (docs/performance.md), while a
+# regression shows well past it (the node map this index replaced grew 17
+# times, a quadratic step grows 100).
+REGRESSION_LIMIT = 13.0
+MIN_NET_SECONDS = 0.005  # below this a net time is mostly noise
+
+
+TIMER = None  # morlix_timed_run: see timed_run.cpp
+
+
+def run_once(argv, cwd, stdout_path=os.devnull):
+    """Wall seconds, CPU seconds, peak RSS in KB and exit status of one child."""
+    out = subprocess.run([TIMER, stdout_path] + argv, cwd=cwd, check=True,
+                         stdout=subprocess.PIPE, text=True).stdout.split()
+    return float(out[0]), float(out[1]), int(out[2]), int(out[3])
+
+
+STAT_LINE = re.compile(r"^\[ ([a-z ]+):\s+(-?\d+) \]$")
+
+
+def check_stats(console_text, expected):
+    got = {}
+    for line in console_text.splitlines():
+        m = STAT_LINE.match(line)
+        if m:
+            got[m.group(1)] = int(m.group(2))
+    bad = []
+    for key, want in expected.items():
+        if got.get(key) != want:
+            bad.append("%s: %s, expected %s" % (key, got.get(key), want))
+    return bad
+
+
+def median(xs):
+    return statistics.median(xs)
+
+
+def main(argv):
+    p = argparse.ArgumentParser()
+    p.add_argument("morlixc")
+    p.add_argument("timed_run")
+    p.add_argument("sources")
+    p.add_argument("--runs", type=int, default=5)
+    p.add_argument("--json")
+    p.add_argument("--check-linear", action="store_true")
+    p.add_argument("--stages", help="the JSON output of morlix_bench, for the in-process figures")
+    a = p.parse_args(argv)
+    global TIMER
+    TIMER = os.path.abspath(a.timed_run)
+    morlixc = os.path.abspath(a.morlixc)
+    with open(os.path.join(a.sources, "manifest.json")) as f:
+        sources = json.load(f)["sources"]
+
+    scratch = tempfile.mkdtemp(prefix="morlix-bench-")
+    failures = []
+
+    # The cost of starting the compiler: an empty source.
+    with open(os.path.join(scratch, "empty.mlx"), "w"):
+        pass
+    empty = [run_once([morlixc, "empty", "empty"], scratch) for _ in range(max(5, a.runs * 2))]
+    start = median([w for w, _, _, _ in empty])
+    start_cpu = min(c for _, c, _, _ in empty)
+    base_rss = median([r for _, _, r, _ in empty])
+    true_start = median([run_once(["true"], scratch)[0] for _ in range(max(5, a.runs * 2))])
+
+    results = []
+    print("%-20s %11s %9s %9s %9s %9s %7s %8s %8s" % (
+        "source", "bytes", "wall ms", "MB/s", "net MB/s", "floor ms", "ratio", "RSS MB", "+base"))
+    def time_source(s, runs):
+        """Median wall, least CPU time and most memory of `runs` rounds."""
+        cwd = os.path.join(a.sources, s.get("dir", ""))
+        compile_argv = [morlixc, s["base"], os.path.join(scratch, "out")]
+        walls, cpus, rsss, floors = [], [], [], []
+        for _ in range(runs):
+            floors.append(run_once(["cat"] + s["reads"], cwd)[0])
+            w, c, r, _ = run_once(compile_argv, cwd)
+            walls.append(w)
+            cpus.append(c)
+            rsss.append(r)
+        return median(walls), max(min(cpus) - start_cpu, 1e-9), max(rsss), median(floors)
+
+    by_source = {}
+    for s in sources:
+        by_source[s["name"]] = s
+        cwd = os.path.join(a.sources, s.get("dir", ""))
+        size = sum(os.path.getsize(os.path.join(cwd, r)) for r in s["reads"])
+        console = os.path.join(scratch, "console.txt")
+        _, _, _, status = run_once([morlixc, s["base"], os.path.join(scratch, "out")], cwd, console)
+        with open(console, errors="replace") as f:
+            bad = check_stats(f.read(), s["stats"])
+        if status != 0:
+            bad.append("exit status %d" % status)
+        if bad:
+            failures.append("%s: %s" % (s["name"], "; ".join(bad)))
+        wall, cpu, rss, floor = time_source(s, a.runs)
+        net = max(wall - start, 1e-9)
+        r = dict(name=s["name"], series=s["series"], scale=s["scale"], bytes=size,
+                 symbols=s.get("symbols", 0), wall=wall, net=net, cpu=cpu, floor=floor,
+                 mbps=size / wall / MB, net_mbps=size / net / MB, ratio=wall / floor,
+                 rss_kb=rss, rss_over_kb=rss - base_rss)
+        results.append(r)
+        print("%-20s %11d %9.2f %9.1f %9.1f %9.2f %7.2f %8.2f %8.2f" % (
+            r["name"], size, wall * 1e3, r["mbps"], r["net_mbps"], floor * 1e3, r["ratio"],
+            rss / 1024, (rss - base_rss) / 1024))
+        sys.stdout.flush()
+    print()
+    print("compiler start (empty source): %.2f ms, peak RSS %.2f MB; `true`: %.2f ms" % (
+        start * 1e3, base_rss / 1024, true_start * 1e3))
+
+    # Growth per 10x of input.
+    print()
+    print("%-14s %-13s %9s %9s %9s %s" % ("series", "step", "wall x", "net x", "cpu x", ""))
+    growth = []
+    series = {}
+    for r in results:
+        series.setdefault(r["series"], []).append(r)
+    for name, rs in series.items():
+        rs.sort(key=lambda r: r["scale"])
+        for lo, hi in zip(rs, rs[1:]):
+            if hi["scale"] != lo["scale"] * 10:
+                continue
+            g_wall = hi["wall"] / lo["wall"]
+            g_net = hi["net"] / lo["net"]
+            g_cpu = hi["cpu"] / lo["cpu"]
+            timed = lo["net"] >= MIN_NET_SECONDS and lo["cpu"] >= MIN_NET_SECONDS
+            growth.append(dict(series=name, lo=lo["scale"], hi=hi["scale"], wall=g_wall,
+                               net=g_net if timed else None, cpu=g_cpu if timed else None))
+            print("%-14s %5dx->%-5dx %9.2f %9s %9s %s" % (
+                name, lo["scale"], hi["scale"], g_wall, "%.2f" % g_net if timed else "-",
+                "%.2f" % g_cpu if timed else "-",
+                "" if timed else "(smaller source too quick to time net)"))
+
+    # The targets.
+    print()
+    targets = []
+
+    def target(ok, text):
+        targets.append(dict(ok=ok, text=text))
+        print("%-4s %s" % ("met" if ok else "MISS", text))
+
+    worst_wall = max((g["wall"] for g in growth), default=0)
+    timed = [g for g in growth if g["net"] is not None]
+    worst_net = max((g["net"] for g in timed), default=0)
+    worst_cpu = max((g["cpu"] for g in timed), default=0)
+    if growth:
+        target(worst_wall <= LINEAR_LIMIT,
+               "linear cost: worst growth of the wall time per 10x of input %.2f <= %g" % (
+                   worst_wall, LINEAR_LIMIT))
+        if timed:
+            target(worst_net <= LINEAR_LIMIT,
+                   "linear cost net of start: worst %.2f (median wall), %.2f (least CPU time)"
+                   " <= %g" % (worst_net, worst_cpu, LINEAR_LIMIT))
+    by_name = {r["name"]: r for r in results}
+    for n in ("comments-1000", "whitespace-1000"):
+        if n in by_name:
+            r = by_name[n]
+            target(r["mbps"] >= 500, "%s: %.0f MB/s >= 500" % (n, r["mbps"]))
+    # Dense code: a whole compilation from memory, where the time is the
+    # compiler's own; a whole process on a few hundred KB is mostly its start.
+    stages = {}
+    if a.stages and os.path.exists(a.stages):
+        with open(a.stages) as f:
+            for b in json.load(f)["benchmarks"]:
+                if b.get("run_type") == "iteration" and "bytes_per_second" in b:
+                    stages[b["name"]] = b["bytes_per_second"] / MB
+    for n in ("largest", "expression-1000"):
+        key = "Compile/%s.mlx" % n
+        if key in stages:
+            extra = ""
+            if n in by_name:
+                extra = ", whole process %.0f MB/s net of start" % by_name[n]["net_mbps"]
+            target(stages[key] >= 100, "dense code, %s: %.0f MB/s in process%s >= 100" % (
+                n, stages[key], extra))
+        elif n in by_name:
+            r = by_name[n]
+            target(r["net_mbps"] >= 100, "dense code, %s: %.0f MB/s net of start (%.0f wall)"
+                   " >= 100" % (n, r["net_mbps"], r["mbps"]))
+    if "largest" in by_name:
+        r = by_name["largest"]
+        limit = 3 * r["floor"] + start
+        target(r["wall"] <= limit, "largest game: %.2f ms <= 3 x floor %.2f ms + start %.2f ms"
+               " = %.2f ms (with the start of `true`, %.2f ms: %.2f ms)" % (
+                   r["wall"] * 1e3, r["floor"] * 1e3, start * 1e3, limit * 1e3,
+                   true_start * 1e3, (3 * r["floor"] + true_start) * 1e3))
+    for name in ("comments", "whitespace", "strings"):
+        rs = series.get(name, [])
+        if rs:
+            worst = max(r["rss_over_kb"] for r in rs) / 1024
+            spread = (max(r["rss_kb"] for r in rs) - min(r["rss_kb"] for r in rs)) / 1024
+            target(worst <= 4 and spread <= 1,
+                   "memory, %s: at most %.2f MB above the empty source, %.2f MB from the"
+                   " smallest to the largest" % (name, worst, spread))
+
+    for n in ("constants-1000", "variables-1000", "include-lines-1000"):
+        if n in by_name:
+            r = by_name[n]
+            print("     many names, %s: %d names, %.0f MB/s, %.0f ns per name" % (
+                n, r["symbols"], r["mbps"], r["net"] / max(r["symbols"], 1) * 1e9))
+
+    if a.json:
+        with open(a.json, "w") as f:
+            json.dump(dict(start=start, true_start=true_start, base_rss_kb=base_rss,
+                           results=results, growth=growth, targets=targets,
+                           failures=failures), f, indent=1)
+    for msg in failures:
+        print("WRONG OUTPUT: " + msg)
+    if failures:
+        return 1
+    if a.check_linear:
+        # The least CPU time of the rounds: noise from other processes only
+        # ever adds time, so the minimum is the steadiest figure to compare.
+        # A step over the limit is timed again, up to twice, with more rounds
+        # before it counts: a real regression (a quadratic step grows about
+        # 100 times) fails every time, a burst of load on a shared machine
+        # seldom does twice running.
+        bad = []
+        for g in timed:
+            if g["cpu"] <= REGRESSION_LIMIT:
+                continue
+            lo, hi = (by_source["%s-%d" % (g["series"], n)] for n in (g["lo"], g["hi"]))
+            rounds = 2 * a.runs + 1
+            for _ in range(2):
+                again = time_source(hi, rounds)[1] / time_source(lo, rounds)[1]
+                print("%s %dx->%dx grew %.2f times (CPU); timed again: %.2f" % (
+                    g["series"], g["lo"], g["hi"], g["cpu"], again))
+                if again <= REGRESSION_LIMIT:
+                    break
+            else:
+                bad.append(g)
+        for g in bad:
+            print("linearity regression: %s %dx->%dx grows more than %g times per 10x" % (
+                g["series"], g["lo"], g["hi"], REGRESSION_LIMIT))
+        if bad:
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The benchmark in one command: builds the bench preset, writes the sources,
+# runs the in-process stage benchmarks, then times the whole morlixc process
+# on each source against `cat` on the same bytes and checks the targets.
+#
+#   bench/run.sh            the full run: the largest game and every series at
+#                           10x, 100x and 1000x, 5 rounds each, after the
+#                           in-process stage benchmarks
+#   bench/run.sh --smoke    the CI smoke test: every series at 100x and 1000x,
+#                           5 rounds, failing on a linearity regression
+#                           (growth past 13x per 10x of input; see measure.py)
+#
+# Results also land in build/bench/results.json and build/bench/stages.json.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=full
+[[ ${1:-} == --smoke ]] && mode=smoke
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+
+sources=build/bench/sources
+rm -rf "$sources"
+if [[ $mode == smoke ]]; then
+  python3 bench/generate.py "$sources" --scales 100,1000
+  python3 bench/measure.py build/bench/morlixc build/bench/bench/morlix_timed_run "$sources" \
+    --runs 5 --check-linear --json build/bench/results.json
+else
+  python3 bench/generate.py "$sources"
+  build/bench/bench/morlix_bench --benchmark_out=build/bench/stages.json \
+    --benchmark_out_format=json
+  echo
+  python3 bench/measure.py build/bench/morlixc build/bench/bench/morlix_timed_run "$sources" \
+    --runs 5 --stages build/bench/stages.json --json build/bench/results.json
+fi
