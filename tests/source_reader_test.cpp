@@ -149,6 +149,17 @@ TEST(SourceReader, ADirectiveEndingAnIncludeFileNestsInsideIt) {
   }
 }
 
+TEST(SourceReader, IncludesOneAfterAnotherDoNotNest) {
+  // Each directive's line comes from the source file, after the include
+  // before it has ended: any number of them may follow one another.
+  std::string source = "(adventure a 1)\n";
+  for (int i = 0; i < 40; ++i)
+    source += "@inc\n";
+  Compiled c = compile(source + "(bogus)\n", {{"inc", "(adjective red)\n"}});
+  EXPECT_EQ(c.status, 0);
+  EXPECT_NE(c.messages().find(located(kUnknown, 42, "(bogus)\n\n", 7)), std::string::npos);
+}
+
 TEST(SourceReader, TabsBeforeTheCaretAreEchoedAsTabs) {
   Compiled c = compile("(adventure a 1)\n\t(bogus)\n");
   EXPECT_EQ(c.messages(),

@@ -145,7 +145,6 @@ int SourceReader::next_char_from_new_line() {
   for (;;) {
     if (read_position_ < line_.size()) return static_cast<uint8_t>(line_[read_position_++]);
     if (end_of_input_) return kEndOfInput;
-    const size_t line_depth = open_files_.back().depth;
     bool source_ended = read_line();
     ++line_number_;
     if (!line_.empty() && line_[0] == '@') {
@@ -153,7 +152,7 @@ int SourceReader::next_char_from_new_line() {
       // blanks and everything else belong to it.
       std::string name = line_.substr(1);
       if (!name.empty() && name.back() == '\n') name.pop_back();
-      open_include(std::move(name), line_depth);
+      open_include(std::move(name), line_depth_);
       continue;
     }
     line_.push_back('\n');
@@ -190,6 +189,7 @@ bool SourceReader::read_line() {
         }
         first_nonblank_ = blanks;
       }
+      if (line_.empty() && length != 0) line_depth_ = top.depth;
       line_.append(reinterpret_cast<const char*>(begin), length);
       if (p != end && *p == '\n') {
         file.advance(p + 1);
@@ -200,6 +200,7 @@ bool SourceReader::read_line() {
     }
     int c = read_raw_char();
     if (c == kEndOfInput) return true;
+    if (line_.empty()) line_depth_ = open_files_.back().depth;
     line_.push_back(static_cast<char>(c));
     if (c == '\n') return false;
   }

@@ -103,6 +103,9 @@ class SourceReader {
   std::string line_;
   size_t read_position_ = 0;
   size_t first_nonblank_ = 0;  // the line's bytes before it are whitespace
+  // The depth of the file the line's first byte came from: a directive nests
+  // inside that file, even when the file ends before the line does.
+  size_t line_depth_ = 0;
   int line_number_ = 0;
   bool end_of_input_ = false;
   int pushed_back_char_ = kEmpty;

@@ -286,14 +286,16 @@ class Compiler:
                 return -1
             buf = bytearray()
             hit_end = False
-            # a directive nests inside the file its line began in, even when
-            # that file has ended before the line is complete
+            # a directive nests inside the file its line's first byte came
+            # from, even when that file has ended before the line is complete
             line_depth = self.input_depth
             while True:
                 c = self.read_raw_char()
                 if c == -1:
                     hit_end = True
                     break
+                if not buf:
+                    line_depth = self.input_depth
                 buf.append(c)
                 if c == 10:
                     break
