@@ -673,10 +673,17 @@ def series_constants(rng, scale):
     return "\n".join(out) + "\n", n
 
 
+# The most variables a source can declare besides the six predefined ones
+# when nothing else is declared: the image takes 18 bytes and 2 per variable,
+# and its size is a 16-bit word.
+MAX_VARIABLES = (0xFFFF - 18) // 2 - 6
+
+
 def series_variables(rng, scale):
-    # base: 1000 global variables, ten to a line. Past 65535 variables the
-    # 16-bit count of the variable table wraps, which the language does not
-    # report; the series measures the symbol table, not the format.
+    # base: 1000 global variables, ten to a line. The series measures the
+    # symbol table, not the format: past MAX_VARIABLES the variable table no
+    # longer fits the data file's 16-bit offsets, and the whole source is
+    # compiled before the run ends with "too many variables".
     n = 1000 * scale
     out = ["(adventure variables 1)"]
     for i in range(0, n, 10):
@@ -785,6 +792,8 @@ def generate_series(outdir, name, scale):
         text, symbols = fn(rng, scale)
     if name == "expression":
         stats["code"] = 1 + 1 + 14 * scale + 1
+    if name == "variables" and symbols > MAX_VARIABLES:
+        stats = {"fatal": "too many variables"}
     write_file(os.path.join(outdir, base + ".mlx"), text)
     return {"name": base, "series": name, "scale": scale, "base": base, "reads": reads,
             "symbols": symbols, "stats": stats}

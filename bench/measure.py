@@ -57,6 +57,21 @@ def run_once(argv, cwd, stdout_path=os.devnull):
 STAT_LINE = re.compile(r"^\[ ([a-z ]+):\s+(-?\d+) \]$")
 
 
+def check_outcome(console_text, status, expected):
+    """What differs from the expected statistics, or from the expected fatal
+    message and exit status 1 when the source is meant to end that way."""
+    if "fatal" in expected:
+        want = expected["fatal"] + "\n"
+        bad = [] if console_text.endswith(want) else ["does not end with %r" % want]
+        if status != 1:
+            bad.append("exit status %d, expected 1" % status)
+        return bad
+    bad = check_stats(console_text, expected)
+    if status != 0:
+        bad.append("exit status %d" % status)
+    return bad
+
+
 def check_stats(console_text, expected):
     got = {}
     for line in console_text.splitlines():
@@ -126,9 +141,7 @@ def main(argv):
         console = os.path.join(scratch, "console.txt")
         _, _, _, status = run_once([morlixc, s["base"], os.path.join(scratch, "out")], cwd, console)
         with open(console, errors="replace") as f:
-            bad = check_stats(f.read(), s["stats"])
-        if status != 0:
-            bad.append("exit status %d" % status)
+            bad = check_outcome(f.read(), status, s["stats"])
         if bad:
             failures.append("%s: %s" % (s["name"], "; ".join(bad)))
         wall, cpu, rss, floor = time_source(s, a.runs)
