@@ -6,6 +6,19 @@
 
 namespace morlix {
 
+std::string format(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, pattern, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+  va_end(again);
+  return text;
+}
+
 namespace {
 
 // Record and file limits the compiler never exceeds; a file past them was not
@@ -22,16 +35,6 @@ constexpr uint8_t kPhraseBits = PHRASE_ACTOR | PHRASE_DOBJECT | PHRASE_IOBJECT;
 // property run many times over; this bounds the nodes and pairs read in all,
 // far above what a compiled file can hold (its data space is 16384 bytes).
 constexpr size_t kItemBudget = size_t{1} << 20;
-
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(buffer, sizeof buffer, pattern, args);
-  va_end(args);
-  return buffer;
-}
 
 uint16_t word_at(const std::vector<uint8_t>& bytes, size_t offset) {
   return get_le16(&bytes[offset]);

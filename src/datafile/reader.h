@@ -22,6 +22,10 @@
 
 namespace morlix {
 
+// printf into a string, of any length: the reader's messages and
+// morlixdump's columns are built with it.
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
 // The 62-byte header, field by field, descrambled.
 struct Header {
   uint16_t image_size = 0;
