@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "driver/compilation.h"
-#include "driver/file_system.h"
-#include "source/console.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
