@@ -73,16 +73,16 @@ class SourceReader {
   // What a located diagnostic shows.
   std::string_view line_buffer() const { return line_; }
   size_t read_position() const { return read_position_; }
-  int line_number() const { return line_number_; }
+  int64_t line_number() const { return line_number_; }
 
  private:
   static constexpr int kEmpty = -2;
 
   struct OpenFile {
     std::unique_ptr<InputFile> file;
-    std::string name;           // of an include file, for "[ end of %s ]"
-    int saved_line_number = 0;  // of the directive that opened it
-    bool ended = false;         // once ended (its end or Ctrl-Z) never read again
+    std::string name;               // of an include file, for "[ end of %s ]"
+    int64_t saved_line_number = 0;  // of the directive that opened it
+    bool ended = false;             // once ended (its end or Ctrl-Z) never read again
     // How deep it is nested: 0 for the source file. A directive on a last
     // line without a newline is completed after its file has been closed,
     // but nests inside that file all the same.
@@ -106,7 +106,8 @@ class SourceReader {
   // The depth of the file the line's first byte came from: a directive nests
   // inside that file, even when the file ends before the line does.
   size_t line_depth_ = 0;
-  int line_number_ = 0;
+  // 64 bits: no input a machine can feed the reader has 2^63 lines.
+  int64_t line_number_ = 0;
   bool end_of_input_ = false;
   int pushed_back_char_ = kEmpty;
 };
