@@ -38,9 +38,16 @@ class Driver : public ::testing::Test {
     std::string out;
     int status;
   };
-  // Runs morlixc in the test's directory.
-  Result run(const std::string& args) {
-    std::string command = "cd '" + dir_.string() + "' && '" MORLIXC_PATH "' " + args + " 2>&1";
+  std::string contents(const std::string& name) {
+    std::ifstream file(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+
+  // Runs morlixc in the test's directory; `out` gets what the redirections
+  // leave on the pipe, standard output and standard error by default.
+  Result run(const std::string& args, const std::string& redirections = "2>&1") {
+    std::string command =
+        "cd '" + dir_.string() + "' && '" MORLIXC_PATH "' " + args + " " + redirections;
     FILE* pipe = popen(command.c_str(), "r");
     Result result{"", -1};
     char buffer[4096];
@@ -157,6 +164,29 @@ TEST_F(Driver, WriteFailureOnAFullDevice) {
   EXPECT_EQ(r.out.substr(r.out.size() - 29), "error writing to output file\n");
   EXPECT_EQ(r.out.find("[ words:"), std::string::npos);
   EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Driver, LostConsoleOutputIsAFailure) {
+  // Standard output on a full device, or closed (with standard input closed
+  // too, the data file would have taken its descriptor and the messages):
+  // the data file is finished as usual, and the loss is told on standard
+  // error with a failing status.
+  write("game.mlx", "(adventure a 1)\n(bogus)\n");
+  ASSERT_EQ(run("game").status, 0);
+  const std::string good = contents("game.dat");
+  struct Loss {
+    std::string redirections, reason;
+  };
+  for (const Loss& loss :
+       {Loss{">/dev/full", "No space left on device"}, Loss{">&-", "Bad file descriptor"},
+        Loss{"<&- >&-", "Bad file descriptor"}}) {
+    fs::remove(dir_ / "game.dat");
+    Result r = run("game", "2>&1 " + loss.redirections);
+    EXPECT_EQ(r.out, "morlixc: error writing to standard output: " + loss.reason + "\n")
+        << loss.redirections;
+    EXPECT_EQ(r.status, 1) << loss.redirections;
+    EXPECT_EQ(contents("game.dat"), good) << loss.redirections;
+  }
 }
 
 TEST_F(Driver, SeekFailureOnAPipe) {

@@ -3,6 +3,7 @@
 // fuzzer pass a string to capture the output.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -20,18 +21,31 @@ class Console {
     if (buffer_) {
       buffer_->append(text);
     } else if (file_) {
-      std::fwrite(text.data(), 1, text.size(), file_);
+      if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed();
     }
   }
   void write(char c) { write(std::string_view(&c, 1)); }
   void write_number(long value) { write(std::to_string(value)); }
   void flush() {
-    if (file_) std::fflush(file_);
+    if (file_ && std::fflush(file_) != 0) failed();
+  }
+
+  // 0 while everything written has reached the file; otherwise the error
+  // (an errno value) of the first write that failed. The compilation goes on
+  // regardless: the program reports it at the end.
+  int error() const { return error_; }
+  // Marks the output lost before anything was written, as when the file's
+  // descriptor was closed.
+  void set_lost(int error) {
+    if (error_ == 0) error_ = error;
   }
 
  private:
+  void failed() { set_lost(errno != 0 ? errno : EIO); }
+
   std::FILE* file_ = nullptr;
   std::string* buffer_ = nullptr;
+  int error_ = 0;
 };
 
 }  // namespace morlix
