@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "source/file_id.h"
+
 namespace morlix {
 
 class Console {
@@ -28,6 +30,11 @@ class Console {
   void write_number(long value) { write(std::to_string(value)); }
   void flush() {
     if (file_ && std::fflush(file_) != 0) failed();
+  }
+
+  // The regular file the console writes to, if it writes to one.
+  std::optional<FileId> identity() const {
+    return file_ ? identify_descriptor(fileno(file_)) : std::nullopt;
   }
 
   // 0 while everything written has reached the file; otherwise the error

@@ -257,6 +257,10 @@ void SourceReader::open_include(std::string name, size_t depth) {
     console_.write('\n');
     throw FatalError();
   }
+  const std::optional<FileId> id = file->identity();
+  if (same_file(id, data_file_)) fatal_error(console_, "include file is the output file: " + name);
+  if (same_file(id, console_file_))
+    fatal_error(console_, "include file is the standard output: " + name);
   console_.write("[ including ");
   console_.write(name);
   console_.write(" ]\n");

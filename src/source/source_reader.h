@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,13 @@ class SourceReader {
   void reset_reader();
   // Makes the opened source file the stream being read.
   void set_input(std::unique_ptr<InputFile> source);
+  // The files no include may be: the data file being written, and the file
+  // standard output goes to (a compilation would read its own messages
+  // back, for ever). Fatal, naming the include.
+  void refuse_includes_of(std::optional<FileId> data_file, std::optional<FileId> console_file) {
+    data_file_ = data_file;
+    console_file_ = console_file;
+  }
   // Closes whatever is being read, include files and the source file alike.
   void close_input() { open_files_.clear(); }
 
@@ -110,6 +118,8 @@ class SourceReader {
   int64_t line_number_ = 0;
   bool end_of_input_ = false;
   int pushed_back_char_ = kEmpty;
+  std::optional<FileId> data_file_;
+  std::optional<FileId> console_file_;
 };
 
 }  // namespace morlix
