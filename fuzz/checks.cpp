@@ -5,11 +5,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "driver/file_system.h"
-
 #include "codegen/opcodes.h"
 #include "datafile/format.h"
 #include "datafile/reader.h"
+#include "platform/file_system.h"
 #include "program_generator.h"
 
 namespace morlix::fuzz {

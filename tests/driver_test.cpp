@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "driver/compilation.h"
-#include "driver/file_system.h"
+#include "platform/file_system.h"
 
 namespace morlix::test {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "checks.h"
-#include "driver/file_system.h"
+#include "platform/file_system.h"
 #include "support.h"
 
 namespace morlix::test {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "datafile/format.h"
-#include "datafile/output_file.h"
-#include "source/console.h"
+#include "platform/console.h"
+#include "platform/output_file.h"
 
 namespace morlix {
 

@@ -33,7 +33,7 @@ class Compilation {
         output_(console),
         text_(output_),
         tokenizer_(reader_, diagnostics_, output_, text_),
-        data_(diagnostics_),
+        data_(console),
         code_(diagnostics_),
         symbols_(diagnostics_),
         dictionary_(diagnostics_),

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "driver/compilation.h"
-#include "driver/file_system.h"
-#include "driver/standard_output.h"
-#include "source/console.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/standard_output.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

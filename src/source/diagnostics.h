@@ -5,23 +5,14 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <string_view>
 
-#include "source/console.h"
+#include "platform/console.h"
+#include "platform/fatal_error.h"
 
 namespace morlix {
 
 class SourceReader;
-
-// Thrown by fatal_error after its message has been printed; the driver catches
-// it and ends the run with exit status 1. Nothing else unwinds.
-struct FatalError : std::exception {
-  const char* what() const noexcept override { return "fatal error"; }
-};
-
-// Prints "%s\n" and unwinds to the driver.
-[[noreturn]] void fatal_error(Console& console, std::string_view message);
 
 class Diagnostics {
  public:

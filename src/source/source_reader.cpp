@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "driver/file_system.h"
+#include "platform/file_system.h"
 #include "source/diagnostics.h"
 
 namespace morlix {

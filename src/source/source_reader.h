@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "source/console.h"
-#include "source/input_file.h"
+#include "platform/console.h"
+#include "platform/input_file.h"
 
 namespace morlix {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "source/file_id.h"
+#include "platform/file_id.h"
 
 namespace morlix {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/output_file.h"
-#include "source/input_file.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
 
 namespace morlix {
 

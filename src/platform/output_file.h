@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "source/file_id.h"
+#include "platform/file_id.h"
 
 namespace morlix {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "source/file_id.h"
+#include "platform/file_id.h"
 
 namespace morlix {
 

@@ -1,4 +1,4 @@
-#include "driver/standard_output.h"
+#include "platform/standard_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>
