@@ -21,10 +21,8 @@ constexpr std::string_view kLabels[] = {
 
 // The messages after which a run may end with status 1.
 constexpr std::string_view kFatalMessages[] = {
-    "Expression nested too deeply",
-    "Include files nested too deeply",
-    "out of data space",
-    "too many variables",
+    "Expression nested too deeply", "Include files nested too deeply", "out of data space",
+    "too many variables",           "too much text for the data file",
 };
 constexpr std::string_view kMissingInclude = "Can't open include file: ";
 
