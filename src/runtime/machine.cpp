@@ -3,7 +3,7 @@
 #include <chrono>
 #include <random>
 
-#include "codegen/opcodes.h"
+#include "datafile/bytecode.h"
 #include "datafile/reader.h"
 
 namespace morlix::runtime {
@@ -119,7 +119,7 @@ bool Machine::print_string(uint16_t unit) {
   size_t at = size_t(unit) * kTextUnit;
   if (at + 1 >= game_.text.size()) return false;
   const char* s = reinterpret_cast<const char*>(&game_.text[at]);
-  return output_.write(std::string_view(s));
+  return output_.print(std::string_view(s));
 }
 
 const NounPhrase* Machine::phrase_for(int object) const {
@@ -385,17 +385,17 @@ Stop Machine::run(uint64_t& budget) {
         ++pc;
         break;
       case TERPRI:
-        if (!output_.write("\n")) FAIL("the turn printed too much text");
+        if (!output_.print("\n")) FAIL("the turn printed too much text");
         ++pc;
         break;
       case PRINT_NUMBER:
-        if (!output_.write(std::to_string(acc))) FAIL("the turn printed too much text");
+        if (!output_.print(std::to_string(acc))) FAIL("the turn printed too much text");
         ++pc;
         break;
       case PRINT_NOUN:
         if (acc > 0 && !game_.object(acc))
           FAIL(format("print-noun of %d, which is no object", acc));
-        if (!output_.write(noun_of(acc))) FAIL("the turn printed too much text");
+        if (!output_.print(noun_of(acc))) FAIL("the turn printed too much text");
         ++pc;
         break;
       case VOWEL: {

@@ -2,7 +2,7 @@
 
 namespace morlix::runtime {
 
-bool Output::write(std::string_view text) {
+bool Output::print(std::string_view text) {
   for (char c : text) {
     if (done_.size() + line_.size() >= kLimit) return false;
     put(c);

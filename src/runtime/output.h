@@ -15,8 +15,8 @@ class Output {
 
   // Appends text; '\n' ends a line. Returns false, and keeps nothing more,
   // once kLimit bytes wait undrained: runaway printing cannot grow memory.
-  bool write(std::string_view text);
-  void newline() { write("\n"); }
+  bool print(std::string_view text);
+  void newline() { print("\n"); }
   // Starts a new line unless the output is already at the start of one.
   void fresh_line();
   // Everything printed since the last take, the unfinished line included.

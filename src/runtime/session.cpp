@@ -108,7 +108,7 @@ void Session::feed(std::string_view text) {
     return;
   }
   if (waiting_ == Waiting::kFinished) {
-    output_.write("[The game has ended. Type \"undo\" to take back the last command.]\n");
+    output_.print("[The game has ended. Type \"undo\" to take back the last command.]\n");
     return;
   }
   if (line.empty()) return;
@@ -130,7 +130,7 @@ bool Session::undo() {
   step_ = 0;
   if (undo_.empty()) {
     if (waiting_ != Waiting::kFinished) waiting_ = Waiting::kCommand;
-    output_.write("[Nothing to undo.]\n");
+    output_.print("[Nothing to undo.]\n");
     return false;
   }
   Snapshot s = std::move(undo_.back());
@@ -139,7 +139,7 @@ bool Session::undo() {
   machine_.set_random_state(s.random_state);
   waiting_ = Waiting::kCommand;
   command_ = Command{};
-  output_.write("[Undone: " + s.command + "]\n");
+  output_.print("[Undone: " + s.command + "]\n");
   return true;
 }
 
@@ -235,7 +235,7 @@ void Session::default_message() {
       return;
   }
   output_.fresh_line();
-  output_.write(text + "\n");
+  output_.print(text + "\n");
 }
 
 bool Session::answer(std::string_view line) {
@@ -252,13 +252,13 @@ bool Session::answer(std::string_view line) {
     Storage* storage = options_.storage;
     std::string error;
     if (!storage) {
-      output_.write("[This interpreter has nowhere to keep saved games.]\n");
+      output_.print("[This interpreter has nowhere to keep saved games.]\n");
     } else if (was == Waiting::kSaveName) {
       std::vector<uint8_t> bytes = encode_save(*game_, machine_.state(), machine_.random_state());
       if (storage->write(text, bytes, error))
         value = -1;
       else
-        output_.write("[Can't save to " + text + ": " + error + ".]\n");
+        output_.print("[Can't save to " + text + ": " + error + ".]\n");
     } else {
       std::optional<std::vector<uint8_t>> bytes = storage->read(text, error);
       if (bytes) {
@@ -271,7 +271,7 @@ bool Session::answer(std::string_view line) {
           error = d.error;
         }
       }
-      if (!value) output_.write("[Can't restore " + text + ": " + error + ".]\n");
+      if (!value) output_.print("[Can't restore " + text + ": " + error + ".]\n");
     }
   }
   machine_.resume_with(value);
@@ -291,7 +291,7 @@ void Session::report(const RuntimeError& e) {
   if (errors_.size() >= kMaxErrors) errors_.erase(errors_.begin());
   errors_.push_back(e);
   output_.fresh_line();
-  output_.write("[Run-time error in " + place(e) + ": " + e.message + "]\n");
+  output_.print("[Run-time error in " + place(e) + ": " + e.message + "]\n");
 }
 
 void Session::run() {
