@@ -230,12 +230,7 @@ int SourceReader::read_raw_char() {
 void SourceReader::open_include(std::string name, size_t depth) {
   if (depth >= kMaxOpenIncludes) fatal_error(console_, "Include files nested too deeply");
   std::unique_ptr<InputFile> file = files_.open_input(name);
-  if (!file) {
-    console_.write("Can't open include file: ");
-    console_.write(name);
-    console_.write('\n');
-    throw FatalError();
-  }
+  if (!file) fatal_error(console_, "Can't open include file: " + name);
   const std::optional<FileId> id = file->identity();
   if (same_file(id, data_file_)) fatal_error(console_, "include file is the output file: " + name);
   if (same_file(id, console_file_))

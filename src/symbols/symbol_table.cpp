@@ -59,11 +59,6 @@ Numbered SymbolTable::find_or_add_numbered(std::string_view name, SymbolKind kin
   }
   ++count;
   add_hashed(name, hash, kind, static_cast<int16_t>(count));
-  if (kind == SYM_OBJECT) {
-    object_table_[count] = 0;
-  } else {
-    action_table_[count] = 0;
-  }
   return {static_cast<int16_t>(count), true};
 }
 
@@ -103,7 +98,6 @@ bool SymbolTable::take_action_number() {
     return false;
   }
   ++action_count_;
-  action_table_[action_count_] = 0;
   return true;
 }
 
