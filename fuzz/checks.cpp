@@ -5,11 +5,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "driver/file_system.h"
-
 #include "codegen/opcodes.h"
 #include "datafile/format.h"
 #include "datafile/reader.h"
+#include "platform/file_system.h"
 #include "program_generator.h"
 
 namespace morlix::fuzz {
@@ -22,10 +21,8 @@ constexpr std::string_view kLabels[] = {
 
 // The messages after which a run may end with status 1.
 constexpr std::string_view kFatalMessages[] = {
-    "Expression nested too deeply",
-    "Include files nested too deeply",
-    "out of data space",
-    "too many variables",
+    "Expression nested too deeply", "Include files nested too deeply", "out of data space",
+    "too many variables",           "too much text for the data file",
 };
 constexpr std::string_view kMissingInclude = "Can't open include file: ";
 

@@ -70,6 +70,11 @@ void assemble_data_file(const AssemblyInputs& in) {
   const uint16_t word_count = static_cast<uint16_t>(in.dictionary.word_count());
   const uint16_t object_count = static_cast<uint16_t>(in.symbols.object_count());
   const uint16_t action_count = static_cast<uint16_t>(in.symbols.action_count());
+  // The header gives the image's block in 16 bits, and the image follows the
+  // text area: past 65535 blocks (some 32 MB of strings) the block would be
+  // written wrapped, so the run ends before it.
+  if (1 + in.text.text_offset() / kUnitsPerBlock > kMaxImageBlock)
+    in.diagnostics.fatal_error("too much text for the data file");
   // Every offset in the header and the image size are 16-bit words. Within
   // the other limits the image stays below 42 KB, so only the variable table
   // can take it past 65535 bytes: the run ends before a header that could
@@ -146,7 +151,7 @@ void assemble_data_file(const AssemblyInputs& in) {
   print_statistic(console, "data:       ", data_before_dictionary);
   print_statistic(console, "code:       ", in.code.code_size());
   print_statistic(console, "dictionary: ", in.data.data_size() - data_before_dictionary);
-  print_statistic(console, "text:       ", static_cast<long>(kTextUnit) * in.text.text_offset());
+  print_statistic(console, "text:       ", static_cast<long>(kTextUnit * in.text.text_offset()));
   print_statistic(console, "save area:  ", at.save_area_size);
   print_statistic(console, "errors:     ", in.diagnostics.error_count());
 }

@@ -33,7 +33,7 @@ class Compilation {
         output_(console),
         text_(output_),
         tokenizer_(reader_, diagnostics_, output_, text_),
-        data_(diagnostics_),
+        data_(console),
         code_(diagnostics_),
         symbols_(diagnostics_),
         dictionary_(diagnostics_),
@@ -78,9 +78,22 @@ int Compilation::run(const std::vector<std::string>& args) {
 
   std::unique_ptr<InputFile> source = files_.open_input(input_name);
   if (!source) diagnostics_.fatal_error("can't open input file");
+  // Creating the data file truncates it: it must not be the source, nor
+  // where the messages go. A source that is where the messages go would be
+  // read while they are appended to it.
+  const std::optional<FileId> source_file = source->identity();
+  const std::optional<FileId> console_file = console.identity();
+  if (same_file(source_file, console_file))
+    diagnostics_.fatal_error("input file is the standard output: " + input_name);
+  const std::optional<FileId> existing_output = files_.identify(output_name);
+  if (same_file(existing_output, source_file))
+    diagnostics_.fatal_error("output file is the input file: " + output_name);
+  if (same_file(existing_output, console_file))
+    diagnostics_.fatal_error("output file is the standard output: " + output_name);
   reader_.set_input(std::move(source));
 
   output_.create_output(files_, output_name);
+  reader_.refuse_includes_of(output_.identity(), console_file);
   for (uint32_t i = 0; i < kBlockSize; ++i)
     output_.write_raw_byte(0);  // room for the header
 
