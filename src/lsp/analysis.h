@@ -60,6 +60,7 @@ struct Analysis {
   std::vector<Reference> references;  // every use, definitions included
   std::vector<std::string> words;     // the vocabulary
   std::vector<uint8_t> data;          // the data file, when one was written
+  std::map<std::string, std::string> sources;  // every file read, by path
   bool compiled = false;              // false: the game could not be compiled at all
 };
 

@@ -447,6 +447,11 @@ const Server::Text* Server::text_of_path(const std::string& path) {
   for (const auto& [uri, document] : documents_.all()) {
     if (path_of(uri) == path) content = document.text;
   }
+  // As the last compilation read it, so positions agree with its analysis.
+  for (auto game = games_.begin(); !content && game != games_.end(); ++game) {
+    auto source = game->second.analysis.sources.find(path);
+    if (source != game->second.analysis.sources.end()) content = source->second;
+  }
   if (!content) content = read_disk_file(path);
   if (!content) return nullptr;
   Text& text = texts_[path];
