@@ -69,6 +69,9 @@ class OutputStream {
   // may pass 64 KB.
   uint32_t output_position() const { return output_position_; }
 
+  // The data file on disk, while it is open and a regular file.
+  std::optional<FileId> identity() const { return file_ ? file_->identity() : std::nullopt; }
+
  private:
   Console& console_;
   std::unique_ptr<OutputFile> file_;

@@ -4,6 +4,7 @@
 // without flushing the data file.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/console.h"
@@ -26,13 +27,14 @@ class Diagnostics {
     morlix::fatal_error(console_, message);
   }
 
-  int error_count() const { return error_count_; }
+  int64_t error_count() const { return error_count_; }
   Console& console() { return console_; }
 
  private:
   Console& console_;
   const SourceReader& reader_;
-  int error_count_ = 0;
+  // 64 bits, like the line number: the count cannot wrap on any input.
+  int64_t error_count_ = 0;
 };
 
 }  // namespace morlix
