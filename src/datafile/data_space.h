@@ -12,8 +12,6 @@
 
 namespace morlix {
 
-inline constexpr int kDataSpaceSize = 16384;
-
 class DataSpace {
  public:
   explicit DataSpace(Console& console) : console_(console) {}
