@@ -57,11 +57,11 @@ struct Analysis {
   std::vector<std::string> files;  // the main file first, then each include
   std::vector<Diagnostic> diagnostics;
   std::vector<Definition> definitions;
-  std::vector<Reference> references;  // every use, definitions included
-  std::vector<std::string> words;     // the vocabulary
-  std::vector<uint8_t> data;          // the data file, when one was written
+  std::vector<Reference> references;           // every use, definitions included
+  std::vector<std::string> words;              // the vocabulary
+  std::vector<uint8_t> data;                   // the data file, when one was written
   std::map<std::string, std::string> sources;  // every file read, by path
-  bool compiled = false;              // false: the game could not be compiled at all
+  bool compiled = false;                       // false: the game could not be compiled at all
 };
 
 // Unsaved text by path: it stands in for the file on disk.
