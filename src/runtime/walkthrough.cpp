@@ -93,9 +93,11 @@ Walkthrough parse_walkthrough(std::string_view text) {
   // Blank lines count inside a block of plain text only: a step whose plain
   // lines are all blank (a blank line between steps) expects no whole text.
   for (WalkthroughStep& step : w.steps) {
-    while (!step.whole.empty() && step.whole.back().empty()) step.whole.pop_back();
+    while (!step.whole.empty() && step.whole.back().empty())
+      step.whole.pop_back();
     size_t first = 0;
-    while (first < step.whole.size() && step.whole[first].empty()) ++first;
+    while (first < step.whole.size() && step.whole[first].empty())
+      ++first;
     step.whole.erase(step.whole.begin(), step.whole.begin() + long(first));
   }
   return w;

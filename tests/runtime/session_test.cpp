@@ -71,7 +71,8 @@ TEST(Session, ForeignOrDamagedSaveFilesAreRefusedAndTheGameGoesOn) {
   } bad[] = {
       {"empty", {}},
       {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-      {"a byte changed", [&] {
+      {"a byte changed",
+       [&] {
          auto b = good;
          b[b.size() - 8] ^= 1;
          return b;
