@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "datafile/reader.h"
+
 namespace morlix::test {
 
 std::vector<std::pair<std::string, uint16_t>> DataFile::words() const {
@@ -59,6 +61,25 @@ std::string Compiled::messages() const {
 std::vector<uint8_t> Compiled::code() const {
   std::vector<uint8_t> c = file().code();
   return {c.begin() + 1, c.end()};
+}
+
+std::string Compiled::code_text() const {
+  const std::vector<uint8_t>& bytes = outputs.at("game.dat");
+  const ReadResult read = read_data_file(bytes);
+  const Disassembly d = disassemble(read.file);
+  std::string text;
+  for (size_t i = 0; i < d.instructions.size(); ++i) {
+    const Instruction& ins = d.instructions[i];
+    if (i != 0) text += "; ";
+    if (d.jump_target[i]) text += std::to_string(ins.offset) + ": ";
+    if (ins.mnemonic.empty()) {
+      text += "byte " + std::to_string(read.file.code[ins.offset]);
+      continue;
+    }
+    text += ins.mnemonic;
+    if (ins.has_value) text += " " + std::to_string(ins.value);
+  }
+  return text;
 }
 
 Compiled compile(const std::string& source, const std::map<std::string, std::string>& includes) {

@@ -86,6 +86,11 @@ struct Compiled {
   std::string messages() const;
   // The code bytes from offset 1 on.
   std::vector<uint8_t> code() const;
+  // The code space as disassembly text, from offset 1 on: the instructions
+  // separated by "; ", each with its operand, and "N: " before one that a
+  // jump lands on. (while t) is "PUSH; 2: LOAD_T; JUMP_IF_FALSE 9; JUMP 2;
+  // 9: RETURN".
+  std::string code_text() const;
 };
 
 // Compiles `source` as game.mlx (with optional include files) into game.dat.
