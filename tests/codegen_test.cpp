@@ -196,9 +196,11 @@ TEST(Routines, FunctionsAndTheirRecords) {
   EXPECT_EQ(f.action_code(1), 1);
   EXPECT_EQ(f.action_code(2), 3);
   EXPECT_EQ(f.action_code(3), 7);
-  uint16_t record = f.action_record(1);
-  for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(f.data_byte(record + i), 0);
+  // A routine's record: no verbs, prepositions or flags.
+  const Action& routine = f.action(1);
+  EXPECT_TRUE(routine.verb_phrases.empty() && routine.prepositions.empty());
+  EXPECT_EQ(routine.required_flags | routine.optional_flags, 0);
+  EXPECT_EQ(routine.kind, ActionKind::kFunction);
 }
 
 TEST(Routines, Handlers) {
@@ -220,12 +222,13 @@ TEST(Routines, MethodsTakeActionNumbersWithoutSymbols) {
       "(object box (method (m x) x) (method (n) self))\n(init m n)\n");
   EXPECT_EQ(statistic(c.console, "actions"), 5);
   DataFile f = c.file();
-  uint16_t box = f.object_record(1);
-  EXPECT_EQ(f.data_word(box + 6), 2);
-  EXPECT_EQ(f.data_word(box + 8), 0x8001);  // property m, a method
-  EXPECT_EQ(f.data_word(box + 10), 4);
-  EXPECT_EQ(f.data_word(box + 12), 0x8002);
-  EXPECT_EQ(f.data_word(box + 14), 5);
+  const Object& box = f.object(1);
+  ASSERT_EQ(box.properties.size(), 2u);
+  for (int i = 0; i < 2; ++i) {  // properties m and n, methods 4 and 5
+    EXPECT_EQ(box.properties[i].number, i + 1);
+    EXPECT_TRUE(box.properties[i].class_bit);
+    EXPECT_EQ(box.properties[i].method_action, 4 + i);
+  }
   std::vector<uint8_t> code = f.code();
   EXPECT_EQ(code[f.action_code(4) + 1], 40);  // x is argument 0
   EXPECT_EQ(code[f.action_code(4) + 2], 0);
