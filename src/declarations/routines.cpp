@@ -19,6 +19,14 @@ uint16_t RoutineCompiler::compile_body(std::optional<std::string_view> label) {
   return start;
 }
 
+uint16_t RoutineCompiler::compile_action_code() {
+  CompileObserver* observer = diagnostics_.observer();
+  if (observer) observer->routine_started(static_cast<uint16_t>(code_.code_size()));
+  uint16_t start = compile_body(std::nullopt);
+  if (observer) observer->routine_ended(static_cast<uint16_t>(code_.code_size()));
+  return start;
+}
+
 uint16_t RoutineCompiler::new_routine_record(int16_t number, bool file_it) {
   uint16_t record = data_.allocate_data(action_record::kSize);
   // A number that is not the routine's own belongs to another symbol or to
@@ -52,11 +60,14 @@ void RoutineCompiler::compile_routine(uint16_t record) {
     }
   }
   data_.put_data_word(record + action_record::kCode, static_cast<uint16_t>(code_.code_size()));
+  CompileObserver* observer = diagnostics_.observer();
+  if (observer) observer->routine_started(static_cast<uint16_t>(code_.code_size()));
   if (!names_.temporaries.empty()) {
     code_.emit_byte(RESERVE_TEMPORARIES);
     emit_count_byte(code_, diagnostics_, count, kTooManyTemporaries);
   }
   compile_body(std::nullopt);
+  if (observer) observer->routine_ended(static_cast<uint16_t>(code_.code_size()));
   names_.free_names();
 }
 
@@ -68,6 +79,8 @@ void RoutineCompiler::compile_function() {
   console.write(name);
   console.write(" ]\n");
   Numbered number = symbols_.find_or_add_action(name);
+  if (CompileObserver* observer = diagnostics_.observer())
+    observer->defined(NameKind::kFunction, name, number.value, number.own, 0);
   uint16_t record = new_routine_record(number.value, number.own);
   names_.free_names();
   compile_routine(record);
@@ -85,7 +98,9 @@ void RoutineCompiler::compile_method(ObjectBuffer& object) {
   // Methods take the next action number, without a symbol.
   bool numbered = symbols_.take_action_number();
   int16_t number = static_cast<int16_t>(symbols_.action_count());
-  if (numbered) object.set_property(console, property, CLASS_PROPERTY_BIT, number);
+  if (CompileObserver* observer = diagnostics_.observer())
+    observer->defined(NameKind::kMethod, name, number, numbered, property);
+  if (numbered) object.set_property(diagnostics_, property, CLASS_PROPERTY_BIT, number);
   uint16_t record = new_routine_record(number, numbered);
   names_.free_names();
   // self and an argument no source name can spell come first, so that with
@@ -96,7 +111,13 @@ void RoutineCompiler::compile_method(ObjectBuffer& object) {
 }
 
 void RoutineCompiler::compile_handler(Handler handler, std::string_view keyword) {
+  CompileObserver* observer = diagnostics_.observer();
+  if (observer) {
+    observer->defined(NameKind::kHandler, keyword, 0, true, static_cast<int>(handler));
+    observer->routine_started(static_cast<uint16_t>(code_.code_size()));
+  }
   handlers_[static_cast<size_t>(handler)] = compile_body(keyword);
+  if (observer) observer->routine_ended(static_cast<uint16_t>(code_.code_size()));
 }
 
 }  // namespace morlix

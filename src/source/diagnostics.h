@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "source/console.h"
+#include "source/observer.h"
 
 namespace morlix {
 
@@ -31,9 +32,11 @@ class Diagnostics {
   void report_error(std::string_view message);
   // ">>> %s <<<\n": an error with no source line to show. Counted.
   void report_note(std::string_view message);
-  [[noreturn]] void fatal_error(std::string_view message) {
-    morlix::fatal_error(console_, message);
-  }
+  [[noreturn]] void fatal_error(std::string_view message);
+
+  // The watcher of this compilation, if any (see observer.h).
+  CompileObserver* observer() const { return observer_; }
+  void set_observer(CompileObserver* observer) { observer_ = observer; }
 
   int error_count() const { return error_count_; }
   Console& console() { return console_; }
@@ -41,6 +44,7 @@ class Diagnostics {
  private:
   Console& console_;
   const SourceReader& reader_;
+  CompileObserver* observer_ = nullptr;
   int error_count_ = 0;
 };
 

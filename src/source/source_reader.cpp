@@ -210,8 +210,10 @@ int SourceReader::read_raw_char() {
   for (;;) {
     OpenFile& top = open_files_.back();
     int c = top.ended ? kEndOfInput : top.file->get();
-    if (c == kEndOfInput && top.file->read_failed())
+    if (c == kEndOfInput && top.file->read_failed()) {
+      tell_fatal("error reading input file");
       fatal_error(console_, "error reading input file");
+    }
     if (c == kEndOfInput || c == kCtrlZ) {
       top.ended = true;
       if (open_files_.size() == 1) return kEndOfInput;
@@ -222,6 +224,7 @@ int SourceReader::read_raw_char() {
       console_.write(" ]\n");
       line_number_ = top.saved_line_number;
       open_files_.pop_back();
+      if (observer_) observer_->include_left();
       continue;
     }
     if (c == kCarriageReturn) continue;
@@ -230,9 +233,13 @@ int SourceReader::read_raw_char() {
 }
 
 void SourceReader::open_include(std::string name, size_t depth) {
-  if (depth >= kMaxOpenIncludes) fatal_error(console_, "Include files nested too deeply");
+  if (depth >= kMaxOpenIncludes) {
+    tell_fatal("Include files nested too deeply");
+    fatal_error(console_, "Include files nested too deeply");
+  }
   std::unique_ptr<InputFile> file = files_.open_input(name);
   if (!file) {
+    tell_fatal("Can't open include file: " + name);
     console_.write("Can't open include file: ");
     console_.write(name);
     console_.write('\n');
@@ -241,11 +248,16 @@ void SourceReader::open_include(std::string name, size_t depth) {
   console_.write("[ including ");
   console_.write(name);
   console_.write(" ]\n");
+  if (observer_) observer_->include_entered(name, line_number_);
   open_files_.push_back(OpenFile{std::move(file), std::move(name), line_number_, false, depth + 1});
   line_.clear();
   read_position_ = 0;
   first_nonblank_ = 0;
   line_number_ = 0;
+}
+
+void SourceReader::tell_fatal(std::string_view message) const {
+  if (observer_) observer_->fatal_reached(message, line_number_);
 }
 
 }  // namespace morlix

@@ -128,9 +128,21 @@ int16_t SymbolTable::read_constant_operand(Tokenizer& tokenizer) {
     case TOKEN_STRING:
     case TOKEN_NUMBER:
       return tokenizer.token_value();
-    case TOKEN_IDENTIFIER:
-      if (const Symbol* s = find_symbol(tokenizer.token_text())) return s->value;
-      return find_or_add_object(tokenizer.token_text()).value;
+    case TOKEN_IDENTIFIER: {
+      const std::string& name = tokenizer.token_text();
+      CompileObserver* observer = diagnostics_.observer();
+      if (const Symbol* s = find_symbol(name)) {
+        if (observer)
+          observer->used(UseContext::kOperand, name, name_kind_of(s->kind), s->value, false);
+        return s->value;
+      }
+      const int before = object_count_;
+      const int16_t number = find_or_add_object(name).value;
+      if (observer)
+        observer->used(UseContext::kOperand, name, NameKind::kObject, number,
+                       object_count_ != before);
+      return number;
+    }
     default:
       diagnostics_.report_error("Expecting identifier, number or string");
       return 0;
