@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "datafile/data_space.h"
-#include "declarations/globals.h"
+#include "declarations/game_settings.h"
 #include "declarations/routines.h"
 #include "source/diagnostics.h"
 #include "source/tokenizer.h"
@@ -18,14 +18,14 @@ namespace morlix {
 class ActionCompiler {
  public:
   ActionCompiler(Tokenizer& tokenizer, SymbolTable& symbols, Dictionary& dictionary,
-                 DataSpace& data, RoutineCompiler& routines, const GlobalDeclarations& globals,
+                 DataSpace& data, RoutineCompiler& routines, const GameSettings& settings,
                  Diagnostics& diagnostics)
       : tokenizer_(tokenizer),
         symbols_(symbols),
         dictionary_(dictionary),
         data_(data),
         routines_(routines),
-        globals_(globals),
+        settings_(settings),
         diagnostics_(diagnostics) {}
 
   // (action NAME CLAUSE...)
@@ -35,14 +35,13 @@ class ActionCompiler {
   void compile_phrase_flags(uint16_t record, uint16_t bit);
   void compile_verbs(uint16_t record);
   void compile_prepositions(uint16_t record);
-  uint16_t new_word_node(WordType type, uint16_t next);
 
   Tokenizer& tokenizer_;
   SymbolTable& symbols_;
   Dictionary& dictionary_;
   DataSpace& data_;
   RoutineCompiler& routines_;
-  const GlobalDeclarations& globals_;
+  const GameSettings& settings_;
   Diagnostics& diagnostics_;
 };
 

@@ -6,7 +6,7 @@
 #include "frontend/analysis.h"
 #include "frontend/collector.h"
 #include "frontend/source_files.h"
-#include "source/console.h"
+#include "platform/console.h"
 
 namespace morlix::frontend {
 

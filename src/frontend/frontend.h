@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/file_system.h"
+#include "platform/file_system.h"
 
 namespace morlix::frontend {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_system.h"
+#include "platform/file_system.h"
 
 namespace morlix::frontend {
 

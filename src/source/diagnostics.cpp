@@ -6,12 +6,6 @@
 
 namespace morlix {
 
-void fatal_error(Console& console, std::string_view message) {
-  console.write(message);
-  console.write('\n');
-  throw FatalError();
-}
-
 void Diagnostics::report_error(std::string_view message) {
   console_.write(">>> ");
   console_.write(message);
@@ -29,8 +23,14 @@ void Diagnostics::report_error(std::string_view message) {
   console_.write(caret);
   ++error_count_;
   if (observer_)
-    observer_->error(message, true, reader_.line_number(),
+    observer_->error(message, true, static_cast<int>(reader_.line_number()),
                      static_cast<int>(reader_.read_position()) + 1);
+}
+
+void Diagnostics::report_progress(std::string_view text) {
+  console_.write("[ ");
+  console_.write(text);
+  console_.write(" ]\n");
 }
 
 void Diagnostics::report_note(std::string_view message) {
@@ -42,7 +42,7 @@ void Diagnostics::report_note(std::string_view message) {
 }
 
 void Diagnostics::fatal_error(std::string_view message) {
-  if (observer_) observer_->fatal_reached(message, reader_.line_number());
+  if (observer_) observer_->fatal_reached(message, static_cast<int>(reader_.line_number()));
   morlix::fatal_error(console_, message);
 }
 

@@ -4,24 +4,16 @@
 // without flushing the data file.
 #pragma once
 
-#include <exception>
+#include <cstdint>
 #include <string_view>
 
-#include "source/console.h"
+#include "platform/console.h"
+#include "platform/fatal_error.h"
 #include "source/observer.h"
 
 namespace morlix {
 
 class SourceReader;
-
-// Thrown by fatal_error after its message has been printed; the driver catches
-// it and ends the run with exit status 1. Nothing else unwinds.
-struct FatalError : std::exception {
-  const char* what() const noexcept override { return "fatal error"; }
-};
-
-// Prints "%s\n" and unwinds to the driver.
-[[noreturn]] void fatal_error(Console& console, std::string_view message);
 
 class Diagnostics {
  public:
@@ -38,14 +30,30 @@ class Diagnostics {
   CompileObserver* observer() const { return observer_; }
   void set_observer(CompileObserver* observer) { observer_ = observer; }
 
-  int error_count() const { return error_count_; }
+  // Progress lines, "[ action: take ]": not diagnostics, the compilation's
+  // account of where it is, on the same console.
+  void report_progress(std::string_view text);  // "[ %s ]\n"
+  // "[ KIND: NAME ]\n" for a name still to be read: the line is begun first,
+  // since reading the name may report an error, and ends with what
+  // read_name() gives.
+  template <typename ReadName>
+  void report_progress_of(std::string_view kind, ReadName&& read_name) {
+    console_.write("[ ");
+    console_.write(kind);
+    console_.write(": ");
+    console_.write(read_name());
+    console_.write(" ]\n");
+  }
+
+  int64_t error_count() const { return error_count_; }
   Console& console() { return console_; }
 
  private:
   Console& console_;
   const SourceReader& reader_;
   CompileObserver* observer_ = nullptr;
-  int error_count_ = 0;
+  // 64 bits, like the line number: the count cannot wrap on any input.
+  int64_t error_count_ = 0;
 };
 
 }  // namespace morlix

@@ -100,7 +100,7 @@ class Tokenizer {
   int token_line_ = 0;
   int token_column_ = 0;
   bool string_terminated_ = true;
-  uint32_t string_byte_count_ = 0;  // wide: strings past 32 KB count right
+  uint64_t string_byte_count_ = 0;  // wide: strings of any length count right
   bool reported_too_much_text_ = false;
 };
 
