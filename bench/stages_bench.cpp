@@ -18,7 +18,7 @@
 #include "datafile/output_stream.h"
 #include "datafile/text_area.h"
 #include "driver/compilation.h"
-#include "driver/file_system.h"
+#include "platform/file_system.h"
 #include "source/diagnostics.h"
 #include "source/source_reader.h"
 #include "source/tokenizer.h"

@@ -5,11 +5,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "driver/file_system.h"
-
 #include "codegen/opcodes.h"
 #include "datafile/format.h"
 #include "datafile/reader.h"
+#include "platform/file_system.h"
 #include "program_generator.h"
 
 namespace morlix::fuzz {
@@ -22,18 +21,13 @@ constexpr std::string_view kLabels[] = {
 
 // The messages after which a run may end with status 1.
 constexpr std::string_view kFatalMessages[] = {
-    "Expression nested too deeply",
-    "Include files nested too deeply",
-    "out of data space",
-    "too many variables",
+    "Expression nested too deeply", "Include files nested too deeply", "out of data space",
+    "too many variables",           "too much text for the data file",
 };
 constexpr std::string_view kMissingInclude = "Can't open include file: ";
 
-constexpr size_t kSpaceSize = 16384;
-constexpr long kMaxObjects = 500;
-constexpr long kMaxActions = 200;
-constexpr long kMaxWords = 500;
-constexpr long kMaxProperties = 50;
+// No walk through a list in a space can take more steps than it has bytes.
+constexpr size_t kMaxSteps = kDataSpaceSize;
 
 std::string at(const char* what, long offset) {
   return std::string(what) + " at " + std::to_string(offset);
@@ -71,10 +65,12 @@ struct Region {
 std::string check_word_list(const Region& data, size_t records_end, uint16_t node, long word_types,
                             const char* what) {
   for (size_t steps = 0; node != 0; ++steps) {
-    if (steps > kSpaceSize) return std::string(what) + " list does not end";
-    if (node + 4u > records_end) return at(what, node) + ": list node outside the records";
-    if (data.word(node) > word_types) return at(what, node) + ": word number out of range";
-    node = data.word(node + 2u);
+    if (steps > kMaxSteps) return std::string(what) + " list does not end";
+    if (size_t{node} + list_node::kSize > records_end)
+      return at(what, node) + ": list node outside the records";
+    if (data.word(node + list_node::kValue) > word_types)
+      return at(what, node) + ": word number out of range";
+    node = data.word(node + list_node::kNext);
   }
   return "";
 }
@@ -203,10 +199,11 @@ std::string check_layout(const std::vector<uint8_t>& file, const Statistics& s,
     return "word statistics out of range";
   if (s.objects < 0 || s.objects > kMaxObjects) return "object count out of range";
   if (s.actions < 0 || s.actions > kMaxActions) return "action count out of range";
-  if (s.variables < 6) return "fewer than the six predefined variables";
-  if (s.data < 1 || s.dictionary < 5 || s.data + s.dictionary > long{kSpaceSize})
+  if (s.variables < static_cast<long>(kPredefinedVariables.size()))
+    return "fewer than the six predefined variables";
+  if (s.data < 1 || s.dictionary < 5 || s.data + s.dictionary > kDataSpaceSize)
     return "data space statistics out of range";
-  if (s.code < 1 || s.code > long{kSpaceSize}) return "code statistic out of range";
+  if (s.code < 1 || s.code > kCodeSpaceSize) return "code statistic out of range";
   if (s.text < 0 || s.text % kBlockSize != 0) return "text area does not end on a block boundary";
   if (s.errors < 0) return "negative error count";
 
@@ -218,7 +215,8 @@ std::string check_layout(const std::vector<uint8_t>& file, const Statistics& s,
   for (size_t i = header::kSize; i < kBlockSize; ++i)
     if (file[i] != 0) return at("non-zero byte in the header block", static_cast<long>(i));
   auto field = [&](uint32_t position) { return long{get_le16(&header[position])}; };
-  if (std::string_view(reinterpret_cast<const char*>(&header[header::kMagic]), 6) != kMagic)
+  if (std::string_view(reinterpret_cast<const char*>(&header[header::kMagic]), kMagic.size()) !=
+      kMagic)
     return "bad magic";
   if (field(header::kFormatVersion) != kFormatVersion) return "bad format version";
   if (field(header::kWordTableOffset) != 0) return "word table not first";
@@ -231,16 +229,17 @@ std::string check_layout(const std::vector<uint8_t>& file, const Statistics& s,
     return "file length is not image_block * 512 + image_size";
 
   // The layout follows from the statistics alone.
-  const long word_types_at = 2 + 2 * s.words;
-  const long objects_at = word_types_at + s.word_types;
-  const long actions_at = objects_at + 2 + 2 * s.objects;
-  const long variables_at = actions_at + 2 + 2 * s.actions;
-  const long data_at = variables_at + 2 + 2 * s.variables;
-  const long code_at = data_at + s.data + s.dictionary;
-  const long image_end = code_at + s.code;
-  if (image_end > 0xFFFF)
-    return "an image of " + std::to_string(image_end) +
+  const ImageLayout regions = image_layout({s.words, s.word_types, s.objects, s.actions,
+                                            s.variables, s.data, s.data + s.dictionary, s.code});
+  if (regions.image_size > 0xFFFF)
+    return "an image of " + std::to_string(regions.image_size) +
            " bytes does not fit its 16-bit size field, yet the run succeeded";
+  const long objects_at = regions.object_table;
+  const long actions_at = regions.action_table;
+  const long variables_at = regions.variable_table;
+  const long word_types_at = regions.word_type_table;
+  const long data_at = regions.data_space;
+  const long code_at = regions.code_space;
   const std::pair<uint32_t, long> layout[] = {
       {header::kWordTypeTableOffset, word_types_at},
       {header::kObjectTableOffset, objects_at},
@@ -248,9 +247,9 @@ std::string check_layout(const std::vector<uint8_t>& file, const Statistics& s,
       {header::kVariableTableOffset, variables_at},
       {header::kDataSpaceOffset, data_at},
       {header::kCodeSpaceOffset, code_at},
-      {header::kImageSize, image_end},
+      {header::kImageSize, regions.image_size},
       {header::kSaveAreaOffset, variables_at},
-      {header::kSaveAreaSize, 2 + 2 * s.variables + s.data},
+      {header::kSaveAreaSize, regions.save_area_size},
   };
   for (const auto& [position, expected] : layout)
     if (field(position) != expected)
@@ -266,7 +265,7 @@ std::string check_layout(const std::vector<uint8_t>& file, const Statistics& s,
   const size_t records_end = static_cast<size_t>(s.data);
   // Once the code space has overflowed, offsets handed out no longer name
   // the bytes asked for; the run has counted errors for it.
-  const bool code_full = s.code == long{kSpaceSize};
+  const bool code_full = s.code == kCodeSpaceSize;
 
   // Word table: the dictionary entries, in ascending key order, one after
   // another, filling the dictionary part of the data space exactly. Each
@@ -298,16 +297,21 @@ std::string check_layout(const std::vector<uint8_t>& file, const Statistics& s,
   for (long i = 1; i <= s.objects; ++i) {
     uint16_t r = image.word(static_cast<size_t>(objects_at + 2 * i));
     if (r == 0) continue;
-    if (r + 8u > records_end) return at("object record outside the records", r);
-    if (data.word(r) > s.objects) return at("class out of range in object record", r);
-    uint16_t pairs = data.word(r + 6u);
-    if (pairs > kMaxProperties || r + 8u + 4u * pairs > records_end)
+    if (size_t{r} + object_record::kPairs > records_end)
+      return at("object record outside the records", r);
+    if (data.word(r + object_record::kClass) > s.objects)
+      return at("class out of range in object record", r);
+    uint16_t pairs = data.word(r + object_record::kPropertyCount);
+    if (pairs > object_record::kMaxProperties ||
+        size_t{r} + object_record::kPairs + object_record::kPairSize * pairs > records_end)
       return at("object record property count", r);
-    if (std::string p = check_word_list(data, records_end, data.word(r + 2u), s.word_types, "noun");
+    if (std::string p = check_word_list(data, records_end, data.word(r + object_record::kNouns),
+                                        s.word_types, "noun");
         !p.empty())
       return p;
     if (std::string p =
-            check_word_list(data, records_end, data.word(r + 4u), s.word_types, "adjective");
+            check_word_list(data, records_end, data.word(r + object_record::kAdjectives),
+                            s.word_types, "adjective");
         !p.empty())
       return p;
   }
@@ -317,22 +321,27 @@ std::string check_layout(const std::vector<uint8_t>& file, const Statistics& s,
   for (long i = 1; i <= s.actions; ++i) {
     uint16_t r = image.word(static_cast<size_t>(actions_at + 2 * i));
     if (r == 0) continue;
-    if (r + 8u > records_end) return at("action record outside the records", r);
-    uint16_t phrase = data.word(r);
+    if (size_t{r} + action_record::kSize > records_end)
+      return at("action record outside the records", r);
+    uint16_t phrase = data.word(r + action_record::kVerbPhrases);
     for (size_t steps = 0; phrase != 0; ++steps) {
-      if (steps > kSpaceSize || phrase + 4u > records_end) return at("bad verb phrase list", r);
-      if (std::string p =
-              check_word_list(data, records_end, data.word(phrase), s.word_types, "verb phrase");
+      if (steps > kMaxSteps || size_t{phrase} + list_node::kSize > records_end)
+        return at("bad verb phrase list", r);
+      if (std::string p = check_word_list(data, records_end, data.word(phrase + list_node::kValue),
+                                          s.word_types, "verb phrase");
           !p.empty())
         return p;
-      phrase = data.word(phrase + 2u);
+      phrase = data.word(phrase + list_node::kNext);
     }
     if (std::string p =
-            check_word_list(data, records_end, data.word(r + 2u), s.word_types, "preposition");
+            check_word_list(data, records_end, data.word(r + action_record::kPrepositions),
+                            s.word_types, "preposition");
         !p.empty())
       return p;
-    if (data.byte(r + 4u) > 7 || data.byte(r + 5u) > 7) return at("bad phrase flags", r);
-    uint16_t start = data.word(r + 6u);
+    if ((data.byte(r + action_record::kRequiredFlags) & ~kPhraseBits) != 0 ||
+        (data.byte(r + action_record::kOptionalFlags) & ~kPhraseBits) != 0)
+      return at("bad phrase flags", r);
+    uint16_t start = data.word(r + action_record::kCode);
     if (start != 0) {
       if (code_full ? start > code.size : start >= code.size)
         return at("routine code outside the code space", r);
@@ -348,7 +357,8 @@ std::string check_layout(const std::vector<uint8_t>& file, const Statistics& s,
       return "non-zero initial variable";
 
   if (data.byte(0) != 0 || code.byte(0) != 0) return "offset 0 of a space is not zero";
-  for (uint32_t h = header::kInitCode; h <= header::kErrorCode; h += 2) {
+  for (size_t i = 0; i < kHandlerCount; ++i) {
+    const uint32_t h = handler_field(i);
     long start = field(h);
     if (start == 0) continue;
     if (start >= s.code) return at("handler outside the code space", static_cast<long>(h));

@@ -1,37 +1,96 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (the fuzz preset) and runs each one for a set time.
-# Fails on any finding: a crash, a sanitizer report, a failed compilation
-# check, a unit slower than the timeout, a leak or too much memory.
+# Builds the fuzz targets (the fuzz preset), replays each target's kept
+# findings through it, then fuzzes each one for a set time. Fails on any
+# finding: a crash, a sanitizer report, a failed compilation check, a unit
+# slower than the timeout, a leak or too much memory.
 #
-#   fuzz/run.sh [seconds-per-target] [target...]
+#   fuzz/run.sh [SECONDS-PER-TARGET] [TARGET...]
+#   fuzz/run.sh --total SECONDS [TARGET...]
 #
-# The default is 60 seconds for every target. Each target starts from its
-# seed corpus in fuzz/corpus/<kind>/ (kind = target name without _fuzzer) and
-# keeps what it learns in fuzz/corpus-work/<target>/, which later runs reuse.
-# A finding is written to fuzz/findings/; once the fault is fixed, move the
-# file to fuzz/regressions/<kind>/ so that the test suite replays it.
+# The default is 60 seconds for every target; --total shares SECONDS out
+# evenly among the targets (CI's budget, docs/ci.md), at least 10 each.
+# Without TARGETs it runs every target the fuzz build lists
+# (build/fuzz/fuzz_targets.txt, written by fuzz/CMakeLists.txt), so a target
+# added there is fuzzed here with no change to this script.
+#
+# Each target starts from its seed corpus in fuzz/corpus/<kind>/ (kind = the
+# target's name without _fuzzer) and keeps what it learns in
+# fuzz/corpus-work/<target>/, which later runs reuse. A finding is written to
+# fuzz/findings/; once the fault is fixed, move the file to
+# fuzz/regressions/<kind>/, which this script and the test suite replay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:-60}
-shift || true
+total=
+per_target=60
+if [[ ${1:-} == --total ]]; then
+  total=${2:?"--total needs a number of seconds"}
+  shift 2
+elif [[ ${1:-} =~ ^[0-9]+$ ]]; then
+  per_target=$1
+  shift
+fi
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-bin=build/fuzz/fuzz
-targets=("$@")
-if ((${#targets[@]} == 0)); then
-  for t in "$bin"/*_fuzzer; do targets+=("$(basename "$t")"); done
+# Every target the build made: "NAME PATH" lines.
+declare -A path_of
+listed=()
+list=build/fuzz/fuzz_targets.txt
+if [[ ! -s $list ]]; then
+  echo "fuzz: the build wrote no list of targets ($list)"
+  exit 1
 fi
+while read -r name path; do
+  path_of[$name]=$path
+  listed+=("$name")
+done <"$list"
+
+targets=("$@")
+((${#targets[@]})) || targets=("${listed[@]}")
+for target in "${targets[@]}"; do
+  if [[ -z ${path_of[$target]:-} || ! -x ${path_of[$target]} ]]; then
+    echo "fuzz: no fuzz target $target was built (the build lists: ${listed[*]})"
+    exit 1
+  fi
+done
+if [[ -n $total ]]; then
+  per_target=$((total / ${#targets[@]}))
+  ((per_target >= 10)) || per_target=10
+fi
+echo "fuzz: ${#targets[@]} targets, ${per_target}s each"
 
 mkdir -p fuzz/corpus-work fuzz/findings build/fuzz/logs
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# report TARGET LOG: what a failing run of the target found.
+report() {
+  echo "   FINDING: see $2"
+  grep -E "ERROR|SUMMARY|check failed|Test unit written" "$2" | head -20 | sed 's/^/   /' || true
+  failed+=("$1")
+}
+
 failed=()
 for target in "${targets[@]}"; do
   kind=${target%_fuzzer}
+  binary=${path_of[$target]}
+  log=build/fuzz/logs/$target.log
+
+  # The kept findings first: each must pass the target's checks again.
+  kept=()
+  if [[ -d fuzz/regressions/$kind ]]; then
+    while IFS= read -r -d '' f; do kept+=("$f"); done < <(find "fuzz/regressions/$kind" -type f -print0)
+  fi
+  if ((${#kept[@]})); then
+    echo "== $target: ${#kept[@]} kept findings"
+    if ! "$binary" "${kept[@]}" >"$log" 2>&1; then
+      report "$target" "$log"
+      continue
+    fi
+  fi
+
   corpus=fuzz/corpus-work/$target
   mkdir -p "$corpus"
   seeds=()
@@ -39,33 +98,33 @@ for target in "${targets[@]}"; do
   # Every error echoes its whole line, so a small input can print hundreds of
   # megabytes (docs/reliability.md); the checks keep only a summary of the
   # console, and the timeout leaves room for such a unit under the sanitizers.
-  options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
+  options=(-max_total_time="$per_target" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="fuzz/findings/$target-")
   case $kind in
     source | include) options+=(-dict=fuzz/morlix.dict -max_len=8192) ;;
     dump)
       # Data files to start from: the source seeds, compiled.
       dump_seeds=build/fuzz/dump-seeds
+      morlixc=$PWD/build/fuzz/morlixc
       if [[ ! -d $dump_seeds ]]; then
         mkdir -p "$dump_seeds"
-        (cd "$dump_seeds" && for s in ../../../fuzz/corpus/source/*.mlx; do
-          cp "$s" seed.mlx && ../morlixc seed "$(basename "$s" .mlx)" >/dev/null 2>&1 || true
-        done && rm -f seed.mlx)
+        for s in fuzz/corpus/source/*.mlx; do
+          cp "$s" "$dump_seeds/seed.mlx"
+          (cd "$dump_seeds" && "$morlixc" seed "$(basename "$s" .mlx)" >/dev/null 2>&1) || true
+        done
+        rm -f "$dump_seeds/seed.mlx"
       fi
       seeds+=("$dump_seeds")
       ;;
   esac
-  log=build/fuzz/logs/$target.log
-  echo "== $target: ${seconds}s"
-  if "$bin/$target" "${options[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+  echo "== $target: ${per_target}s"
+  if "$binary" "${options[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     size=$(find "$corpus" -type f | wc -l)
     echo "   ok: ${runs:-?} executions (${rate:-?}/s), corpus of $size inputs"
   else
-    echo "   FINDING: see $log"
-    grep -E "ERROR|SUMMARY|check failed|Test unit written" "$log" | head -20 | sed 's/^/   /'
-    failed+=("$target")
+    report "$target" "$log"
   fi
 done
 

@@ -7,7 +7,7 @@
 #include "codegen/code_buffer.h"
 #include "datafile/data_space.h"
 #include "datafile/output_stream.h"
-#include "driver/file_system.h"
+#include "platform/file_system.h"
 #include "source/source_reader.h"
 #include "support.h"
 
@@ -112,7 +112,7 @@ struct SpaceRig {
 
 TEST(DataSpace, HandsOutFromOneUpToTheVeryEnd) {
   SpaceRig rig;
-  DataSpace data(rig.diagnostics);
+  DataSpace data(rig.console);
   EXPECT_EQ(data.allocate_data(8), 1);
   EXPECT_EQ(data.allocate_data(16383 - 8), 9);
   EXPECT_EQ(data.data_size(), 16384);
@@ -122,7 +122,7 @@ TEST(DataSpace, HandsOutFromOneUpToTheVeryEnd) {
 
 TEST(DataSpace, WordsAreLittleEndianAndBytesKeepTheLowBits) {
   SpaceRig rig;
-  DataSpace data(rig.diagnostics);
+  DataSpace data(rig.console);
   data.allocate_data(20);
   data.put_data_word(10, 0x1234);
   EXPECT_EQ(data.get_data_byte(10), 0x34);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/file_system.h"
+#include "platform/file_system.h"
 #include "source/source_reader.h"
 #include "support.h"
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,7 +15,7 @@
 #include <thread>
 
 #include "driver/compilation.h"
-#include "driver/file_system.h"
+#include "platform/file_system.h"
 
 namespace morlix::test {
 namespace {
@@ -38,9 +39,16 @@ class Driver : public ::testing::Test {
     std::string out;
     int status;
   };
-  // Runs morlixc in the test's directory.
-  Result run(const std::string& args) {
-    std::string command = "cd '" + dir_.string() + "' && '" MORLIXC_PATH "' " + args + " 2>&1";
+  std::string contents(const std::string& name) {
+    std::ifstream file(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+
+  // Runs morlixc in the test's directory; `out` gets what the redirections
+  // leave on the pipe, standard output and standard error by default.
+  Result run(const std::string& args, const std::string& redirections = "2>&1") {
+    std::string command =
+        "cd '" + dir_.string() + "' && '" MORLIXC_PATH "' " + args + " " + redirections;
     FILE* pipe = popen(command.c_str(), "r");
     Result result{"", -1};
     char buffer[4096];
@@ -157,6 +165,76 @@ TEST_F(Driver, WriteFailureOnAFullDevice) {
   EXPECT_EQ(r.out.substr(r.out.size() - 29), "error writing to output file\n");
   EXPECT_EQ(r.out.find("[ words:"), std::string::npos);
   EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Driver, NoFileIsOverwrittenOrReadBackByItsOwnCompilation) {
+  // A data file that is the source (through a symbolic or a hard link) is
+  // refused before it is created, so the source survives; an include that is
+  // the data file, or where standard output goes, is refused when opened; a
+  // source or data file that is where standard output goes, before anything
+  // is written. Each names its file.
+  const std::string source = "(adventure a 1)\n(object lamp)\n";
+  struct Case {
+    std::string setup, args, redirections, fatal;
+  };
+  const Case cases[] = {
+      {"ln -s game.mlx out.dat", "game out", "", "output file is the input file: out.dat"},
+      {"ln game.mlx game.dat", "game", "", "output file is the input file: game.dat"},
+      {"printf '(adventure a 1)\\n@inc.mlx\\n' >main.mlx && echo '(object x)' >inc.mlx && "
+       "ln inc.mlx main.dat",
+       "main", "", "include file is the output file: inc.mlx"},
+      {"printf '(adventure a 1)\\n@log\\n' >main.mlx", "main", ">log",
+       "include file is the standard output: log"},
+      {"", "game", ">>game.mlx", "input file is the standard output: game.mlx"},
+      {"", "game", ">game.dat", "output file is the standard output: game.dat"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    write("game.mlx", source);
+    if (!c.setup.empty()) {
+      ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && " + c.setup).c_str()), 0);
+    }
+    Result r = run(c.args, c.redirections + " 2>&1");
+    // Where the messages went: the pipe, or the file they were sent to.
+    const size_t name = c.redirections.find_first_not_of('>');
+    const std::string printed =
+        c.redirections.empty() ? r.out : contents(c.redirections.substr(name));
+    EXPECT_TRUE(printed.ends_with("\n" + c.fatal + "\n")) << printed;
+    EXPECT_EQ(r.status, 1) << c.fatal;
+    if (c.redirections != ">>game.mlx") {
+      EXPECT_EQ(contents("game.mlx"), source) << c.fatal;
+    }
+  }
+
+  // Devices are shared on purpose: an include of /dev/null, with the
+  // messages going there too, is an empty file.
+  write("game.mlx", source + "@/dev/null\n");
+  Result r = run("game", ">/dev/null 2>&1");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Driver, LostConsoleOutputIsAFailure) {
+  // Standard output on a full device, or closed (with standard input closed
+  // too, the data file would have taken its descriptor and the messages):
+  // the data file is finished as usual, and the loss is told on standard
+  // error with a failing status.
+  write("game.mlx", "(adventure a 1)\n(bogus)\n");
+  ASSERT_EQ(run("game").status, 0);
+  const std::string good = contents("game.dat");
+  struct Loss {
+    std::string redirections, reason;
+  };
+  for (const Loss& loss :
+       {Loss{">/dev/full", "No space left on device"}, Loss{">&-", "Bad file descriptor"},
+        Loss{"<&- >&-", "Bad file descriptor"}}) {
+    fs::remove(dir_ / "game.dat");
+    Result r = run("game", "2>&1 " + loss.redirections);
+    EXPECT_EQ(r.out, "morlixc: error writing to standard output: " + loss.reason + "\n")
+        << loss.redirections;
+    EXPECT_EQ(r.status, 1) << loss.redirections;
+    EXPECT_EQ(contents("game.dat"), good) << loss.redirections;
+  }
 }
 
 TEST_F(Driver, SeekFailureOnAPipe) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "checks.h"
+#include "platform/file_system.h"
 #include "support.h"
 
 namespace morlix::test {
@@ -342,6 +343,89 @@ TEST(Hostile, VariablesPastWhatTheImageCanHold) {
     } else {
       EXPECT_EQ(c.status, 1) << declared;
       EXPECT_TRUE(c.console.ends_with("\ntoo many variables\n")) << declared;
+    }
+  }
+}
+
+// A source of a first line, `count` empty lines and a last line, handed out
+// a megabyte at a time without ever being held whole.
+class EmptyLines final : public InputFile {
+ public:
+  EmptyLines(std::string first, uint64_t count, std::string last)
+      : first_(std::move(first)), last_(std::move(last)), left_(count), chunk_(1 << 20, '\n') {
+    serve(first_);
+  }
+
+ protected:
+  bool refill() override {
+    if (left_ > 0) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(left_, chunk_.size()));
+      left_ -= n;
+      serve(std::string_view(chunk_).substr(0, n));
+      return true;
+    }
+    if (last_served_) return false;
+    last_served_ = true;
+    serve(last_);
+    return !last_.empty();
+  }
+
+ private:
+  void serve(std::string_view bytes) {
+    next_ = reinterpret_cast<const uint8_t*>(bytes.data());
+    end_ = next_ + bytes.size();
+  }
+  std::string first_, last_;
+  uint64_t left_;
+  std::string chunk_;
+  bool last_served_ = false;
+};
+
+class EmptyLinesSource final : public FileSystem {
+ public:
+  explicit EmptyLinesSource(uint64_t count) : count_(count) {}
+  std::unique_ptr<InputFile> open_input(const std::string& name) override {
+    if (name != "game.mlx") return nullptr;
+    return std::make_unique<EmptyLines>("(adventure a 1)\n", count_, ")");
+  }
+  std::unique_ptr<OutputFile> create_output(const std::string& name) override {
+    return outputs.create_output(name);
+  }
+  MemoryFileSystem outputs;
+
+ private:
+  uint64_t count_;
+};
+
+TEST(Hostile, LinesPastTwoToThe31st) {
+  // Line numbers count in 64 bits: after 2^32 + 7 empty lines the stray ")"
+  // is in line 2^32 + 9, which an int would have shown wrapped (and the
+  // sanitizers stopped on its overflow).
+  const uint64_t empty = (uint64_t{1} << 32) + 7;
+  EmptyLinesSource files(empty);
+  std::string printed;
+  Console console(&printed);
+  EXPECT_EQ(run_compiler({"game"}, console, files), 0);
+  EXPECT_NE(printed.find(">>> Expecting EOF <<<\n>>> in line 4294967305 <<<\n)\n ^\n"),
+            std::string::npos)
+      << printed;
+}
+
+TEST(Hostile, TextPastTheLastImageBlock) {
+  // The header gives the image's block in 16 bits: a string of 33553407
+  // bytes takes 8388352 units, which close at block 65534, so the image is
+  // at block 65535; one byte more takes the area one block further, and the
+  // run ends before a wrapped header is written.
+  for (size_t length : {33'553'407u, 33'553'408u}) {
+    const std::string source = "(adventure a 1)\n(define s \"" + std::string(length, 'x') + "\")\n";
+    MemoryRun run = compile_in_memory({{"game.mlx", source}}, {"game"});
+    EXPECT_EQ(fuzz::check_compilation(run), "") << length;
+    if (length == 33'553'407u) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(DataFile(run.outputs.at("game.dat")).field(header::kImageBlock), 65535);
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_TRUE(run.console.ends_with("\ntoo much text for the data file\n"));
     }
   }
 }

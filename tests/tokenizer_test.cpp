@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "driver/file_system.h"
+#include "platform/file_system.h"
 #include "support.h"
 
 namespace morlix::test {

@@ -13,7 +13,6 @@
 
 namespace morlix {
 
-inline constexpr int kCodeSpaceSize = 16384;
 // The last offset at which a whole word fits.
 inline constexpr int kLastWordOffset = kCodeSpaceSize - 2;
 

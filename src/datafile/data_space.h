@@ -7,21 +7,20 @@
 #include <cstdint>
 
 #include "datafile/format.h"
-#include "source/diagnostics.h"
+#include "platform/console.h"
+#include "platform/fatal_error.h"
 
 namespace morlix {
 
-inline constexpr int kDataSpaceSize = 16384;
-
 class DataSpace {
  public:
-  explicit DataSpace(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
+  explicit DataSpace(Console& console) : console_(console) {}
 
   // The offset of a fresh block of `size` zero bytes; fatal "out of data
   // space" when it would pass the end. A block may end exactly at the end.
   uint16_t allocate_data(int size) {
     data_size_ += size;
-    if (data_size_ > kDataSpaceSize) diagnostics_.fatal_error("out of data space");
+    if (data_size_ > kDataSpaceSize) fatal_error(console_, "out of data space");
     return static_cast<uint16_t>(data_size_ - size);
   }
 
@@ -35,7 +34,7 @@ class DataSpace {
   const uint8_t* bytes() const { return bytes_.data(); }
 
  private:
-  Diagnostics& diagnostics_;
+  Console& console_;
   std::array<uint8_t, kDataSpaceSize> bytes_{};
   int data_size_ = 1;  // offset 0 is never handed out
 };

@@ -9,6 +9,8 @@
 //                (every byte data-scrambled, every word little-endian)
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -21,6 +23,20 @@ inline constexpr uint16_t kFormatVersion = 102;
 inline constexpr std::string_view kMagic = "MORLIX";
 inline constexpr std::string_view kDefaultAdventureName = "ADVENTURE";
 inline constexpr size_t kAdventureNameLength = 18;
+
+// What one data file can hold. The compiler stops at these limits, and a
+// reader takes a file past them for one it did not make.
+inline constexpr int kMaxObjects = 500;
+inline constexpr int kMaxActions = 200;  // actions, functions and methods
+inline constexpr int kMaxWords = 500;    // word numbers; synonyms share one
+// A dictionary entry keeps this many characters of a word's spelling.
+inline constexpr size_t kSignificantCharacters = 6;
+// The data space and the code space are each at most this many bytes.
+inline constexpr int kDataSpaceSize = 16384;
+inline constexpr int kCodeSpaceSize = 16384;
+// The variables every game has, numbered 1..6 in this order.
+inline constexpr std::array<std::string_view, 6> kPredefinedVariables = {
+    "$actor", "$action", "$dobject", "$ndobjects", "$iobject", "$ocount"};
 
 // The one fixed value that both the compiler and the interpreter use to
 // scramble the bytes of every data file.
@@ -67,6 +83,58 @@ inline constexpr uint32_t kSaveAreaSize = 60;
 inline constexpr uint32_t kSize = 62;
 }  // namespace header
 
+// The five handlers, in the order of their header slots.
+enum class Handler { kInit, kUpdate, kBefore, kAfter, kError };
+inline constexpr size_t kHandlerCount = 5;
+inline constexpr std::array<std::string_view, kHandlerCount> kHandlerNames = {
+    "init", "update", "before", "after", "error"};
+// The header field of handler slot i: init's is header::kInitCode.
+constexpr uint32_t handler_field(size_t i) {
+  return header::kInitCode + 2 * static_cast<uint32_t>(i);
+}
+
+// The image's regions, as image offsets. Each follows from the sizes of the
+// regions before it: the word table (a count, then the data-space offset of
+// each dictionary entry), the word-type table (a byte per word number), the
+// object, action and variable tables (a count, then a word each), the data
+// space (records, then the dictionary entries) and the code space. Wide, so
+// that an image past 65535 bytes can be seen before it is written.
+struct ImageLayout {
+  long word_table = 0;
+  long word_type_table;
+  long object_table;
+  long action_table;
+  long variable_table;
+  long data_space;
+  long code_space;
+  long image_size;
+  // The save area is the variable table and the records before the
+  // dictionary entries.
+  long save_area_size;
+};
+struct ImageSizes {
+  long entries;  // dictionary entries (the word table's count)
+  long words;    // word numbers (the word-type table's bytes)
+  long objects;
+  long actions;
+  long variables;
+  long records;     // data space bytes before the dictionary entries, offset 0 included
+  long data_space;  // the whole data space
+  long code_space;
+};
+constexpr ImageLayout image_layout(const ImageSizes& n) {
+  ImageLayout at;
+  at.word_type_table = at.word_table + 2 + 2 * n.entries;
+  at.object_table = at.word_type_table + n.words;
+  at.action_table = at.object_table + 2 + 2 * n.objects;
+  at.variable_table = at.action_table + 2 + 2 * n.actions;
+  at.data_space = at.variable_table + 2 + 2 * n.variables;
+  at.code_space = at.data_space + n.data_space;
+  at.image_size = at.code_space + n.code_space;
+  at.save_area_size = 2 + 2 * n.variables + n.records;
+  return at;
+}
+
 // Object record: class, nouns, adjectives, property count, then n pairs of
 // (property word, value). Bit 15 of a property word marks a class property
 // or a method; a method's value is the action number of its routine.
@@ -95,6 +163,7 @@ inline constexpr uint16_t kSize = 8;
 inline constexpr uint16_t PHRASE_ACTOR = 1;
 inline constexpr uint16_t PHRASE_DOBJECT = 2;
 inline constexpr uint16_t PHRASE_IOBJECT = 4;
+inline constexpr uint16_t kPhraseBits = PHRASE_ACTOR | PHRASE_DOBJECT | PHRASE_IOBJECT;
 
 // Both kinds of list node are 4 bytes: a value word and a next link.
 namespace list_node {
@@ -119,6 +188,7 @@ enum WordType : uint8_t {
   WT_CONJUNCTION = 5,
   WT_ARTICLE = 6,
 };
+inline constexpr uint8_t kMaxWordType = WT_ARTICLE;
 
 // Little-endian words, the one byte order of the format.
 inline uint16_t get_le16(const uint8_t* p) {

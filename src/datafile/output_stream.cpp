@@ -1,7 +1,7 @@
 #include "datafile/output_stream.h"
 
-#include "driver/file_system.h"
-#include "source/diagnostics.h"
+#include "platform/fatal_error.h"
+#include "platform/file_system.h"
 
 namespace morlix {
 

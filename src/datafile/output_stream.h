@@ -9,8 +9,8 @@
 #include <string>
 
 #include "datafile/format.h"
-#include "datafile/output_file.h"
-#include "source/console.h"
+#include "platform/console.h"
+#include "platform/output_file.h"
 
 namespace morlix {
 
@@ -68,6 +68,9 @@ class OutputStream {
   // Where the next byte handed over will land; 32 bits, as the text area alone
   // may pass 64 KB.
   uint32_t output_position() const { return output_position_; }
+
+  // The data file on disk, while it is open and a regular file.
+  std::optional<FileId> identity() const { return file_ ? file_->identity() : std::nullopt; }
 
  private:
   Console& console_;

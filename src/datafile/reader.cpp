@@ -21,16 +21,6 @@ std::string format(const char* pattern, ...) {
 
 namespace {
 
-// Record and file limits the compiler never exceeds; a file past them was not
-// made by it.
-constexpr size_t kMaxSpaceSize = 16384;  // data space and code space
-constexpr size_t kMaxObjects = 500;
-constexpr size_t kMaxActions = 200;
-constexpr size_t kMaxWords = 500;
-constexpr size_t kMaxSpelling = 6;
-constexpr uint8_t kMaxWordType = WT_ARTICLE;
-constexpr uint8_t kPhraseBits = PHRASE_ACTOR | PHRASE_DOBJECT | PHRASE_IOBJECT;
-
 // A hostile file can make its records share one long list or one long
 // property run many times over; this bounds the nodes and pairs read in all,
 // far above what a compiled file can hold (its data space is 16384 bytes).
@@ -428,207 +418,6 @@ class Reader {
   bool budget_exhausted_ = false;
 };
 
-std::string routine_label(const Action& action) {
-  switch (action.kind) {
-    case ActionKind::kFunction:
-      return format("function %u", action.number);
-    case ActionKind::kMethod:
-      return format("method %u (object %u, property %u)", action.number, action.method_object,
-                    action.method_property);
-    default:
-      return format("action %u", action.number);
-  }
-}
-
-// The further invariants of a sound file, over a model that read cleanly
-// enough to have one.
-class Checker {
- public:
-  Checker(std::span<const uint8_t> bytes, const DataFile& file, std::vector<std::string>& out)
-      : bytes_(bytes), file_(file), out_(out), code_(disassemble(file)) {}
-
-  void run() {
-    check_layout();
-    check_vocabulary();
-    check_objects();
-    check_actions();
-    check_variables();
-    check_code();
-  }
-
- private:
-  void violation(std::string message) { out_.push_back(std::move(message)); }
-
-  void check_layout() {
-    const Header& h = file_.header;
-    const size_t expected = size_t{h.image_block} * kBlockSize + h.image_size;
-    if (bytes_.size() != expected)
-      violation(format("file length: %zu bytes, but image_block * 512 + image_size = %zu",
-                       bytes_.size(), expected));
-    if (h.format_version != kFormatVersion)
-      violation(format("header: format_version is %u, not %u", h.format_version, kFormatVersion));
-    if (h.text_block != 1)
-      violation(
-          format("header: text_block is %u; the text area always begins at block 1", h.text_block));
-    if (h.word_table_offset != 0)
-      violation(format("header: word_table_offset is %u; the word table always begins the image",
-                       h.word_table_offset));
-    if (h.save_area_offset != h.variable_table_offset)
-      violation(format("header: save_area_offset is %u, not the variable table's offset %u",
-                       h.save_area_offset, h.variable_table_offset));
-    size_t records_end = file_.data.size();  // the dictionary entries follow the records
-    for (const DictionaryEntry& entry : file_.dictionary)
-      records_end = std::min<size_t>(records_end, entry.entry);
-    const size_t save_size = size_t{h.data_space_offset} - h.variable_table_offset + records_end;
-    if (h.save_area_size != save_size)
-      violation(
-          format("header: save_area_size is %u, but the variable table and the records "
-                 "before the dictionary entries take %zu bytes",
-                 h.save_area_size, save_size));
-    size_t stray = 0, first = 0;
-    for (size_t i = header::kSize; i < kBlockSize && i < bytes_.size(); ++i)
-      if (bytes_[i] != 0 && stray++ == 0) first = i;
-    if (stray != 0)
-      violation(format("block 0: %zu %s after the header %s, the first at file position %zu", stray,
-                       stray == 1 ? "byte" : "bytes",
-                       stray == 1 ? "is not a raw zero" : "are not raw zeros", first));
-    if (file_.pad_units >= kUnitsPerBlock)
-      violation(format("text area: %u units of closing pad; a block boundary is at most %u away",
-                       file_.pad_units, kUnitsPerBlock - 1));
-    if (file_.data.empty() || file_.data[0] != 0)
-      violation("data space: offset 0 must hold a zero byte");
-    if (file_.code.empty() || file_.code[0] != 0)
-      violation("code space: offset 0 must hold a zero byte");
-    if (file_.data.size() > kMaxSpaceSize)
-      violation(format("data space: %zu bytes, more than the %zu a compilation can fill",
-                       file_.data.size(), kMaxSpaceSize));
-    if (file_.code.size() > kMaxSpaceSize)
-      violation(format("code space: %zu bytes, more than the %zu a compilation can fill",
-                       file_.code.size(), kMaxSpaceSize));
-    if (file_.word_count() > kMaxWords)
-      violation(format("word-type table: %u words, more than %zu", file_.word_count(), kMaxWords));
-    if (file_.objects.size() > kMaxObjects)
-      violation(
-          format("object table: %zu objects, more than %zu", file_.objects.size(), kMaxObjects));
-    if (file_.actions.size() > kMaxActions)
-      violation(
-          format("action table: %zu actions, more than %zu", file_.actions.size(), kMaxActions));
-  }
-
-  void check_word(const std::string& owner, const char* list, uint16_t word) {
-    if (word > file_.word_count())
-      violation(format("%s%s: word %u is not a word number (1..%u)", owner.c_str(), list, word,
-                       file_.word_count()));
-  }
-
-  void check_vocabulary() {
-    for (size_t i = 0; i < file_.dictionary.size(); ++i) {
-      const DictionaryEntry& entry = file_.dictionary[i];
-      const std::string what = format("dictionary entry at data offset %u", entry.entry);
-      if (entry.spelling.empty() || entry.spelling.size() > kMaxSpelling)
-        violation(format("%s: its spelling has %zu characters, not 1..%zu", what.c_str(),
-                         entry.spelling.size(), kMaxSpelling));
-      check_word(what, "", entry.word);
-      // Keys compare as unsigned bytes, a prefix first: std::string's order
-      // for char_traits<char> is that of unsigned char.
-      if (i > 0 && !(file_.dictionary[i - 1].spelling < entry.spelling))
-        violation(format("word table: \"%s\" (entry %zu) does not sort after \"%s\" (entry %zu)",
-                         entry.spelling.c_str(), i + 1, file_.dictionary[i - 1].spelling.c_str(),
-                         i));
-    }
-    for (size_t w = 0; w < file_.word_types.size(); ++w)
-      if (file_.word_types[w] > kMaxWordType)
-        violation(format("word-type table: word %zu has type %u, not 0..%u", w + 1,
-                         file_.word_types[w], kMaxWordType));
-  }
-
-  void check_objects() {
-    for (const Object& object : file_.objects) {
-      if (!object.defined()) continue;
-      const std::string name = format("object %u", object.number);
-      if (object.class_number > file_.objects.size())
-        violation(format("%s: its class %u is not an object number (1..%zu)", name.c_str(),
-                         object.class_number, file_.objects.size()));
-      if (object.properties.size() > object_record::kMaxProperties)
-        violation(format("%s: %zu property pairs, more than %zu", name.c_str(),
-                         object.properties.size(), object_record::kMaxProperties));
-      for (uint16_t w : object.nouns)
-        check_word(name, " nouns", w);
-      for (uint16_t w : object.adjectives)
-        check_word(name, " adjectives", w);
-    }
-  }
-
-  void check_code_offset(const std::string& what, uint16_t offset) {
-    if (offset == 0) return;
-    if (offset >= file_.code.size())
-      violation(format("%s: code offset %u lies outside the code space (offsets 1..%zu)",
-                       what.c_str(), offset, file_.code.size() - 1));
-    else if (code_.instruction_at(offset) < 0)
-      violation(
-          format("%s: code offset %u is not the start of an instruction", what.c_str(), offset));
-  }
-
-  void check_actions() {
-    for (const Action& action : file_.actions) {
-      if (action.record == 0) continue;
-      const std::string name = format("action %u", action.number);
-      for (const auto& phrase : action.verb_phrases)
-        for (uint16_t w : phrase)
-          check_word(name, " verb phrases", w);
-      for (uint16_t w : action.prepositions)
-        check_word(name, " prepositions", w);
-      if ((action.required_flags | action.optional_flags) & ~kPhraseBits)
-        violation(
-            format("%s: flag bytes 0x%02x, 0x%02x set bits other than actor, "
-                   "direct-object and indirect-object",
-                   name.c_str(), action.required_flags, action.optional_flags));
-      check_code_offset(name, action.code);
-    }
-    const auto handlers = file_.handlers();
-    for (size_t i = 0; i < handlers.size(); ++i)
-      check_code_offset(format("%s handler", kHandlerNames[i].data()), handlers[i]);
-  }
-
-  void check_variables() {
-    for (size_t i = 0; i < file_.variables.size(); ++i)
-      if (file_.variables[i] != 0)
-        violation(
-            format("variable %zu: initial value %d; a compiled file starts every variable "
-                   "at 0",
-                   i + 1, file_.variables[i]));
-  }
-
-  void check_code() {
-    for (const Instruction& ins : code_.instructions) {
-      if (ins.mnemonic.empty()) {
-        violation(
-            format("code offset %u: byte %u is not an opcode", ins.offset, file_.code[ins.offset]));
-      } else if (ins.truncated) {
-        violation(
-            format("code offset %u: %.*s needs %d operand bytes, but the code space ends "
-                   "at offset %zu",
-                   ins.offset, static_cast<int>(ins.mnemonic.size()), ins.mnemonic.data(),
-                   operand_size(ins.operand), file_.code.size() - 1));
-      } else if (ins.is_jump()) {
-        if (ins.value == 0 || static_cast<size_t>(ins.value) >= file_.code.size())
-          violation(format("code offset %u: %.*s to %d, outside the code space (offsets 1..%zu)",
-                           ins.offset, static_cast<int>(ins.mnemonic.size()), ins.mnemonic.data(),
-                           ins.value, file_.code.size() - 1));
-        else if (code_.instruction_at(static_cast<uint32_t>(ins.value)) < 0)
-          violation(format("code offset %u: %.*s to %d, which is not the start of an instruction",
-                           ins.offset, static_cast<int>(ins.mnemonic.size()), ins.mnemonic.data(),
-                           ins.value));
-      }
-    }
-  }
-
-  std::span<const uint8_t> bytes_;
-  const DataFile& file_;
-  std::vector<std::string>& out_;
-  Disassembly code_;
-};
-
 }  // namespace
 
 PhraseMode Action::mode(uint16_t phrase_bit) const {
@@ -646,7 +435,7 @@ const Action* DataFile::action(uint16_t number) const {
   return number >= 1 && number <= actions.size() ? &actions[number - 1] : nullptr;
 }
 
-std::array<uint16_t, 5> DataFile::handlers() const {
+std::array<uint16_t, kHandlerCount> DataFile::handlers() const {
   return {header.init_code, header.update_code, header.before_code, header.after_code,
           header.error_code};
 }
@@ -662,14 +451,14 @@ std::string DataFile::word_name(uint16_t word) const {
   if (it == spellings_by_word.end()) return "#" + std::to_string(word);
   std::string name;
   for (const std::string& spelling : it->second)
-    name += (name.empty() ? "" : "/") + spelling;
+    name.append(name.empty() ? "" : "/").append(spelling);
   return name;
 }
 
 std::string DataFile::word_names(const std::vector<uint16_t>& words) const {
   std::string names;
   for (uint16_t word : words)
-    names += (names.empty() ? "" : ", ") + word_name(word);
+    names.append(names.empty() ? "" : ", ").append(word_name(word));
   return names;
 }
 
@@ -677,7 +466,7 @@ std::string DataFile::phrase_name(const std::vector<uint16_t>& phrase) const {
   if (phrase.size() == 1) return word_name(phrase[0]);
   std::string name = "(";
   for (size_t i = 0; i < phrase.size(); ++i)
-    name += (i ? " " : "") + word_name(phrase[i]);
+    name.append(i ? " " : "").append(word_name(phrase[i]));
   return name + ")";
 }
 
@@ -685,13 +474,6 @@ ReadResult read_data_file(std::span<const uint8_t> bytes) {
   ReadResult result;
   Reader(bytes, result).run();
   return result;
-}
-
-std::vector<std::string> check_data_file(std::span<const uint8_t> bytes) {
-  ReadResult result = read_data_file(bytes);
-  std::vector<std::string> violations = result.errors;
-  if (!result.unusable) Checker(bytes, result.file, violations).run();
-  return violations;
 }
 
 std::string_view word_type_name(uint8_t type) {
@@ -729,102 +511,8 @@ std::string_view action_kind_name(ActionKind kind) {
 }
 
 std::string_view predefined_variable_name(uint16_t number) {
-  static constexpr std::string_view kNames[] = {"$actor",     "$action",  "$dobject",
-                                                "$ndobjects", "$iobject", "$ocount"};
-  return number >= 1 && number <= 6 ? kNames[number - 1] : std::string_view{};
-}
-
-int Disassembly::instruction_at(uint32_t offset) const {
-  return offset < index_by_offset.size() ? index_by_offset[offset] : -1;
-}
-
-Disassembly disassemble(const DataFile& file) {
-  Disassembly d;
-  const std::vector<uint8_t>& code = file.code;
-
-  // The routines, by start; several records may share one start.
-  std::vector<std::pair<uint16_t, std::string>> starts;
-  for (const Action& action : file.actions)
-    if (action.record != 0 && action.code != 0 && action.code < code.size())
-      starts.emplace_back(action.code, routine_label(action));
-  const auto handlers = file.handlers();
-  for (size_t i = 0; i < handlers.size(); ++i)
-    if (handlers[i] != 0 && handlers[i] < code.size())
-      starts.emplace_back(handlers[i], std::string(kHandlerNames[i]) + " handler");
-  std::stable_sort(starts.begin(), starts.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<int> routine_at(code.size(), -1);
-  for (const auto& [start, label] : starts) {
-    if (!d.routines.empty() && d.routines.back().start == start) {
-      d.routines.back().label += ", " + label;
-      continue;
-    }
-    routine_at[start] = static_cast<int>(d.routines.size());
-    d.routines.push_back({start, label});
-  }
-
-  // A linear sweep from offset 1: the compiler lays instructions end to end.
-  d.index_by_offset.assign(code.size(), -1);
-  for (size_t off = 1; off < code.size();) {
-    Instruction ins;
-    ins.offset = static_cast<uint16_t>(off);
-    const uint8_t op = code[off];
-    const std::optional<DecodedOpcode> decoded = decode_opcode(op);
-    size_t length = 1;
-    if (decoded) {
-      ins.mnemonic = decoded->mnemonic;
-      ins.operand = decoded->operand;
-      const size_t operand_bytes = static_cast<size_t>(operand_size(decoded->operand));
-      if (op >= LOAD_VARIABLE_SHORT) {
-        ins.has_value = true;
-        ins.value = decoded->embedded;
-      } else if (off + 1 + operand_bytes > code.size()) {
-        ins.truncated = true;
-        length = code.size() - off;
-      } else if (operand_bytes == 1) {
-        ins.has_value = true;
-        ins.value = code[off + 1];
-        length = 2;
-      } else if (operand_bytes == 2) {
-        ins.has_value = true;
-        const uint16_t word = get_le16(&code[off + 1]);
-        ins.value = op == LOAD_LITERAL ? static_cast<int16_t>(word) : word;
-        length = 3;
-      }
-    }
-    ins.length = static_cast<uint8_t>(length);
-    d.index_by_offset[off] = static_cast<int>(d.instructions.size());
-    d.instructions.push_back(ins);
-    off += length;
-  }
-
-  d.jump_target.assign(d.instructions.size(), false);
-  for (const Instruction& ins : d.instructions)
-    if (ins.is_jump()) {
-      const int target = d.instruction_at(static_cast<uint32_t>(ins.value));
-      if (target >= 0) d.jump_target[target] = true;
-    }
-
-  // A routine runs from its start to the next one. Past its last RETURN
-  // (one beyond which none of its jumps lead) an instruction that opens a
-  // body, PUSH or RESERVE_TEMPORARIES, which no expression begins with,
-  // starts a body that no record names: a replaced handler, say.
-  int current = -1;
-  bool closed = false;
-  uint32_t furthest_target = 0;
-  for (Instruction& ins : d.instructions) {
-    const uint8_t op = code[ins.offset];
-    if (routine_at[ins.offset] >= 0 || (closed && (op == PUSH || op == RESERVE_TEMPORARIES))) {
-      current = routine_at[ins.offset];
-      closed = false;
-      furthest_target = 0;
-    }
-    ins.routine = current;
-    if (ins.is_jump())
-      furthest_target = std::max(furthest_target, static_cast<uint32_t>(ins.value));
-    if (op == RETURN && furthest_target <= ins.offset) closed = true;
-  }
-  return d;
+  return number >= 1 && number <= kPredefinedVariables.size() ? kPredefinedVariables[number - 1]
+                                                              : std::string_view{};
 }
 
 }  // namespace morlix

@@ -11,6 +11,9 @@ namespace morlix {
 
 // The largest unit offset a 16-bit string value can name.
 inline constexpr uint32_t kMaxTextUnits = 65535;
+// The image follows the text area, and the header gives its block in 16
+// bits: the closed area may end at block 65535 at the latest.
+inline constexpr uint64_t kMaxImageBlock = 65535;
 
 class TextArea {
  public:
@@ -19,8 +22,8 @@ class TextArea {
   // Units written so far. The count does not wrap, so the closing pad and the
   // statistics stay true even past kMaxTextUnits; a string's value is the low
   // 16 bits of the count at its start.
-  uint32_t text_offset() const { return text_offset_; }
-  void add_units(uint32_t units) { text_offset_ += units; }
+  uint64_t text_offset() const { return text_offset_; }
+  void add_units(uint64_t units) { text_offset_ += units; }
 
   // Pads with raw zero units until the area ends on a block boundary.
   void close_text_area() {
@@ -33,7 +36,7 @@ class TextArea {
 
  private:
   OutputStream& output_;
-  uint32_t text_offset_ = 0;
+  uint64_t text_offset_ = 0;
 };
 
 }  // namespace morlix

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "declarations/phrase_mode.h"
+
 namespace morlix {
 
 // (action NAME CLAUSE...)
@@ -21,8 +23,8 @@ void ActionCompiler::compile_action() {
   if (number.own) symbols_.set_action_record(number.value, record);
   data_.put_data_word(record + action_record::kVerbPhrases, 0);
   data_.put_data_word(record + action_record::kPrepositions, 0);
-  data_.put_data_byte(record + action_record::kRequiredFlags, globals_.default_required());
-  data_.put_data_byte(record + action_record::kOptionalFlags, globals_.default_optional());
+  data_.put_data_byte(record + action_record::kRequiredFlags, settings_.default_required);
+  data_.put_data_byte(record + action_record::kOptionalFlags, settings_.default_optional);
   data_.put_data_word(record + action_record::kCode, 0);
 
   TokenKind kind;
@@ -52,29 +54,11 @@ void ActionCompiler::compile_action() {
 void ActionCompiler::compile_phrase_flags(uint16_t record, uint16_t bit) {
   const uint16_t required_at = record + action_record::kRequiredFlags;
   const uint16_t optional_at = record + action_record::kOptionalFlags;
-  uint8_t required = data_.get_data_byte(required_at);
-  uint8_t optional = data_.get_data_byte(optional_at);
-  TokenKind kind = tokenizer_.next_token();
-  if (kind == TOKEN_IDENTIFIER) {
-    if (tokenizer_.match_keyword("required")) {
-      required |= bit;
-      optional &= ~bit;
-    } else if (tokenizer_.match_keyword("forbidden")) {
-      required &= ~bit;
-      optional &= ~bit;
-    } else if (tokenizer_.match_keyword("optional")) {
-      optional |= bit;
-    } else {
-      diagnostics_.report_error("Expecting: REQUIRED, FORBIDDEN or OPTIONAL");
-    }
-    kind = tokenizer_.next_token();
-  } else {  // no mode: required
-    required |= bit;
-    optional &= ~bit;
-  }
+  uint16_t required = data_.get_data_byte(required_at);
+  uint16_t optional = data_.get_data_byte(optional_at);
+  compile_phrase_mode(tokenizer_, diagnostics_, bit, required, optional);
   data_.put_data_byte(required_at, required);
   data_.put_data_byte(optional_at, optional);
-  tokenizer_.check_token(kind, TOKEN_CLOSE);
 }
 
 // A word list node, allocated before its word is entered.

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "datafile/data_space.h"
-#include "declarations/globals.h"
+#include "declarations/game_settings.h"
 #include "declarations/routines.h"
 #include "source/diagnostics.h"
 #include "source/tokenizer.h"
@@ -18,14 +18,14 @@ namespace morlix {
 class ActionCompiler {
  public:
   ActionCompiler(Tokenizer& tokenizer, SymbolTable& symbols, Dictionary& dictionary,
-                 DataSpace& data, RoutineCompiler& routines, const GlobalDeclarations& globals,
+                 DataSpace& data, RoutineCompiler& routines, const GameSettings& settings,
                  Diagnostics& diagnostics)
       : tokenizer_(tokenizer),
         symbols_(symbols),
         dictionary_(dictionary),
         data_(data),
         routines_(routines),
-        globals_(globals),
+        settings_(settings),
         diagnostics_(diagnostics) {}
 
   // (action NAME CLAUSE...)
@@ -42,7 +42,7 @@ class ActionCompiler {
   Dictionary& dictionary_;
   DataSpace& data_;
   RoutineCompiler& routines_;
-  const GlobalDeclarations& globals_;
+  const GameSettings& settings_;
   Diagnostics& diagnostics_;
 };
 

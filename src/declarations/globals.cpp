@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "declarations/constant_operand.h"
+#include "declarations/phrase_mode.h"
+
 namespace morlix {
 
 template <typename EachName>
@@ -17,10 +20,11 @@ void GlobalDeclarations::compile_name_list(EachName&& each) {
 void GlobalDeclarations::compile_adventure() {
   tokenizer_.expect_token(TOKEN_IDENTIFIER);
   const std::string& name = tokenizer_.token_text();
-  adventure_name_.fill(0);
-  std::copy_n(name.begin(), std::min(name.size(), kAdventureNameLength), adventure_name_.begin());
+  settings_.adventure_name.fill(0);
+  std::copy_n(name.begin(), std::min(name.size(), kAdventureNameLength),
+              settings_.adventure_name.begin());
   tokenizer_.expect_token(TOKEN_NUMBER);
-  adventure_version_ = tokenizer_.token_value();
+  settings_.adventure_version = tokenizer_.token_value();
   tokenizer_.expect_token(TOKEN_CLOSE);
 }
 
@@ -38,18 +42,13 @@ void GlobalDeclarations::compile_synonym() {
   compile_name_list([&](const std::string& word) { dictionary_.add_synonym(word, number); });
 }
 
-// (define NAME VALUE ...), or (define (NAME ARG...) EXPR...) for a function.
+// (define NAME VALUE ...)
 void GlobalDeclarations::compile_define() {
-  TokenKind kind = tokenizer_.next_token();
-  if (kind == TOKEN_OPEN) {
-    routines_.compile_function();
-    return;
-  }
-  tokenizer_.push_back_token(kind);
+  TokenKind kind;
   while ((kind = tokenizer_.next_token()) == TOKEN_IDENTIFIER) {
     // The value is read before the name is looked up.
     std::string name = tokenizer_.token_text();
-    int16_t value = symbols_.read_constant_operand(tokenizer_);
+    int16_t value = read_constant_operand(tokenizer_, symbols_, diagnostics_);
     symbols_.define_constant(name, value);
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);
@@ -71,11 +70,11 @@ void GlobalDeclarations::compile_default() {
   while ((kind = tokenizer_.next_token()) == TOKEN_OPEN) {
     tokenizer_.expect_token(TOKEN_IDENTIFIER);
     if (tokenizer_.match_keyword("actor")) {
-      compile_default_clause(PHRASE_ACTOR);
+      compile_default_mode(PHRASE_ACTOR);
     } else if (tokenizer_.match_keyword("direct-object")) {
-      compile_default_clause(PHRASE_DOBJECT);
+      compile_default_mode(PHRASE_DOBJECT);
     } else if (tokenizer_.match_keyword("indirect-object")) {
-      compile_default_clause(PHRASE_IOBJECT);
+      compile_default_mode(PHRASE_IOBJECT);
     } else {
       diagnostics_.report_error("Unknown default definition statement type");
     }
@@ -83,28 +82,9 @@ void GlobalDeclarations::compile_default() {
   tokenizer_.check_token(kind, TOKEN_CLOSE);
 }
 
-// MODE ): required (or none), forbidden, or optional, which leaves the
-// required flag as it was.
-void GlobalDeclarations::compile_default_clause(uint16_t bit) {
-  TokenKind kind = tokenizer_.next_token();
-  if (kind == TOKEN_IDENTIFIER) {
-    if (tokenizer_.match_keyword("required")) {
-      default_required_ |= bit;
-      default_optional_ &= ~bit;
-    } else if (tokenizer_.match_keyword("forbidden")) {
-      default_required_ &= ~bit;
-      default_optional_ &= ~bit;
-    } else if (tokenizer_.match_keyword("optional")) {
-      default_optional_ |= bit;
-    } else {
-      diagnostics_.report_error("Expecting: REQUIRED, FORBIDDEN or OPTIONAL");
-    }
-    kind = tokenizer_.next_token();
-  } else {
-    default_required_ |= bit;
-    default_optional_ &= ~bit;
-  }
-  tokenizer_.check_token(kind, TOKEN_CLOSE);
+void GlobalDeclarations::compile_default_mode(uint16_t bit) {
+  compile_phrase_mode(tokenizer_, diagnostics_, bit, settings_.default_required,
+                      settings_.default_optional);
 }
 
 }  // namespace morlix

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "datafile/format.h"
-#include "source/console.h"
+#include "platform/console.h"
 
 namespace morlix {
 

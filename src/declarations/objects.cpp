@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "declarations/constant_operand.h"
+
 namespace morlix {
 
 namespace {
@@ -105,7 +107,8 @@ void ObjectCompiler::compile_property_clause(ObjectBuffer& object, uint16_t flag
         kind == TOKEN_IDENTIFIER
             ? static_cast<uint16_t>(symbols_.find_or_add_property(tokenizer_.token_text()).value)
             : static_cast<uint16_t>(tokenizer_.token_value());
-    uint16_t value = static_cast<uint16_t>(symbols_.read_constant_operand(tokenizer_));
+    uint16_t value =
+        static_cast<uint16_t>(read_constant_operand(tokenizer_, symbols_, diagnostics_));
     object.set_property(diagnostics_.console(), property, flag, value);
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);

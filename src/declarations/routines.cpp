@@ -96,7 +96,7 @@ void RoutineCompiler::compile_method(ObjectBuffer& object) {
 }
 
 void RoutineCompiler::compile_handler(Handler handler, std::string_view keyword) {
-  handlers_[static_cast<size_t>(handler)] = compile_body(keyword);
+  settings_.handler(handler) = compile_body(keyword);
 }
 
 }  // namespace morlix

@@ -4,7 +4,6 @@
 // temporaries, which their code addresses by index.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "codegen/expression_compiler.h"
 #include "codegen/name_lists.h"
 #include "datafile/data_space.h"
+#include "declarations/game_settings.h"
 #include "declarations/object_buffer.h"
 #include "source/diagnostics.h"
 #include "source/tokenizer.h"
@@ -20,19 +20,18 @@
 
 namespace morlix {
 
-enum class Handler { kInit, kUpdate, kBefore, kAfter, kError };
-inline constexpr size_t kHandlerCount = 5;
-
 class RoutineCompiler {
  public:
   RoutineCompiler(Tokenizer& tokenizer, SymbolTable& symbols, DataSpace& data, CodeBuffer& code,
-                  NameLists& names, ExpressionCompiler& expressions, Diagnostics& diagnostics)
+                  NameLists& names, ExpressionCompiler& expressions, GameSettings& settings,
+                  Diagnostics& diagnostics)
       : tokenizer_(tokenizer),
         symbols_(symbols),
         data_(data),
         code_(code),
         names_(names),
         expressions_(expressions),
+        settings_(settings),
         diagnostics_(diagnostics) {}
 
   // EXPR... ) as PUSH, the expressions, RETURN; the offset of the PUSH.
@@ -41,10 +40,9 @@ class RoutineCompiler {
   void compile_function();
   // (method (NAME ARG... [&aux TEMP...]) EXPR...), a clause of `object`.
   void compile_method(ObjectBuffer& object);
-  // (init EXPR...) and the other four handlers.
+  // (init EXPR...) and the other four handlers: the body's offset goes to
+  // the handler's slot of the game's settings.
   void compile_handler(Handler handler, std::string_view keyword);
-
-  uint16_t handler_code(Handler handler) const { return handlers_[static_cast<size_t>(handler)]; }
 
  private:
   uint16_t new_routine_record(int16_t number, bool file_it);
@@ -56,8 +54,8 @@ class RoutineCompiler {
   CodeBuffer& code_;
   NameLists& names_;
   ExpressionCompiler& expressions_;
+  GameSettings& settings_;
   Diagnostics& diagnostics_;
-  std::array<uint16_t, kHandlerCount> handlers_{};
 };
 
 }  // namespace morlix

@@ -6,14 +6,15 @@
 #include "codegen/code_buffer.h"
 #include "codegen/expression_compiler.h"
 #include "codegen/name_lists.h"
-#include "datafile/assembly.h"
 #include "datafile/data_space.h"
 #include "datafile/output_stream.h"
 #include "datafile/text_area.h"
 #include "declarations/actions.h"
+#include "declarations/game_settings.h"
 #include "declarations/globals.h"
 #include "declarations/objects.h"
 #include "declarations/routines.h"
+#include "driver/assembly.h"
 #include "source/diagnostics.h"
 #include "source/source_reader.h"
 #include "source/tokenizer.h"
@@ -33,15 +34,16 @@ class Compilation {
         output_(console),
         text_(output_),
         tokenizer_(reader_, diagnostics_, output_, text_),
-        data_(diagnostics_),
+        data_(console),
         code_(diagnostics_),
         symbols_(diagnostics_),
         dictionary_(diagnostics_),
         expressions_(tokenizer_, symbols_, code_, names_, diagnostics_),
-        routines_(tokenizer_, symbols_, data_, code_, names_, expressions_, diagnostics_),
-        globals_(tokenizer_, symbols_, dictionary_, routines_, diagnostics_),
+        routines_(tokenizer_, symbols_, data_, code_, names_, expressions_, settings_,
+                  diagnostics_),
+        globals_(tokenizer_, symbols_, dictionary_, settings_, diagnostics_),
         objects_(tokenizer_, symbols_, dictionary_, data_, routines_, expressions_, diagnostics_),
-        actions_(tokenizer_, symbols_, dictionary_, data_, routines_, globals_, diagnostics_) {}
+        actions_(tokenizer_, symbols_, dictionary_, data_, routines_, settings_, diagnostics_) {}
 
   int run(const std::vector<std::string>& args);
 
@@ -49,6 +51,7 @@ class Compilation {
   void enter_predefined_names();
   void compile_statements();
   void dispatch_statement();
+  void compile_define();
 
   FileSystem& files_;
   SourceReader reader_;
@@ -61,6 +64,7 @@ class Compilation {
   SymbolTable symbols_;
   Dictionary dictionary_;
   NameLists names_;
+  GameSettings settings_;
   ExpressionCompiler expressions_;
   RoutineCompiler routines_;
   GlobalDeclarations globals_;
@@ -78,9 +82,22 @@ int Compilation::run(const std::vector<std::string>& args) {
 
   std::unique_ptr<InputFile> source = files_.open_input(input_name);
   if (!source) diagnostics_.fatal_error("can't open input file");
+  // Creating the data file truncates it: it must not be the source, nor
+  // where the messages go. A source that is where the messages go would be
+  // read while they are appended to it.
+  const std::optional<FileId> source_file = source->identity();
+  const std::optional<FileId> console_file = console.identity();
+  if (same_file(source_file, console_file))
+    diagnostics_.fatal_error("input file is the standard output: " + input_name);
+  const std::optional<FileId> existing_output = files_.identify(output_name);
+  if (same_file(existing_output, source_file))
+    diagnostics_.fatal_error("output file is the input file: " + output_name);
+  if (same_file(existing_output, console_file))
+    diagnostics_.fatal_error("output file is the standard output: " + output_name);
   reader_.set_input(std::move(source));
 
   output_.create_output(files_, output_name);
+  reader_.refuse_includes_of(output_.identity(), console_file);
   for (uint32_t i = 0; i < kBlockSize; ++i)
     output_.write_raw_byte(0);  // room for the header
 
@@ -89,7 +106,7 @@ int Compilation::run(const std::vector<std::string>& args) {
   reader_.close_input();
 
   assemble_data_file(
-      {diagnostics_, output_, text_, data_, code_, dictionary_, symbols_, globals_, routines_});
+      {diagnostics_, output_, text_, data_, code_, dictionary_, symbols_, settings_});
   console.flush();
   return output_.close_output() == 0 ? 0 : 255;
 }
@@ -97,8 +114,7 @@ int Compilation::run(const std::vector<std::string>& args) {
 void Compilation::enter_predefined_names() {
   symbols_.define_constant("t", -1);
   symbols_.define_constant("nil", 0);
-  for (const char* variable :
-       {"$actor", "$action", "$dobject", "$ndobjects", "$iobject", "$ocount"})
+  for (std::string_view variable : kPredefinedVariables)
     symbols_.find_or_add_variable(variable);
   dictionary_.add_word("to", WT_PREPOSITION);
 }
@@ -133,7 +149,7 @@ void Compilation::dispatch_statement() {
   } else if (keyword == "synonym") {
     globals_.compile_synonym();
   } else if (keyword == "define") {
-    globals_.compile_define();
+    compile_define();
   } else if (keyword == "variable") {
     globals_.compile_variables();
   } else if (keyword == "default") {
@@ -159,6 +175,17 @@ void Compilation::dispatch_statement() {
   } else {
     diagnostics_.report_error("Unknown statement type");
   }
+}
+
+// (define NAME VALUE ...), or (define (NAME ARG...) EXPR...) for a function.
+void Compilation::compile_define() {
+  TokenKind kind = tokenizer_.next_token();
+  if (kind == TOKEN_OPEN) {
+    routines_.compile_function();
+    return;
+  }
+  tokenizer_.push_back_token(kind);
+  globals_.compile_define();
 }
 
 }  // namespace

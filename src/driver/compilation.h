@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_system.h"
-#include "source/console.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace morlix {
 

@@ -6,12 +6,6 @@
 
 namespace morlix {
 
-void fatal_error(Console& console, std::string_view message) {
-  console.write(message);
-  console.write('\n');
-  throw FatalError();
-}
-
 void Diagnostics::report_error(std::string_view message) {
   console_.write(">>> ");
   console_.write(message);

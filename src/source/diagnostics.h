@@ -4,23 +4,15 @@
 // without flushing the data file.
 #pragma once
 
-#include <exception>
+#include <cstdint>
 #include <string_view>
 
-#include "source/console.h"
+#include "platform/console.h"
+#include "platform/fatal_error.h"
 
 namespace morlix {
 
 class SourceReader;
-
-// Thrown by fatal_error after its message has been printed; the driver catches
-// it and ends the run with exit status 1. Nothing else unwinds.
-struct FatalError : std::exception {
-  const char* what() const noexcept override { return "fatal error"; }
-};
-
-// Prints "%s\n" and unwinds to the driver.
-[[noreturn]] void fatal_error(Console& console, std::string_view message);
 
 class Diagnostics {
  public:
@@ -35,13 +27,14 @@ class Diagnostics {
     morlix::fatal_error(console_, message);
   }
 
-  int error_count() const { return error_count_; }
+  int64_t error_count() const { return error_count_; }
   Console& console() { return console_; }
 
  private:
   Console& console_;
   const SourceReader& reader_;
-  int error_count_ = 0;
+  // 64 bits, like the line number: the count cannot wrap on any input.
+  int64_t error_count_ = 0;
 };
 
 }  // namespace morlix

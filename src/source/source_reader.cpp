@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "driver/file_system.h"
+#include "platform/file_system.h"
 #include "source/diagnostics.h"
 
 namespace morlix {
@@ -60,6 +60,24 @@ const uint8_t* find_line_stop(const uint8_t* p, const uint8_t* end, size_t& blan
   }
   blanks = static_cast<size_t>((nonblank && nonblank < p ? nonblank : p) - start);
   return p;
+}
+
+// The number of newlines at the start of [p, end): a run of empty lines.
+size_t newline_run(const uint8_t* p, const uint8_t* end) {
+  const uint8_t* const start = p;
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned other =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, newline))) & 0xFFFFu;
+    if (other != 0) return static_cast<size_t>(p - start) + std::countr_zero(other);
+    p += 16;
+  }
+#endif
+  while (p != end && *p == '\n')
+    ++p;
+  return static_cast<size_t>(p - start);
 }
 
 // The number of whitespace bytes at the start of [p, p + n).
@@ -182,9 +200,10 @@ bool SourceReader::read_line() {
           // it, and no diagnostic can be made while it is the current line
           // (at the end of input the current line is the last one, which
           // has no newline or is the empty line read after the last). Count
-          // it and go on.
-          ++line_number_;
-          file.advance(p + 1);
+          // it, and the empty lines right after it, and go on.
+          const size_t empty_lines = 1 + newline_run(p + 1, end);
+          line_number_ += static_cast<int64_t>(empty_lines);
+          file.advance(p + empty_lines);
           continue;
         }
         first_nonblank_ = blanks;
@@ -238,6 +257,10 @@ void SourceReader::open_include(std::string name, size_t depth) {
     console_.write('\n');
     throw FatalError();
   }
+  const std::optional<FileId> id = file->identity();
+  if (same_file(id, data_file_)) fatal_error(console_, "include file is the output file: " + name);
+  if (same_file(id, console_file_))
+    fatal_error(console_, "include file is the standard output: " + name);
   console_.write("[ including ");
   console_.write(name);
   console_.write(" ]\n");

@@ -10,12 +10,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "source/console.h"
-#include "source/input_file.h"
+#include "platform/console.h"
+#include "platform/input_file.h"
 
 namespace morlix {
 
@@ -39,6 +40,13 @@ class SourceReader {
   void reset_reader();
   // Makes the opened source file the stream being read.
   void set_input(std::unique_ptr<InputFile> source);
+  // The files no include may be: the data file being written, and the file
+  // standard output goes to (a compilation would read its own messages
+  // back, for ever). Fatal, naming the include.
+  void refuse_includes_of(std::optional<FileId> data_file, std::optional<FileId> console_file) {
+    data_file_ = data_file;
+    console_file_ = console_file;
+  }
   // Closes whatever is being read, include files and the source file alike.
   void close_input() { open_files_.clear(); }
 
@@ -73,16 +81,16 @@ class SourceReader {
   // What a located diagnostic shows.
   std::string_view line_buffer() const { return line_; }
   size_t read_position() const { return read_position_; }
-  int line_number() const { return line_number_; }
+  int64_t line_number() const { return line_number_; }
 
  private:
   static constexpr int kEmpty = -2;
 
   struct OpenFile {
     std::unique_ptr<InputFile> file;
-    std::string name;           // of an include file, for "[ end of %s ]"
-    int saved_line_number = 0;  // of the directive that opened it
-    bool ended = false;         // once ended (its end or Ctrl-Z) never read again
+    std::string name;               // of an include file, for "[ end of %s ]"
+    int64_t saved_line_number = 0;  // of the directive that opened it
+    bool ended = false;             // once ended (its end or Ctrl-Z) never read again
     // How deep it is nested: 0 for the source file. A directive on a last
     // line without a newline is completed after its file has been closed,
     // but nests inside that file all the same.
@@ -106,9 +114,12 @@ class SourceReader {
   // The depth of the file the line's first byte came from: a directive nests
   // inside that file, even when the file ends before the line does.
   size_t line_depth_ = 0;
-  int line_number_ = 0;
+  // 64 bits: no input a machine can feed the reader has 2^63 lines.
+  int64_t line_number_ = 0;
   bool end_of_input_ = false;
   int pushed_back_char_ = kEmpty;
+  std::optional<FileId> data_file_;
+  std::optional<FileId> console_file_;
 };
 
 }  // namespace morlix

@@ -229,7 +229,7 @@ TokenKind Tokenizer::read_string() {
         pending_blank = false;
       }
       output_.write_text_bytes(reinterpret_cast<const uint8_t*>(rest.data() + i), end - i);
-      string_byte_count_ += static_cast<uint32_t>(end - i);
+      string_byte_count_ += end - i;
       i = end;
     }
     reader_.skip(i);

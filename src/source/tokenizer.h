@@ -85,7 +85,7 @@ class Tokenizer {
   std::string token_text_;
   int16_t token_value_ = 0;
   TokenKind pushed_back_token_ = TOKEN_NONE;
-  uint32_t string_byte_count_ = 0;  // wide: strings past 32 KB count right
+  uint64_t string_byte_count_ = 0;  // wide: strings of any length count right
   bool reported_too_much_text_ = false;
 };
 

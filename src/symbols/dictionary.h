@@ -15,9 +15,6 @@
 
 namespace morlix {
 
-inline constexpr size_t kSignificantCharacters = 6;
-inline constexpr int kMaxWords = 500;
-
 class Dictionary {
  public:
   struct Node {

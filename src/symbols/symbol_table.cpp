@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "source/tokenizer.h"
-
 namespace morlix {
 
 void SymbolTable::add_hashed(std::string_view name, uint32_t hash, SymbolKind kind, int16_t value) {
@@ -121,20 +119,6 @@ void SymbolTable::define_constant(std::string_view name, int16_t value) {
 int SymbolTable::find_object(std::string_view name) const {
   const Symbol* s = find_symbol(name);
   return s && s->kind == SYM_OBJECT ? s->value : 0;
-}
-
-int16_t SymbolTable::read_constant_operand(Tokenizer& tokenizer) {
-  switch (tokenizer.next_token()) {
-    case TOKEN_STRING:
-    case TOKEN_NUMBER:
-      return tokenizer.token_value();
-    case TOKEN_IDENTIFIER:
-      if (const Symbol* s = find_symbol(tokenizer.token_text())) return s->value;
-      return find_or_add_object(tokenizer.token_text()).value;
-    default:
-      diagnostics_.report_error("Expecting identifier, number or string");
-      return 0;
-  }
 }
 
 }  // namespace morlix

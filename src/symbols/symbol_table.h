@@ -12,12 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "datafile/format.h"
 #include "source/diagnostics.h"
 #include "symbols/huge_page_allocator.h"
 
 namespace morlix {
-
-class Tokenizer;
 
 enum SymbolKind : uint16_t {
   SYM_OBJECT = 1,
@@ -26,9 +25,6 @@ enum SymbolKind : uint16_t {
   SYM_CONSTANT = 4,
   SYM_PROPERTY = 5,
 };
-
-inline constexpr int kMaxObjects = 500;
-inline constexpr int kMaxActions = 200;  // actions, functions and methods
 
 struct Symbol {
   SymbolKind kind;
@@ -63,9 +59,6 @@ class SymbolTable {
   void define_constant(std::string_view name, int16_t value);
   // The object number of a SYM_OBJECT name, else 0; reports nothing.
   int find_object(std::string_view name) const;
-  // A compile-time operand: a number, a string's text offset, the value of
-  // any symbol, or the number of a new object.
-  int16_t read_constant_operand(Tokenizer& tokenizer);
 
   // Methods take the next action number themselves, without a symbol: false
   // (after "too many actions") when the numbers are used up.

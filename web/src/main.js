@@ -23,11 +23,17 @@ const COMPILE_LIMIT_MS = Number(new URLSearchParams(location.search).get("limit"
 
 const $ = (id) => document.getElementById(id);
 
-// ---- the worker -------------------------------------------------------------
+// A request that a game's turn may take before its worker is ended: the
+// instruction budget stops a runaway game long before; this is the backstop.
+const PLAY_LIMIT_MS = 30000;
 
-class Compiler {
-  constructor(onAnswer, onStopped) {
-    this.onAnswer = onAnswer;
+// ---- the workers --------------------------------------------------------------
+
+// One worker and the requests waiting for its answers. A request that runs
+// past its limit ends the worker; a new one is started at once.
+class WorkerLink {
+  constructor(limit, onStopped) {
+    this.limit = limit;
     this.onStopped = onStopped;
     this.nextId = 1;
     this.waiting = new Map();
@@ -51,7 +57,7 @@ class Compiler {
     };
   }
 
-  request(message, limit = COMPILE_LIMIT_MS) {
+  request(message, limit = this.limit) {
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
       const timer = setTimeout(() => this.stop(id), limit);
@@ -86,8 +92,10 @@ class Playground {
     this.changedAt = 0;
     this.compilations = 0;
     this.examples = [];
-    this.compiler = new Compiler(() => {}, () => this.stopped());
-    this.play = new Play($("play"), () => this.result);
+    const params = new URLSearchParams(location.search);
+    this.compiler = new WorkerLink(COMPILE_LIMIT_MS, () => this.stopped());
+    this.player = new WorkerLink(PLAY_LIMIT_MS, () => {});
+    this.play = new Play($("play"), this.player, { budget: params.get("budget"), seed: params.get("seed") });
     this.view = new EditorView({ parent: $("editor") });
     // For the tests and the curious: the last compilation and its timing.
     window.playground = this;
@@ -243,6 +251,7 @@ class Playground {
     try {
       await this.compiler.ready;
       const result = await this.compiler.request({ type: "compile", files: this.project.fileMap(), main: this.project.main });
+      result.received = performance.now();
       result.requested = requested;
       result.changedAt = changedAt;
       this.shown(result);
@@ -256,6 +265,7 @@ class Playground {
 
   stopped() {
     this.compiling = false;
+    this.stops = (this.stops || 0) + 1;
     this.setStatus(`The compilation was stopped: it took longer than ${COMPILE_LIMIT_MS / 1000} s. The editor is yours; the next change compiles again.`, "error");
   }
 

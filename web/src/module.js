@@ -37,6 +37,8 @@ export function compile(wasm, { files, main }) {
   const parsed = parseConsole(console, main, status);
   placeDiagnostics(parsed.diagnostics, files);
   return {
+    started: performance.timeOrigin + started,
+    finished: performance.timeOrigin + performance.now(),
     status,
     console,
     data,
@@ -52,4 +54,46 @@ export function compile(wasm, { files, main }) {
 export function dump(wasm, { json }) {
   const size = wasm._mlx_dump(json ? 1 : 0);
   return { text: decoder.decode(view(wasm, wasm._mlx_dump_text(), size)) };
+}
+
+// ---- playing ------------------------------------------------------------------
+
+// What a game waits for, by the module's numbers.
+export const WAITING = ["command", "yes-or-no", "save-name", "restore-name", "finished"];
+
+// The state of the game after a step: the text it printed, what it waits
+// for, and whether the step ended in a run-time error (a game stopped by its
+// instruction budget among them).
+function played(wasm, errorsBefore) {
+  const size = wasm._mlx_play_output();
+  const text = decoder.decode(view(wasm, wasm._mlx_play_text(), size));
+  wasm._mlx_play_taken();
+  const waiting = WAITING[wasm._mlx_play_waiting()] ?? null;
+  return { text, waiting, failed: wasm._mlx_play_errors() > errorsBefore };
+}
+
+// Starts a game from the bytes of its data file.
+export function playStart(wasm, { data, budget, seed }) {
+  const refused = withBytes(wasm, data, (ptr, size) => wasm._mlx_play_start(ptr, size, budget, seed)) !== 0;
+  const state = played(wasm, 0);
+  return { ...state, refused };
+}
+
+// Gives the game the line it waits for.
+export function playFeed(wasm, { line }) {
+  const before = wasm._mlx_play_errors();
+  withString(wasm, line, (ptr) => wasm._mlx_play_feed(ptr));
+  return played(wasm, before);
+}
+
+export function playUndo(wasm) {
+  const before = wasm._mlx_play_errors();
+  const undone = wasm._mlx_play_undo() !== 0;
+  return { ...played(wasm, before), undone };
+}
+
+export function playRestart(wasm) {
+  const before = wasm._mlx_play_errors();
+  wasm._mlx_play_restart();
+  return played(wasm, before);
 }

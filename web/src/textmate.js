@@ -86,12 +86,21 @@ export class Grammar {
   // The next step from `pos` on `line` with `stack` the open begin/end rules:
   // the earliest match (the end of the open rule first, then the patterns in
   // order), or null when nothing matches the rest of the line.
-  step(line, pos, stack) {
+  //
+  // `found` caches each regex's last search on this line: a match found from
+  // an earlier position that starts at or after `pos` is still the first one
+  // from `pos`, and a search that found nothing still finds nothing, so each
+  // regex scans the line about once instead of once per token.
+  step(line, pos, stack, found = new Map()) {
     const open = stack.length ? stack[stack.length - 1] : null;
     let best = null;
     const consider = (re, kind, rule, order) => {
-      re.lastIndex = pos;
-      const m = re.exec(line);
+      let m = found.get(re);
+      if (m === undefined || (m !== null && m.index < pos)) {
+        re.lastIndex = pos;
+        m = re.exec(line);
+        found.set(re, m);
+      }
       if (m && (!best || m.index < best.m.index || (m.index === best.m.index && order < best.order))) {
         best = { m, kind, rule, order };
       }
@@ -132,8 +141,9 @@ export class Grammar {
       if (last && last[2] === scope && last[1] === from) last[1] = to;
       else pieces.push([from, to, scope]);
     };
+    const found = new Map();
     while (pos <= line.length) {
-      const best = this.step(line, pos, stack);
+      const best = this.step(line, pos, stack, found);
       const outer = stack.length ? stack[stack.length - 1].name : null;
       if (!best) break;
       const { m, kind, rule } = best;

@@ -5,10 +5,15 @@
 //
 //   { type: "compile", id, files: { name: text }, main }
 //   { type: "dump", id, json }
+//   { type: "play-start", id, data, budget, seed }
+//   { type: "play-feed", id, line }
+//   { type: "play-undo", id }
+//   { type: "play-restart", id }
 //
 // each with { type: "done", of: type, id, ...answer }, or { type: "failed" }.
-// The page ends a worker that takes too long and starts another.
-import { compile, dump } from "./module.js";
+// The page ends a worker that takes too long and starts another. It keeps
+// two: one compiles, the other plays.
+import { compile, dump, playStart, playFeed, playUndo, playRestart } from "./module.js";
 
 /* global createMorlix, importScripts */
 importScripts("morlix.js");
@@ -18,7 +23,14 @@ const ready = createMorlix().then((m) => {
   wasm = m;
 });
 
-const handlers = { compile, dump };
+const handlers = {
+  compile,
+  dump,
+  "play-start": playStart,
+  "play-feed": playFeed,
+  "play-undo": playUndo,
+  "play-restart": playRestart,
+};
 
 self.onmessage = async (event) => {
   await ready;

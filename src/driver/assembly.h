@@ -7,8 +7,7 @@
 #include "datafile/data_space.h"
 #include "datafile/output_stream.h"
 #include "datafile/text_area.h"
-#include "declarations/globals.h"
-#include "declarations/routines.h"
+#include "declarations/game_settings.h"
 #include "source/diagnostics.h"
 #include "symbols/dictionary.h"
 #include "symbols/symbol_table.h"
@@ -23,8 +22,7 @@ struct AssemblyInputs {
   CodeBuffer& code;
   Dictionary& dictionary;
   SymbolTable& symbols;
-  const GlobalDeclarations& globals;
-  const RoutineCompiler& routines;
+  const GameSettings& settings;
 };
 
 // Runs whatever the error count; prints the eleven statistics lines.

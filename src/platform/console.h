@@ -3,9 +3,12 @@
 // fuzzer pass a string to capture the output.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "platform/file_id.h"
 
 namespace morlix {
 
@@ -20,18 +23,36 @@ class Console {
     if (buffer_) {
       buffer_->append(text);
     } else if (file_) {
-      std::fwrite(text.data(), 1, text.size(), file_);
+      if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed();
     }
   }
   void write(char c) { write(std::string_view(&c, 1)); }
   void write_number(long value) { write(std::to_string(value)); }
   void flush() {
-    if (file_) std::fflush(file_);
+    if (file_ && std::fflush(file_) != 0) failed();
+  }
+
+  // The regular file the console writes to, if it writes to one.
+  std::optional<FileId> identity() const {
+    return file_ ? identify_descriptor(fileno(file_)) : std::nullopt;
+  }
+
+  // 0 while everything written has reached the file; otherwise the error
+  // (an errno value) of the first write that failed. The compilation goes on
+  // regardless: the program reports it at the end.
+  int error() const { return error_; }
+  // Marks the output lost before anything was written, as when the file's
+  // descriptor was closed.
+  void set_lost(int error) {
+    if (error_ == 0) error_ = error;
   }
 
  private:
+  void failed() { set_lost(errno != 0 ? errno : EIO); }
+
   std::FILE* file_ = nullptr;
   std::string* buffer_ = nullptr;
+  int error_ = 0;
 };
 
 }  // namespace morlix

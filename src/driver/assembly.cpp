@@ -1,4 +1,4 @@
-#include "datafile/assembly.h"
+#include "driver/assembly.h"
 
 #include <algorithm>
 #include <array>
@@ -7,18 +7,6 @@
 namespace morlix {
 
 namespace {
-
-struct Layout {
-  uint16_t word_type_table;
-  uint16_t object_table;
-  uint16_t action_table;
-  uint16_t variable_table;
-  uint16_t data_space;
-  uint16_t code_space;
-  uint16_t image_size;
-  uint16_t save_area_size;
-  uint16_t image_block;
-};
 
 void print_statistic(Console& console, std::string_view label, long value) {
   console.write("[ ");
@@ -35,13 +23,13 @@ void assemble_data_file(const AssemblyInputs& in) {
 
   // Adventure identification.
   std::array<uint8_t, kAdventureNameLength> name{};
-  int16_t version = in.globals.adventure_version();
-  if (in.globals.adventure_name()[0] == 0) {
+  int16_t version = in.settings.adventure_version;
+  if (in.settings.adventure_name[0] == 0) {
     in.diagnostics.report_note("no adventure identification information");
     std::copy(kDefaultAdventureName.begin(), kDefaultAdventureName.end(), name.begin());
     version = 0;
   } else {
-    std::copy_n(in.globals.adventure_name().begin(), kAdventureNameLength, name.begin());
+    std::copy_n(in.settings.adventure_name.begin(), kAdventureNameLength, name.begin());
   }
 
   in.text.close_text_area();
@@ -70,27 +58,21 @@ void assemble_data_file(const AssemblyInputs& in) {
   const uint16_t word_count = static_cast<uint16_t>(in.dictionary.word_count());
   const uint16_t object_count = static_cast<uint16_t>(in.symbols.object_count());
   const uint16_t action_count = static_cast<uint16_t>(in.symbols.action_count());
+  // The header gives the image's block in 16 bits, and the image follows the
+  // text area: past 65535 blocks (some 32 MB of strings) the block would be
+  // written wrapped, so the run ends before it.
+  if (1 + in.text.text_offset() / kUnitsPerBlock > kMaxImageBlock)
+    in.diagnostics.fatal_error("too much text for the data file");
   // Every offset in the header and the image size are 16-bit words. Within
   // the other limits the image stays below 42 KB, so only the variable table
   // can take it past 65535 bytes: the run ends before a header that could
   // not be true is written.
-  const long image_bytes = 2 + 2L * node_count + word_count + 2 + 2L * object_count + 2 +
-                           2L * action_count + 2 + 2L * in.symbols.variable_count() +
-                           in.data.data_size() + in.code.code_size();
-  if (image_bytes > 0xFFFF) in.diagnostics.fatal_error("too many variables");
+  const ImageLayout at =
+      image_layout({node_count, word_count, object_count, action_count, in.symbols.variable_count(),
+                    data_before_dictionary, in.data.data_size(), in.code.code_size()});
+  if (at.image_size > 0xFFFF) in.diagnostics.fatal_error("too many variables");
   const uint16_t variable_count = static_cast<uint16_t>(in.symbols.variable_count());
-  const uint16_t variable_table_size = static_cast<uint16_t>(2 + 2 * variable_count);
-
-  Layout at;
-  at.word_type_table = static_cast<uint16_t>(2 + 2 * node_count);
-  at.object_table = static_cast<uint16_t>(at.word_type_table + word_count);
-  at.action_table = static_cast<uint16_t>(at.object_table + 2 + 2 * object_count);
-  at.variable_table = static_cast<uint16_t>(at.action_table + 2 + 2 * action_count);
-  at.data_space = static_cast<uint16_t>(at.variable_table + variable_table_size);
-  at.code_space = static_cast<uint16_t>(at.data_space + in.data.data_size());
-  at.image_size = static_cast<uint16_t>(at.code_space + in.code.code_size());
-  at.save_area_size = static_cast<uint16_t>(variable_table_size + data_before_dictionary);
-  at.image_block = static_cast<uint16_t>(out.output_position() / kBlockSize);
+  const uint16_t image_block = static_cast<uint16_t>(out.output_position() / kBlockSize);
 
   // The image.
   out.write_data_word(node_count);
@@ -117,26 +99,30 @@ void assemble_data_file(const AssemblyInputs& in) {
   out.write_data_bytes(in.code.bytes(), static_cast<size_t>(in.code.code_size()));
 
   // The header, over the start of block 0.
+  std::array<uint8_t, header::kSize> head{};
+  auto put = [&](uint32_t field, long value) {
+    put_le16(&head[field], static_cast<uint16_t>(value));
+  };
+  put(header::kImageSize, at.image_size);
+  std::copy(kMagic.begin(), kMagic.end(), &head[header::kMagic]);
+  put(header::kFormatVersion, kFormatVersion);
+  std::copy(name.begin(), name.end(), &head[header::kAdventureName]);
+  put(header::kAdventureVersion, version);
+  put(header::kWordTableOffset, at.word_table);
+  put(header::kWordTypeTableOffset, at.word_type_table);
+  put(header::kObjectTableOffset, at.object_table);
+  put(header::kActionTableOffset, at.action_table);
+  put(header::kVariableTableOffset, at.variable_table);
+  put(header::kDataSpaceOffset, at.data_space);
+  put(header::kCodeSpaceOffset, at.code_space);
+  put(header::kImageBlock, image_block);
+  put(header::kTextBlock, 1);  // the text area always starts at block 1
+  for (size_t i = 0; i < kHandlerCount; ++i)
+    put(handler_field(i), in.settings.handlers[i]);
+  put(header::kSaveAreaOffset, at.variable_table);  // the save area starts at the variables
+  put(header::kSaveAreaSize, at.save_area_size);
   out.seek_output(0);
-  out.write_data_word(at.image_size);
-  out.write_data_bytes(reinterpret_cast<const uint8_t*>(kMagic.data()), kMagic.size());
-  out.write_data_word(kFormatVersion);
-  out.write_data_bytes(name.data(), name.size());
-  out.write_data_word(static_cast<uint16_t>(version));
-  out.write_data_word(0);  // the word table is always first
-  out.write_data_word(at.word_type_table);
-  out.write_data_word(at.object_table);
-  out.write_data_word(at.action_table);
-  out.write_data_word(at.variable_table);
-  out.write_data_word(at.data_space);
-  out.write_data_word(at.code_space);
-  out.write_data_word(at.image_block);
-  out.write_data_word(1);  // the text area always starts at block 1
-  for (Handler h :
-       {Handler::kInit, Handler::kUpdate, Handler::kBefore, Handler::kAfter, Handler::kError})
-    out.write_data_word(in.routines.handler_code(h));
-  out.write_data_word(at.variable_table);  // the save area starts at the variables
-  out.write_data_word(at.save_area_size);
+  out.write_data_bytes(head.data(), head.size());
 
   print_statistic(console, "words:      ", node_count);
   print_statistic(console, "word types: ", word_count);
@@ -146,7 +132,7 @@ void assemble_data_file(const AssemblyInputs& in) {
   print_statistic(console, "data:       ", data_before_dictionary);
   print_statistic(console, "code:       ", in.code.code_size());
   print_statistic(console, "dictionary: ", in.data.data_size() - data_before_dictionary);
-  print_statistic(console, "text:       ", static_cast<long>(kTextUnit) * in.text.text_offset());
+  print_statistic(console, "text:       ", static_cast<long>(kTextUnit * in.text.text_offset()));
   print_statistic(console, "save area:  ", at.save_area_size);
   print_statistic(console, "errors:     ", in.diagnostics.error_count());
 }

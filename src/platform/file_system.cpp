@@ -1,4 +1,4 @@
-#include "driver/file_system.h"
+#include "platform/file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,12 +9,19 @@
 namespace morlix {
 namespace {
 
+std::optional<FileId> regular_file(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 // A source file read through a 64 KB buffer. A read error ends the file and
 // marks it failed.
 class DiskInputFile final : public InputFile {
  public:
   explicit DiskInputFile(int fd) : fd_(fd) {}
   ~DiskInputFile() override { ::close(fd_); }
+
+  std::optional<FileId> identity() const override { return identify_descriptor(fd_); }
 
  protected:
   bool refill() override {
@@ -57,12 +64,25 @@ class DiskOutputFile final : public OutputFile {
     fd_ = -1;
     return ::close(fd) == 0 ? 0 : -1;
   }
+  std::optional<FileId> identity() const override { return identify_descriptor(fd_); }
 
  private:
   int fd_;
 };
 
 }  // namespace
+
+std::optional<FileId> identify_descriptor(int fd) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+  return regular_file(st);
+}
+
+std::optional<FileId> DiskFileSystem::identify(const std::string& name) {
+  struct stat st;
+  if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &st) != 0) return std::nullopt;
+  return regular_file(st);
+}
 
 std::unique_ptr<InputFile> DiskFileSystem::open_input(const std::string& name) {
   // A zero byte can be part of an include directive's name, but no file's:

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/output_file.h"
-#include "source/input_file.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
 
 namespace morlix {
 
@@ -20,6 +20,8 @@ class FileSystem {
   virtual std::unique_ptr<InputFile> open_input(const std::string& name) = 0;
   // Creates or truncates the file; null when it cannot be created.
   virtual std::unique_ptr<OutputFile> create_output(const std::string& name) = 0;
+  // The regular file a name leads to, links followed, if there is one.
+  virtual std::optional<FileId> identify(const std::string&) { return std::nullopt; }
 };
 
 // Files by name on disk, read with large buffered reads; output files are
@@ -28,6 +30,7 @@ class DiskFileSystem final : public FileSystem {
  public:
   std::unique_ptr<InputFile> open_input(const std::string& name) override;
   std::unique_ptr<OutputFile> create_output(const std::string& name) override;
+  std::optional<FileId> identify(const std::string& name) override;
 };
 
 // Files in memory: inputs by name, outputs collected by name.

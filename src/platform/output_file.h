@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "platform/file_id.h"
 
 namespace morlix {
 
@@ -18,6 +21,8 @@ class OutputFile {
   virtual int64_t seek(uint32_t position) = 0;
   // 0 on success, -1 on failure.
   virtual int close() = 0;
+  // The file on disk, when it is a regular one.
+  virtual std::optional<FileId> identity() const { return std::nullopt; }
 };
 
 // A file held in memory, for tests and the fuzzer. Bytes written after a

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "platform/file_id.h"
 
 namespace morlix {
 
@@ -27,6 +30,9 @@ class InputFile {
   // True once reading has failed: the file then ended early, which is not its
   // end, and the compilation must not go on as if it were.
   bool read_failed() const { return read_failed_; }
+
+  // The file on disk, when it is a regular one.
+  virtual std::optional<FileId> identity() const { return std::nullopt; }
 
  protected:
   InputFile() = default;

@@ -1,0 +1,211 @@
+#include "datafile/checker.h"
+
+#include <algorithm>
+
+#include "datafile/disassembler.h"
+#include "datafile/reader.h"
+
+namespace morlix {
+
+namespace {
+
+// The further invariants of a sound file, over a model that read cleanly
+// enough to have one.
+class Checker {
+ public:
+  Checker(std::span<const uint8_t> bytes, const DataFile& file, std::vector<std::string>& out)
+      : bytes_(bytes), file_(file), out_(out), code_(disassemble(file)) {}
+
+  void run() {
+    check_layout();
+    check_vocabulary();
+    check_objects();
+    check_actions();
+    check_variables();
+    check_code();
+  }
+
+ private:
+  void violation(std::string message) { out_.push_back(std::move(message)); }
+
+  void check_layout() {
+    const Header& h = file_.header;
+    const size_t expected = size_t{h.image_block} * kBlockSize + h.image_size;
+    if (bytes_.size() != expected)
+      violation(format("file length: %zu bytes, but image_block * 512 + image_size = %zu",
+                       bytes_.size(), expected));
+    if (h.format_version != kFormatVersion)
+      violation(format("header: format_version is %u, not %u", h.format_version, kFormatVersion));
+    if (h.text_block != 1)
+      violation(
+          format("header: text_block is %u; the text area always begins at block 1", h.text_block));
+    if (h.word_table_offset != 0)
+      violation(format("header: word_table_offset is %u; the word table always begins the image",
+                       h.word_table_offset));
+    if (h.save_area_offset != h.variable_table_offset)
+      violation(format("header: save_area_offset is %u, not the variable table's offset %u",
+                       h.save_area_offset, h.variable_table_offset));
+    size_t records_end = file_.data.size();  // the dictionary entries follow the records
+    for (const DictionaryEntry& entry : file_.dictionary)
+      records_end = std::min<size_t>(records_end, entry.entry);
+    const size_t save_size = size_t{h.data_space_offset} - h.variable_table_offset + records_end;
+    if (h.save_area_size != save_size)
+      violation(
+          format("header: save_area_size is %u, but the variable table and the records "
+                 "before the dictionary entries take %zu bytes",
+                 h.save_area_size, save_size));
+    size_t stray = 0, first = 0;
+    for (size_t i = header::kSize; i < kBlockSize && i < bytes_.size(); ++i)
+      if (bytes_[i] != 0 && stray++ == 0) first = i;
+    if (stray != 0)
+      violation(format("block 0: %zu %s after the header %s, the first at file position %zu", stray,
+                       stray == 1 ? "byte" : "bytes",
+                       stray == 1 ? "is not a raw zero" : "are not raw zeros", first));
+    if (file_.pad_units >= kUnitsPerBlock)
+      violation(format("text area: %u units of closing pad; a block boundary is at most %u away",
+                       file_.pad_units, kUnitsPerBlock - 1));
+    if (file_.data.empty() || file_.data[0] != 0)
+      violation("data space: offset 0 must hold a zero byte");
+    if (file_.code.empty() || file_.code[0] != 0)
+      violation("code space: offset 0 must hold a zero byte");
+    if (file_.data.size() > size_t{kDataSpaceSize})
+      violation(format("data space: %zu bytes, more than the %zu a compilation can fill",
+                       file_.data.size(), size_t{kDataSpaceSize}));
+    if (file_.code.size() > size_t{kCodeSpaceSize})
+      violation(format("code space: %zu bytes, more than the %zu a compilation can fill",
+                       file_.code.size(), size_t{kCodeSpaceSize}));
+    if (file_.word_count() > size_t{kMaxWords})
+      violation(format("word-type table: %u words, more than %zu", file_.word_count(),
+                       size_t{kMaxWords}));
+    if (file_.objects.size() > size_t{kMaxObjects})
+      violation(format("object table: %zu objects, more than %zu", file_.objects.size(),
+                       size_t{kMaxObjects}));
+    if (file_.actions.size() > size_t{kMaxActions})
+      violation(format("action table: %zu actions, more than %zu", file_.actions.size(),
+                       size_t{kMaxActions}));
+  }
+
+  void check_word(const std::string& owner, const char* list, uint16_t word) {
+    if (word > file_.word_count())
+      violation(format("%s%s: word %u is not a word number (1..%u)", owner.c_str(), list, word,
+                       file_.word_count()));
+  }
+
+  void check_vocabulary() {
+    for (size_t i = 0; i < file_.dictionary.size(); ++i) {
+      const DictionaryEntry& entry = file_.dictionary[i];
+      const std::string what = format("dictionary entry at data offset %u", entry.entry);
+      if (entry.spelling.empty() || entry.spelling.size() > kSignificantCharacters)
+        violation(format("%s: its spelling has %zu characters, not 1..%zu", what.c_str(),
+                         entry.spelling.size(), kSignificantCharacters));
+      check_word(what, "", entry.word);
+      // Keys compare as unsigned bytes, a prefix first: std::string's order
+      // for char_traits<char> is that of unsigned char.
+      if (i > 0 && !(file_.dictionary[i - 1].spelling < entry.spelling))
+        violation(format("word table: \"%s\" (entry %zu) does not sort after \"%s\" (entry %zu)",
+                         entry.spelling.c_str(), i + 1, file_.dictionary[i - 1].spelling.c_str(),
+                         i));
+    }
+    for (size_t w = 0; w < file_.word_types.size(); ++w)
+      if (file_.word_types[w] > kMaxWordType)
+        violation(format("word-type table: word %zu has type %u, not 0..%u", w + 1,
+                         file_.word_types[w], kMaxWordType));
+  }
+
+  void check_objects() {
+    for (const Object& object : file_.objects) {
+      if (!object.defined()) continue;
+      const std::string name = format("object %u", object.number);
+      if (object.class_number > file_.objects.size())
+        violation(format("%s: its class %u is not an object number (1..%zu)", name.c_str(),
+                         object.class_number, file_.objects.size()));
+      if (object.properties.size() > object_record::kMaxProperties)
+        violation(format("%s: %zu property pairs, more than %zu", name.c_str(),
+                         object.properties.size(), object_record::kMaxProperties));
+      for (uint16_t w : object.nouns)
+        check_word(name, " nouns", w);
+      for (uint16_t w : object.adjectives)
+        check_word(name, " adjectives", w);
+    }
+  }
+
+  void check_code_offset(const std::string& what, uint16_t offset) {
+    if (offset == 0) return;
+    if (offset >= file_.code.size())
+      violation(format("%s: code offset %u lies outside the code space (offsets 1..%zu)",
+                       what.c_str(), offset, file_.code.size() - 1));
+    else if (code_.instruction_at(offset) < 0)
+      violation(
+          format("%s: code offset %u is not the start of an instruction", what.c_str(), offset));
+  }
+
+  void check_actions() {
+    for (const Action& action : file_.actions) {
+      if (action.record == 0) continue;
+      const std::string name = format("action %u", action.number);
+      for (const auto& phrase : action.verb_phrases)
+        for (uint16_t w : phrase)
+          check_word(name, " verb phrases", w);
+      for (uint16_t w : action.prepositions)
+        check_word(name, " prepositions", w);
+      if ((action.required_flags | action.optional_flags) & ~kPhraseBits)
+        violation(
+            format("%s: flag bytes 0x%02x, 0x%02x set bits other than actor, "
+                   "direct-object and indirect-object",
+                   name.c_str(), action.required_flags, action.optional_flags));
+      check_code_offset(name, action.code);
+    }
+    const auto handlers = file_.handlers();
+    for (size_t i = 0; i < handlers.size(); ++i)
+      check_code_offset(format("%s handler", kHandlerNames[i].data()), handlers[i]);
+  }
+
+  void check_variables() {
+    for (size_t i = 0; i < file_.variables.size(); ++i)
+      if (file_.variables[i] != 0)
+        violation(
+            format("variable %zu: initial value %d; a compiled file starts every variable "
+                   "at 0",
+                   i + 1, file_.variables[i]));
+  }
+
+  void check_code() {
+    for (const Instruction& ins : code_.instructions) {
+      if (ins.mnemonic.empty()) {
+        violation(
+            format("code offset %u: byte %u is not an opcode", ins.offset, file_.code[ins.offset]));
+      } else if (ins.truncated) {
+        violation(
+            format("code offset %u: %.*s needs %d operand bytes, but the code space ends "
+                   "at offset %zu",
+                   ins.offset, static_cast<int>(ins.mnemonic.size()), ins.mnemonic.data(),
+                   operand_size(ins.operand), file_.code.size() - 1));
+      } else if (ins.is_jump()) {
+        if (ins.value == 0 || static_cast<size_t>(ins.value) >= file_.code.size())
+          violation(format("code offset %u: %.*s to %d, outside the code space (offsets 1..%zu)",
+                           ins.offset, static_cast<int>(ins.mnemonic.size()), ins.mnemonic.data(),
+                           ins.value, file_.code.size() - 1));
+        else if (code_.instruction_at(static_cast<uint32_t>(ins.value)) < 0)
+          violation(format("code offset %u: %.*s to %d, which is not the start of an instruction",
+                           ins.offset, static_cast<int>(ins.mnemonic.size()), ins.mnemonic.data(),
+                           ins.value));
+      }
+    }
+  }
+
+  std::span<const uint8_t> bytes_;
+  const DataFile& file_;
+  std::vector<std::string>& out_;
+  Disassembly code_;
+};
+
+}  // namespace
+
+std::vector<std::string> check_data_file(std::span<const uint8_t> bytes) {
+  ReadResult result = read_data_file(bytes);
+  std::vector<std::string> violations = result.errors;
+  if (!result.unusable) Checker(bytes, result.file, violations).run();
+  return violations;
+}
+
+}  // namespace morlix

@@ -1,0 +1,51 @@
+// A player's command once parsed: who is addressed, which action, which
+// objects, and the words typed for each of them. The machine reads it for
+// `match`, `print-noun` and `vowel`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace morlix::runtime {
+
+// The words of one noun phrase, and the object chosen for it.
+struct NounPhrase {
+  uint16_t object = 0;
+  uint16_t noun = 0;                 // word number
+  std::vector<uint16_t> adjectives;  // word numbers, as typed
+  std::string typed_noun;            // the noun as the player typed it, lower case
+  int position = 0;                  // 1-based position of the noun among the typed words
+  int start = 0;                     // position of its first adjective, else of the noun
+  int candidates = 0;                // how many objects fit the phrase
+};
+
+// Why a command reaches the error handler; the handler finds the code in
+// $ocount. The numbers are part of the run-time interface games rely on.
+enum class ParseError : int16_t {
+  kNone = 0,
+  kUnknownWord = 1,    // a word the game's dictionary lacks
+  kNoVerb = 2,         // the command does not begin with a verb
+  kNotUnderstood = 3,  // the words do not form a command
+  kNoAction = 4,       // no action takes this verb phrase with these parts
+  kNoObject = 5,       // no object answers to a noun phrase
+};
+
+struct Command {
+  std::vector<std::string> words;  // as typed, lower case, commas dropped
+  ParseError error = ParseError::kNone;
+  int error_position = 0;  // 1-based position of the word the error is about, 0 for none
+  uint16_t action = 0;
+  bool has_actor = false;
+  NounPhrase actor;
+  std::vector<NounPhrase> direct;  // the direct objects, in the typed order
+  bool has_indirect = false;
+  NounPhrase indirect;
+  uint16_t preposition = 0;  // word number, 0 for none
+
+  const std::string* word(int position) const {
+    return position >= 1 && position <= int(words.size()) ? &words[size_t(position - 1)] : nullptr;
+  }
+};
+
+}  // namespace morlix::runtime

@@ -1,0 +1,621 @@
+#include "runtime/machine.h"
+
+#include <chrono>
+#include <random>
+
+#include "datafile/bytecode.h"
+#include "datafile/reader.h"
+
+namespace morlix::runtime {
+
+namespace {
+
+inline int16_t to16(int32_t v) {
+  return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
+inline int16_t truth(bool b) {
+  return b ? -1 : 0;
+}
+// How many instructions run between two looks at the budget and at an
+// interrupt request.
+constexpr uint64_t kSlice = 4096;
+
+}  // namespace
+
+Machine::Machine(const Game& game, Output& output)
+    : game_(game),
+      output_(output),
+      state_(game.initial_state),
+      stack_(kStackSize),
+      temps_(kTemporarySize),
+      frames_(kMaxCallDepth) {}
+
+int16_t Machine::variable(uint16_t n) const {
+  if (n < 1 || n > game_.variable_count) return 0;
+  return int16_t(get_le16(&state_[game_.variables_at + 2u * (n - 1)]));
+}
+
+void Machine::set_variable(uint16_t n, int16_t value) {
+  if (n < 1 || n > game_.variable_count) return;
+  put_le16(&state_[game_.variables_at + 2u * (n - 1)], uint16_t(value));
+}
+
+Stop Machine::fail(uint32_t pc, std::string message) {
+  error_.offset = uint16_t(pc);
+  error_.routine = depth_ > 0 ? frames_[depth_ - 1].routine : 0;
+  error_.message = std::move(message);
+  return Stop::kError;
+}
+
+long Machine::find_property(int object, int property, bool from_class) const {
+  if (property < 1) return -1;
+  // The chain of classes is at most as long as there are objects; a longer
+  // walk has met a cycle, which no compiled file holds.
+  size_t steps = game_.objects.size() + 1;
+  bool own = true;
+  for (int o = object; o != 0 && steps-- > 0; own = false) {
+    const GameObject* g = game_.object(o);
+    if (!g) return -1;
+    for (uint32_t i = 0; i < g->property_count; ++i) {
+      uint32_t at = g->state_at + object_record::kPairs + object_record::kPairSize * i;
+      uint16_t word = get_le16(&state_[at]);
+      if ((word & 0x7FFF) != property) continue;
+      if (own || !from_class || (word & CLASS_PROPERTY_BIT)) return long(at + 2);
+    }
+    o = g->class_number;
+  }
+  return -1;
+}
+
+bool Machine::get_property(int object, int property, int16_t& value) const {
+  long at = find_property(object, property, false);
+  if (at < 0) return false;
+  value = int16_t(get_le16(&state_[size_t(at)]));
+  return true;
+}
+
+long Machine::find_method(int object, int message, bool above) const {
+  if (message < 1) return 0;
+  size_t steps = game_.objects.size() + 1;
+  int o = object;
+  if (above) {
+    const GameObject* g = game_.object(o);
+    o = g ? g->class_number : 0;
+  }
+  for (; o != 0 && steps-- > 0;) {
+    const GameObject* g = game_.object(o);
+    if (!g) return 0;
+    for (uint32_t i = 0; i < g->property_count; ++i) {
+      uint32_t at = g->state_at + object_record::kPairs + object_record::kPairSize * i;
+      uint16_t word = get_le16(&state_[at]);
+      if ((word & CLASS_PROPERTY_BIT) && (word & 0x7FFF) == message)
+        return int16_t(get_le16(&state_[at + 2]));
+    }
+    o = g->class_number;
+  }
+  return 0;
+}
+
+void Machine::start(uint16_t code) {
+  sp_ = tsp_ = 0;
+  depth_ = 1;
+  frames_[0] = Frame{0, 0, 0, 0, 0, 0, code};
+  pc_ = code;
+  acc_ = 0;
+  interrupted_.store(false, std::memory_order_relaxed);
+}
+
+bool Machine::enter(uint32_t code, uint32_t return_pc, uint32_t count, uint32_t pc) {
+  if (depth_ >= kMaxCallDepth) {
+    fail(pc, format("calls nested more than %u deep", kMaxCallDepth));
+    return false;
+  }
+  frames_[depth_++] = Frame{return_pc, sp_ - count, sp_, count, tsp_, 0, uint16_t(code)};
+  pc_ = code;
+  return true;
+}
+
+bool Machine::print_string(uint16_t unit) {
+  size_t at = size_t(unit) * kTextUnit;
+  if (at + 1 >= game_.text.size()) return false;
+  const char* s = reinterpret_cast<const char*>(&game_.text[at]);
+  return output_.print(std::string_view(s));
+}
+
+const NounPhrase* Machine::phrase_for(int object) const {
+  if (!command_ || object == 0) return nullptr;
+  if (command_->has_actor && command_->actor.object == object) return &command_->actor;
+  for (const NounPhrase& p : command_->direct)
+    if (p.object == object) return &p;
+  if (command_->has_indirect && command_->indirect.object == object) return &command_->indirect;
+  // An object the game chose in place of the parser's choice still answers
+  // to the words typed for that choice.
+  if (command_->has_actor && fits(object, command_->actor)) return &command_->actor;
+  for (const NounPhrase& p : command_->direct)
+    if (fits(object, p)) return &p;
+  if (command_->has_indirect && fits(object, command_->indirect)) return &command_->indirect;
+  return nullptr;
+}
+
+bool Machine::fits(int object, const NounPhrase& phrase) const {
+  const GameObject* g = game_.object(object);
+  if (!g) return false;
+  bool noun = false;
+  for (uint16_t n : g->nouns)
+    noun |= n == phrase.noun;
+  if (!noun) return false;
+  for (uint16_t a : phrase.adjectives) {
+    bool found = false;
+    for (uint16_t b : g->adjectives)
+      found |= a == b;
+    if (!found) return false;
+  }
+  return true;
+}
+
+std::string Machine::noun_of(int16_t value) const {
+  if (value < 0) {
+    const std::string* w = command_ ? command_->word(-value) : nullptr;
+    return w ? *w : std::string();
+  }
+  const GameObject* g = game_.object(value);
+  if (!g) return std::string();
+  if (const NounPhrase* p = phrase_for(value)) return p->typed_noun;
+  return g->nouns.empty() ? std::string() : game_.spelling(g->nouns.front());
+}
+
+uint32_t Machine::next_random() {
+  // xorshift64*: small, fast, and its whole state fits in a save snapshot.
+  uint64_t x = random_;
+  x ^= x >> 12;
+  x ^= x << 25;
+  x ^= x >> 27;
+  random_ = x;
+  return uint32_t((x * 2685821657736338717ull) >> 32);
+}
+
+Stop Machine::run(uint64_t& budget) {
+  const uint8_t* const code = game_.code.data();
+  const uint32_t code_size = game_.code_size;
+  int16_t* const stack = stack_.data();
+  uint8_t* const state = state_.data();
+  const uint32_t variables_at = game_.variables_at;
+  const uint32_t variable_count = game_.variable_count;
+  uint32_t pc = pc_;
+  uint32_t sp = sp_;
+  int16_t acc = acc_;
+  Frame* frame = &frames_[depth_ - 1];
+  uint64_t slice = budget < kSlice ? budget : kSlice;
+  budget -= slice;
+
+#define SYNC() (pc_ = pc, sp_ = sp, acc_ = acc, budget += slice, slice = 0)
+#define FAIL(...)                 \
+  do {                            \
+    SYNC();                       \
+    return fail(pc, __VA_ARGS__); \
+  } while (0)
+#define NEED(n) \
+  if (sp < frame->low + (n)) FAIL("an operand is missing from the stack")
+#define POP() stack[--sp]
+#define VARIABLE_AT(n) (state + variables_at + 2u * ((n)-1))
+#define CHECK_VARIABLE(n) \
+  if ((n) < 1 || (n) > variable_count) FAIL(format("there is no variable %u", unsigned(n)))
+#define JUMP_TO(target)                                                            \
+  do {                                                                             \
+    uint32_t t = (target);                                                         \
+    if (t == 0 || t >= code_size) FAIL(format("a jump to %u leaves the code", t)); \
+    pc = t;                                                                        \
+  } while (0)
+
+  for (;;) {
+    if (slice-- == 0) {
+      if (interrupted_.exchange(false, std::memory_order_relaxed)) FAIL("interrupted");
+      if (budget == 0) FAIL("the turn ran past its budget of instructions");
+      slice = budget < kSlice ? budget : kSlice;
+      budget -= slice;
+      --slice;
+    }
+    if (pc >= code_size) FAIL("the code runs past the end of the code space");
+    const uint8_t op = code[pc];
+    switch (op) {
+      case JUMP_IF_TRUE:
+        if (acc)
+          JUMP_TO(get_le16(code + pc + 1));
+        else
+          pc += 3;
+        break;
+      case JUMP_IF_FALSE:
+        if (!acc)
+          JUMP_TO(get_le16(code + pc + 1));
+        else
+          pc += 3;
+        break;
+      case JUMP:
+        JUMP_TO(get_le16(code + pc + 1));
+        break;
+      case LOAD_T:
+        acc = -1;
+        ++pc;
+        break;
+      case LOAD_NIL:
+        acc = 0;
+        ++pc;
+        break;
+      case PUSH:
+        if (sp >= kStackSize) FAIL(format("the value stack overflowed (%u values)", kStackSize));
+        stack[sp++] = acc;
+        ++pc;
+        break;
+      case NOT:
+        acc = truth(acc == 0);
+        ++pc;
+        break;
+      case ADD:
+        NEED(1);
+        acc = to16(POP() + acc);
+        ++pc;
+        break;
+      case SUBTRACT:
+        NEED(1);
+        acc = to16(POP() - acc);
+        ++pc;
+        break;
+      case MULTIPLY:
+        NEED(1);
+        acc = to16(int32_t(POP()) * acc);
+        ++pc;
+        break;
+      case DIVIDE: {
+        NEED(1);
+        int32_t a = POP();
+        if (acc == 0) {
+          acc = 0;
+          FAIL("division by zero");
+        }
+        acc = to16(a / acc);  // -32768 / -1 wraps to -32768
+        ++pc;
+        break;
+      }
+      case REMAINDER: {
+        NEED(1);
+        int32_t a = POP();
+        if (acc == 0) {
+          acc = 0;
+          FAIL("remainder of a division by zero");
+        }
+        acc = to16(a % acc);
+        ++pc;
+        break;
+      }
+      case BIT_AND:
+        NEED(1);
+        acc = int16_t(POP() & acc);
+        ++pc;
+        break;
+      case BIT_OR:
+        NEED(1);
+        acc = int16_t(POP() | acc);
+        ++pc;
+        break;
+      case BIT_NOT:
+        acc = int16_t(~acc);
+        ++pc;
+        break;
+      case LESS:
+        NEED(1);
+        acc = truth(POP() < acc);
+        ++pc;
+        break;
+      case EQUAL:
+        NEED(1);
+        acc = truth(POP() == acc);
+        ++pc;
+        break;
+      case GREATER:
+        NEED(1);
+        acc = truth(POP() > acc);
+        ++pc;
+        break;
+      case LOAD_LITERAL:
+        acc = int16_t(get_le16(code + pc + 1));
+        pc += 3;
+        break;
+      case LOAD_VARIABLE: {
+        uint32_t n = get_le16(code + pc + 1);
+        CHECK_VARIABLE(n);
+        acc = int16_t(get_le16(VARIABLE_AT(n)));
+        pc += 3;
+        break;
+      }
+      case STORE_VARIABLE: {
+        uint32_t n = get_le16(code + pc + 1);
+        CHECK_VARIABLE(n);
+        put_le16(VARIABLE_AT(n), uint16_t(acc));
+        pc += 3;
+        break;
+      }
+      case LOAD_VARIABLE_BYTE: {
+        uint32_t n = code[pc + 1];
+        CHECK_VARIABLE(n);
+        acc = int16_t(get_le16(VARIABLE_AT(n)));
+        pc += 2;
+        break;
+      }
+      case STORE_VARIABLE_BYTE: {
+        uint32_t n = code[pc + 1];
+        CHECK_VARIABLE(n);
+        put_le16(VARIABLE_AT(n), uint16_t(acc));
+        pc += 2;
+        break;
+      }
+      case GETP: {
+        NEED(1);
+        int object = POP();
+        if (object == 0) {
+          acc = 0;
+          ++pc;
+          break;
+        }  // nothing has no properties
+        if (!game_.object(object)) {
+          acc = 0;
+          FAIL(format("getp of %d, which is no object", object));
+        }
+        long at = find_property(object, acc, false);
+        acc = at < 0 ? 0 : int16_t(get_le16(state + at));
+        ++pc;
+        break;
+      }
+      case SETP: {
+        NEED(2);
+        int property = POP();
+        int object = POP();
+        if (!game_.object(object)) FAIL(format("setp of %d, which is no object", object));
+        long at = find_property(object, property, true);
+        if (at < 0) FAIL(format("setp: object %d has no property %d", object, property));
+        put_le16(state + at, uint16_t(acc));
+        ++pc;
+        break;
+      }
+      case PRINT:
+        if (!print_string(uint16_t(acc))) {
+          if (size_t(uint16_t(acc)) * kTextUnit + 1 >= game_.text.size())
+            FAIL(format("print of %u, which is no string", unsigned(uint16_t(acc))));
+          FAIL("the turn printed too much text");
+        }
+        ++pc;
+        break;
+      case TERPRI:
+        if (!output_.print("\n")) FAIL("the turn printed too much text");
+        ++pc;
+        break;
+      case PRINT_NUMBER:
+        if (!output_.print(std::to_string(acc))) FAIL("the turn printed too much text");
+        ++pc;
+        break;
+      case PRINT_NOUN:
+        if (acc > 0 && !game_.object(acc))
+          FAIL(format("print-noun of %d, which is no object", acc));
+        if (!output_.print(noun_of(acc))) FAIL("the turn printed too much text");
+        ++pc;
+        break;
+      case VOWEL: {
+        std::string noun = noun_of(acc);
+        char c = noun.empty() ? 0 : char(noun[0] | 0x20);
+        acc = truth(c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u');
+        ++pc;
+        break;
+      }
+      case FINISH:
+        ++pc;
+        SYNC();
+        return Stop::kFinish;
+      case CHAIN:
+        ++pc;
+        SYNC();
+        return Stop::kChain;
+      case ABORT:
+        ++pc;
+        SYNC();
+        return Stop::kAbort;
+      case EXIT:
+        ++pc;
+        SYNC();
+        return Stop::kExit;
+      case RESTART:
+        ++pc;
+        SYNC();
+        return Stop::kRestart;
+      case YES_OR_NO:
+        ++pc;
+        SYNC();
+        return Stop::kYesOrNo;
+      case SAVE:
+        ++pc;
+        SYNC();
+        return Stop::kSave;
+      case RESTORE:
+        ++pc;
+        SYNC();
+        return Stop::kRestore;
+      case RETURN:
+        if (depth_ == 1) {
+          ++pc;
+          SYNC();
+          depth_ = 0;
+          return Stop::kReturned;
+        }
+        sp = frame->low;
+        tsp_ = frame->temps;
+        pc = frame->return_pc;
+        frame = &frames_[--depth_ - 1];
+        break;
+      case CALL: {
+        uint32_t n = code[pc + 1];
+        NEED(n);
+        int f = n == 0 ? acc : stack[sp - n];
+        const GameAction* a = game_.action(f);
+        if (!a || a->code == 0 || a->code >= code_size)
+          FAIL(format("call of %d, which is no routine", f));
+        sp_ = sp;
+        if (!enter(a->code, pc + 2, n, pc)) {
+          SYNC();
+          return Stop::kError;
+        }
+        pc = pc_;
+        frame = &frames_[depth_ - 1];
+        break;
+      }
+      case SEND: {
+        uint32_t n = code[pc + 1];
+        if (n < 2) FAIL("a send without an object and a message");
+        NEED(n);
+        int class_slot = stack[sp - n];
+        int object = stack[sp - n + 1];
+        int message = n == 2 ? acc : stack[sp - n + 2];
+        int start = class_slot != 0 ? class_slot : object;
+        if (object != 0 && !game_.object(object))
+          FAIL(format("send to %d, which is no object", object));
+        if (class_slot != 0 && !game_.object(class_slot))
+          FAIL(format("send-super from %d, which is no object", class_slot));
+        int method = object == 0 ? 0 : int(find_method(start, message, class_slot != 0));
+        if (method == 0) {  // an object that does not answer a message gives nil
+          sp -= n;
+          acc = 0;
+          pc += 2;
+          break;
+        }
+        const GameAction* a = game_.action(method);
+        if (!a || a->code == 0 || a->code >= code_size)
+          FAIL(format("method %d of object %d is no routine", method, object));
+        sp_ = sp;
+        if (!enter(a->code, pc + 2, n, pc)) {
+          SYNC();
+          return Stop::kError;
+        }
+        pc = pc_;
+        frame = &frames_[depth_ - 1];
+        break;
+      }
+      case LOAD_LITERAL_BYTE:
+        acc = code[pc + 1];
+        pc += 2;
+        break;
+      case LOAD_NEGATIVE_BYTE:
+        acc = int16_t(-int(code[pc + 1]));
+        pc += 2;
+        break;
+      case LOAD_ARGUMENT:
+      case STORE_ARGUMENT: {
+        uint32_t i = code[pc + 1];
+        if (i > frame->count || frame->base >= sp)
+          FAIL(format("argument %u: the routine has no such argument", i));
+        if (op == LOAD_ARGUMENT)
+          acc = stack[frame->base - i];
+        else
+          stack[frame->base - i] = acc;
+        pc += 2;
+        break;
+      }
+      case LOAD_TEMPORARY:
+      case STORE_TEMPORARY: {
+        uint32_t i = code[pc + 1];
+        if (i >= frame->temp_count)
+          FAIL(format("temporary %u: the routine has no such temporary", i));
+        int16_t& t = temps_[frame->temps + frame->temp_count - 1 - i];
+        if (op == LOAD_TEMPORARY)
+          acc = t;
+        else
+          t = acc;
+        pc += 2;
+        break;
+      }
+      case RESERVE_TEMPORARIES: {
+        uint32_t m = code[pc + 1];
+        if (frame->temp_count != 0) FAIL("temporaries reserved twice in one call");
+        if (tsp_ + m > kTemporarySize) FAIL("too many temporaries in nested calls");
+        for (uint32_t i = 0; i < m; ++i)
+          temps_[tsp_ + i] = 0;
+        frame->temps = tsp_;
+        frame->temp_count = m;
+        tsp_ += m;
+        pc += 2;
+        break;
+      }
+      case CLASS: {
+        const GameObject* g = game_.object(acc);
+        acc = g ? int16_t(g->class_number) : 0;
+        ++pc;
+        break;
+      }
+      case MATCH: {
+        NEED(1);
+        int a = POP();
+        int b = acc;
+        const NounPhrase* p = nullptr;
+        if (command_) {
+          if (command_->has_actor && command_->actor.object == b) p = &command_->actor;
+          for (const NounPhrase& d : command_->direct)
+            if (!p && d.object == b) p = &d;
+          if (!p && command_->has_indirect && command_->indirect.object == b)
+            p = &command_->indirect;
+        }
+        acc = truth(a != 0 && (a == b || (p && fits(a, *p))));
+        ++pc;
+        break;
+      }
+      case RAND:
+        if (acc < 1) {
+          int n = acc;
+          acc = 0;
+          FAIL(format("rand of %d: the range must be 1 or more", n));
+        }
+        acc = int16_t(1 + next_random() % uint32_t(acc));
+        ++pc;
+        break;
+      case RANDOMIZE:
+        if (!fixed_seed_) {
+          std::random_device device;
+          uint64_t s = (uint64_t(device()) << 32) ^ device() ^
+                       uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+          set_random_state(s);
+        }
+        ++pc;
+        break;
+      default:
+        if (op >= LOAD_SMALL_NEGATIVE + 1) {
+          acc = int16_t(-(op - LOAD_SMALL_NEGATIVE));
+          ++pc;
+          break;
+        }
+        if (op >= LOAD_SMALL && op < LOAD_SMALL_NEGATIVE) {
+          acc = int16_t(op - LOAD_SMALL);
+          ++pc;
+          break;
+        }
+        if (op > STORE_VARIABLE_SHORT && op < LOAD_SMALL) {
+          uint32_t n = op - STORE_VARIABLE_SHORT;
+          CHECK_VARIABLE(n);
+          put_le16(VARIABLE_AT(n), uint16_t(acc));
+          ++pc;
+          break;
+        }
+        if (op > LOAD_VARIABLE_SHORT && op < STORE_VARIABLE_SHORT) {
+          uint32_t n = op - LOAD_VARIABLE_SHORT;
+          CHECK_VARIABLE(n);
+          acc = int16_t(get_le16(VARIABLE_AT(n)));
+          ++pc;
+          break;
+        }
+        FAIL(format("byte %u is no instruction", unsigned(op)));
+    }
+  }
+#undef SYNC
+#undef FAIL
+#undef NEED
+#undef POP
+#undef VARIABLE_AT
+#undef CHECK_VARIABLE
+#undef JUMP_TO
+}
+
+}  // namespace morlix::runtime

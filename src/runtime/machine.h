@@ -1,0 +1,130 @@
+// The machine: runs one routine of a game's code at a time over the game's
+// save area, with explicit frames on bounded stacks and no recursion in C++,
+// so that it can stop in the middle of a routine (to wait for a line of
+// input, or because its instruction budget ran out) and be resumed.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/command.h"
+#include "runtime/game.h"
+#include "runtime/output.h"
+
+namespace morlix::runtime {
+
+// Why the machine stopped running.
+enum class Stop : uint8_t {
+  kReturned,  // the routine it was started on returned
+  kChain,     // (chain): the routine's step ends, the turn goes on
+  kFinish,    // (finish): the rest of the steps for this direct object are skipped
+  kAbort,     // (abort): the rest of the command is abandoned
+  kExit,      // (exit): the game is over
+  kRestart,   // (restart)
+  kYesOrNo,   // (yes-or-no) waits for an answer: resume with t or nil
+  kSave,      // (save) waits for a file name: resume with t or nil
+  kRestore,   // (restore) waits for a file name: resume with nil, or restore
+  kError,     // a run-time error: see error()
+};
+
+struct RuntimeError {
+  uint16_t offset = 0;   // code offset of the instruction that failed
+  uint16_t routine = 0;  // code offset of the routine it belongs to (0 if not known)
+  std::string message;
+};
+
+class Machine {
+ public:
+  // The machine's limits. Each is far above what a game written by hand
+  // needs and keeps a runaway one to a fixed amount of memory.
+  static constexpr uint32_t kStackSize = 8192;      // values
+  static constexpr uint32_t kTemporarySize = 8192;  // temporaries of all active calls
+  static constexpr uint32_t kMaxCallDepth = 1000;   // nested calls and sends
+
+  Machine(const Game& game, Output& output);
+
+  // The save area the machine works on: variables and object records.
+  std::vector<uint8_t>& state() { return state_; }
+  const std::vector<uint8_t>& state() const { return state_; }
+  uint64_t random_state() const { return random_; }
+  void set_random_state(uint64_t s) { random_ = s ? s : 1; }
+  // With a fixed seed (--seed), (randomize) leaves the sequence alone.
+  void set_fixed_seed(bool fixed) { fixed_seed_ = fixed; }
+
+  int16_t variable(uint16_t n) const;
+  void set_variable(uint16_t n, int16_t value);
+
+  // The command being carried out, read by match, print-noun and vowel;
+  // null outside a command.
+  void set_command(const Command* command) { command_ = command; }
+
+  // Starts a routine at a code offset with an empty stack; then run().
+  void start(uint16_t code);
+  // Runs until the machine stops, for at most `budget` instructions (the
+  // budget left is updated): running out is a run-time error.
+  Stop run(uint64_t& budget);
+  // After kYesOrNo, kSave or kRestore: the value of that expression.
+  void resume_with(int16_t value) { acc_ = value; }
+  bool running() const { return depth_ > 0; }
+  void reset() {
+    depth_ = 0;
+    sp_ = 0;
+    tsp_ = 0;
+  }
+
+  // Asks a running machine to stop with a run-time error at its next check
+  // (every few thousand instructions). Safe from a signal handler.
+  void interrupt() { interrupted_.store(true, std::memory_order_relaxed); }
+
+  const RuntimeError& error() const { return error_; }
+
+  // Property access as getp and setp do it, for the session and the tests.
+  // False when there is no such property (or object).
+  bool get_property(int object, int property, int16_t& value) const;
+
+ private:
+  struct Frame {
+    uint32_t return_pc = 0;
+    uint32_t low = 0;    // stack height before the call's operands
+    uint32_t base = 0;   // stack slot of argument depth 0
+    uint32_t count = 0;  // deepest argument depth
+    uint32_t temps = 0;  // first temporary
+    uint32_t temp_count = 0;
+    uint16_t routine = 0;  // code offset where the routine starts
+  };
+
+  Stop fail(uint32_t pc, std::string message);
+  // The save-area index of a property pair's value word, or -1 when the
+  // object and its class chain have none. Only pairs with the class bit are
+  // looked for above the object itself when `class_pairs_only`.
+  long find_property(int object, int property, bool from_class) const;
+  long find_method(int object, int message, bool above) const;
+  bool enter(uint32_t code, uint32_t return_pc, uint32_t count, uint32_t pc);
+  bool print_string(uint16_t unit);
+  const NounPhrase* phrase_for(int object) const;
+  std::string noun_of(int16_t value) const;
+  bool fits(int object, const NounPhrase& phrase) const;
+  uint32_t next_random();
+
+  const Game& game_;
+  Output& output_;
+  const Command* command_ = nullptr;
+  std::vector<uint8_t> state_;
+  std::vector<int16_t> stack_;
+  std::vector<int16_t> temps_;
+  std::vector<Frame> frames_;
+  uint32_t depth_ = 0;  // active frames
+  uint32_t sp_ = 0;
+  uint32_t tsp_ = 0;
+  uint32_t pc_ = 0;
+  int16_t acc_ = 0;
+  uint64_t random_ = 0x9E3779B97F4A7C15ull;
+  bool fixed_seed_ = false;
+  std::atomic<bool> interrupted_{false};
+  RuntimeError error_;
+};
+
+}  // namespace morlix::runtime

@@ -1,0 +1,40 @@
+// The text a game prints, collected until the front-end drains it, and
+// optionally word-wrapped to a width.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace morlix::runtime {
+
+class Output {
+ public:
+  // A width of 0 leaves lines as the game prints them.
+  explicit Output(int width = 0) : width_(width) {}
+
+  // Appends text; '\n' ends a line. Returns false, and keeps nothing more,
+  // once kLimit bytes wait undrained: runaway printing cannot grow memory.
+  bool print(std::string_view text);
+  void newline() { print("\n"); }
+  // Starts a new line unless the output is already at the start of one.
+  void fresh_line();
+  // Everything printed since the last take, the unfinished line included.
+  std::string take();
+  bool at_line_start() const { return column_ == 0; }
+  // The player's line of input ended the line on the screen: what follows
+  // starts at the left margin.
+  void input_ended();
+
+  static constexpr size_t kLimit = 1 << 20;
+
+ private:
+  void put(char c);
+
+  int width_;
+  std::string done_;  // text no break can reach any more
+  std::string line_;  // the current line's undrained text, where a break may still go
+  int column_ = 0;    // length of the current line, drained part included
+};
+
+}  // namespace morlix::runtime

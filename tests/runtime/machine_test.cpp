@@ -1,0 +1,161 @@
+// The instructions: arithmetic, properties, calls and sends, the built-ins,
+// and the run-time errors that stop impossible operations.
+#include <gtest/gtest.h>
+
+#include "play.h"
+
+namespace morlix::runtime::test {
+namespace {
+
+struct Case {
+  const char* expression;
+  const char* printed;
+};
+
+// Each expression is printed with print-number by the init handler.
+TEST(Machine, ArithmeticIsSixteenBitTwosComplement) {
+  const Case cases[] = {
+      {"(+ 32767 1)", "-32768"},
+      {"(- -32768 1)", "32767"},
+      {"(* 300 300)", "24464"},
+      {"(* -1 -32768)", "-32768"},
+      {"(/ 7 2)", "3"},
+      {"(/ -7 2)", "-3"},
+      {"(/ -32768 -1)", "-32768"},
+      {"(% 7 3)", "1"},
+      {"(% -7 3)", "-1"},
+      {"(% -32768 -1)", "0"},
+      {"(& 12 10)", "8"},
+      {"(| 12 10)", "14"},
+      {"(~ 0)", "-1"},
+      {"(~ 5)", "-6"},
+      {"(< -1 0)", "-1"},
+      {"(< 0 -1)", "0"},
+      {"(> 40000 0)", "0"},
+      {"(= 65535 -1)", "-1"},
+      {"(not 0)", "-1"},
+      {"(not 7)", "0"},
+      {"(and 1 2 3)", "3"},
+      {"(or 0 5 6)", "5"},
+      {"(if 0 1 2)", "2"},
+      {"(cond (0 1) (t 9))", "9"},
+      {"(progn 1 2)", "2"},
+      {"1000", "1000"},
+      {"-200", "-200"},
+      {"(class 0)", "0"},
+  };
+  for (const Case& c : cases) {
+    Play play(std::string("(adventure a 1) (init (print-number ") + c.expression + "))");
+    EXPECT_EQ(play.opening, c.printed) << c.expression;
+  }
+}
+
+TEST(Machine, ImpossibleOperationsGiveALocatedErrorThatEndsTheTurn) {
+  const struct {
+    const char* code;
+    const char* message;
+  } cases[] = {
+      {"(/ 1 0)", "division by zero"},
+      {"(% 1 0)", "remainder of a division by zero"},
+      {"(rand 0)", "rand of 0: the range must be 1 or more"},
+      {"(getp 999 1)", "getp of 999, which is no object"},
+      {"(setp box 99 1)", "setp: object 1 has no property 99"},
+      {"(setp 0 1 1)", "setp of 0, which is no object"},
+      {"(print 5000)", "print of 5000, which is no string"},
+      {"(progn (setq f 77) (f 1))", "call of 77, which is no routine"},
+      {"(send 555 weight)", "send to 555, which is no object"},
+  };
+  for (const auto& c : cases) {
+    Play play(std::string("(adventure a 1) (object box (property weight 1)) (variable f)\n"
+                          "(init (print \"before \") ") +
+              c.code + " (print \"not reached\"))");
+    EXPECT_EQ(play.opening,
+              std::string("before \n[Run-time error in init handler at code offset ") +
+                  std::to_string(play.session->errors().back().offset) + ": " + c.message + "]\n")
+        << c.code;
+    ASSERT_EQ(play.session->errors().size(), 1u);
+  }
+}
+
+TEST(Machine, PropertiesAlongTheClassChain) {
+  Play play(R"mlx((adventure a 1)
+(object thing (property weight 1 colour 2) (class-property kind 10))
+(thing box (property weight 5))
+(thing lid)
+(init
+  (print-number (getp box weight)) (print " ")
+  (print-number (getp box kind)) (print " ")
+  (print-number (getp box 77)) (print " ")
+  (setp box kind 11)
+  (print-number (getp lid kind)) (print " ")
+  (setp lid weight 9)
+  (print-number (getp box weight)) (print-number (getp lid weight)) (print " ")
+  (print-number (getp 0 weight)))
+)mlx");
+  // box's own weight; the class property read through the class; an unknown
+  // property is nil; setp of a class property stores it in the class, for
+  // every object of the class; an ordinary property is each object's own.
+  EXPECT_EQ(play.opening, "5 10 0 11 59 0");
+}
+
+TEST(Machine, SendRunsTheNearestMethodAndSendSuperTheOneAboveIt) {
+  Play play(R"mlx((adventure a 1)
+(property weight)
+(object thing
+  (method (describe) (print "thing ") (print-number (getp self weight)) (print " "))
+  (method (weigh by) (* (getp self weight) by)))
+(thing box (property weight 3)
+  (method (describe) (print "box ") (send-super describe)))
+(box crate (property weight 4)
+  (method (describe) (print "crate ") (send-super describe)))
+(init
+  (send crate describe)
+  (print-number (send crate weigh 10)) (print " ")
+  (print-number (send crate 99)) (print " ")
+  (print-number (send 0 describe)))
+)mlx");
+  EXPECT_EQ(play.opening, "crate box thing 4 40 0 0");
+}
+
+TEST(Machine, FunctionsKeepArgumentsAndTemporariesPerCall) {
+  Play play(R"mlx((adventure a 1)
+(define (fact n) (if (< n 2) 1 (* n (fact (- n 1)))))
+(define (swap a b &aux t1 t2) (setq t1 b) (setq t2 a) (setq a t1) (- a t2))
+(define (zero) 42)
+(variable g)
+(init
+  (print-number (fact 7)) (print " ")
+  (print-number (swap 1 10)) (print " ")
+  (print-number (zero)) (print " ")
+  (setq g zero) (print-number (g)))
+)mlx");
+  EXPECT_EQ(play.opening, "5040 9 42 42");
+}
+
+TEST(Machine, RunawayCodeIsStopped) {
+  SessionOptions o = Play::default_options();
+  o.instruction_budget = 10000;
+  Play loop("(adventure a 1) (init (while t 1))", o);
+  EXPECT_NE(loop.opening.find("the turn ran past its budget of instructions"), std::string::npos)
+      << loop.opening;
+  Play deep("(adventure a 1) (define (down n) (down (+ n 1))) (init (down 0))");
+  EXPECT_NE(deep.opening.find("calls nested more than 1000 deep"), std::string::npos)
+      << deep.opening;
+  Play wide("(adventure a 1) (define (down n) (+ 1 (down n))) (init (down 0))");
+  EXPECT_NE(wide.opening.find("calls nested more than 1000 deep"), std::string::npos);
+}
+
+TEST(Machine, RandIsReproducibleWithASeedAndInRange) {
+  const char* source =
+      "(adventure a 1) (variable i) (init (randomize) (setq i 0)"
+      " (while (< i 200) (print-number (rand 6)) (setq i (+ i 1))))";
+  Play a(source), b(source);
+  EXPECT_EQ(a.opening, b.opening);
+  EXPECT_EQ(a.opening.size(), 200u);
+  EXPECT_EQ(a.opening.find_first_not_of("123456"), std::string::npos);
+  for (char d : std::string("123456"))
+    EXPECT_NE(a.opening.find(d), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morlix::runtime::test

@@ -1,0 +1,52 @@
+#include "play.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "driver/compilation.h"
+
+namespace morlix::runtime::test {
+
+std::vector<uint8_t> compile(const std::string& source) {
+  MemoryRun run = compile_in_memory({{"game.mlx", source}}, {"game"});
+  EXPECT_NE(run.console.find("[ errors:     0 ]"), std::string::npos) << run.console;
+  return run.outputs["game.dat"];
+}
+
+std::shared_ptr<const Game> load(const std::string& source) {
+  std::vector<uint8_t> bytes = compile(source);
+  LoadResult r = load_game(bytes);
+  for (const std::string& e : r.errors)
+    ADD_FAILURE() << "load: " << e;
+  return r.game;
+}
+
+SessionOptions Play::default_options() {
+  SessionOptions o;
+  o.seed = 0;
+  o.instruction_budget = 1'000'000;
+  return o;
+}
+
+Play::Play(const std::string& source, SessionOptions options) : game(load(source)) {
+  if (!game) return;
+  if (!options.storage) options.storage = &storage;
+  session = std::make_unique<Session>(game, options);
+  session->start();
+  opening = session->take_output();
+}
+
+std::string Play::operator()(const std::string& line) {
+  if (!session) return "(no game)";
+  session->feed(line);
+  return session->take_output();
+}
+
+std::string example_source() {
+  std::ifstream in(MORLIX_SOURCE_DIR "/examples/lighthouse.mlx");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace morlix::runtime::test
