@@ -102,6 +102,7 @@ for target in "${targets[@]}"; do
     -artifact_prefix="fuzz/findings/$target-")
   case $kind in
     source | include) options+=(-dict=fuzz/morlix.dict -max_len=8192) ;;
+    lsp) options+=(-dict=fuzz/lsp.dict -max_len=16384) ;;
     dump)
       # Data files to start from: the source seeds, compiled.
       dump_seeds=build/fuzz/dump-seeds

@@ -94,6 +94,20 @@ void ExpressionCompiler::compile_call() {
   emit_count_byte(code_, diagnostics_, count, kTooManyArguments);
 }
 
+bool ExpressionCompiler::emit_local(std::string_view name, Opcode argument, Opcode temporary) {
+  if (int i = names_.find_argument(name); i >= 0) {
+    code_.emit_byte(argument);
+    emit_count_byte(code_, diagnostics_, i, kTooManyArguments);
+    return true;
+  }
+  if (int i = names_.find_temporary(name); i >= 0) {
+    code_.emit_byte(temporary);
+    emit_count_byte(code_, diagnostics_, i, kTooManyTemporaries);
+    return true;
+  }
+  return false;
+}
+
 // t, nil, an argument, a temporary, a symbol, or else a new object.
 void ExpressionCompiler::compile_identifier() {
   const std::string& name = tokenizer_.token_text();
@@ -105,16 +119,7 @@ void ExpressionCompiler::compile_identifier() {
     code_.emit_byte(LOAD_NIL);
     return;
   }
-  if (int i = names_.find_argument(name); i >= 0) {
-    code_.emit_byte(LOAD_ARGUMENT);
-    emit_count_byte(code_, diagnostics_, i, kTooManyArguments);
-    return;
-  }
-  if (int i = names_.find_temporary(name); i >= 0) {
-    code_.emit_byte(LOAD_TEMPORARY);
-    emit_count_byte(code_, diagnostics_, i, kTooManyTemporaries);
-    return;
-  }
+  if (emit_local(name, LOAD_ARGUMENT, LOAD_TEMPORARY)) return;
   if (const Symbol* symbol = symbols_.find_symbol(name)) {
     if (symbol->kind == SYM_VARIABLE) {
       emit_load_variable(code_, static_cast<uint16_t>(symbol->value));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "declarations/constant_operand.h"
+#include "declarations/word_list.h"
 
 namespace morlix {
 
@@ -28,13 +29,10 @@ class CurrentObjectScope {
 //   CLAUSE -> (noun WORD...) | (adjective WORD...) | (property P V...)
 //          |  (class-property P V...) | (method (NAME ARG...) EXPR...)
 int16_t ObjectCompiler::compile_object(std::string_view label, int class_number) {
-  Console& console = diagnostics_.console();
-  console.write("[ ");
-  console.write(label);
-  console.write(": ");
-  tokenizer_.expect_token(TOKEN_IDENTIFIER);
-  console.write(tokenizer_.token_text());
-  console.write(" ]\n");
+  diagnostics_.report_progress_of(label, [&]() -> const std::string& {
+    tokenizer_.expect_token(TOKEN_IDENTIFIER);
+    return tokenizer_.token_text();
+  });
   Numbered number = symbols_.find_or_add_object(tokenizer_.token_text());
   CurrentObjectScope scope(expressions_, number.value);
 
@@ -88,11 +86,7 @@ void ObjectCompiler::inherit(ObjectBuffer& object, int class_number) {
 uint16_t ObjectCompiler::compile_word_clause(uint16_t list, WordType type) {
   TokenKind kind;
   while ((kind = tokenizer_.next_token()) == TOKEN_IDENTIFIER) {
-    uint16_t node = data_.allocate_data(list_node::kSize);
-    data_.put_data_word(node + list_node::kValue,
-                        dictionary_.add_word(tokenizer_.token_text(), type));
-    data_.put_data_word(node + list_node::kNext, list);
-    list = node;
+    list = push_word_node(data_, dictionary_, tokenizer_.token_text(), type, list);
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);
   return list;

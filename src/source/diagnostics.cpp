@@ -24,6 +24,12 @@ void Diagnostics::report_error(std::string_view message) {
   ++error_count_;
 }
 
+void Diagnostics::report_progress(std::string_view text) {
+  console_.write("[ ");
+  console_.write(text);
+  console_.write(" ]\n");
+}
+
 void Diagnostics::report_note(std::string_view message) {
   console_.write(">>> ");
   console_.write(message);

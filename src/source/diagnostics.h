@@ -27,6 +27,21 @@ class Diagnostics {
     morlix::fatal_error(console_, message);
   }
 
+  // Progress lines, "[ action: take ]": not diagnostics, the compilation's
+  // account of where it is, on the same console.
+  void report_progress(std::string_view text);  // "[ %s ]\n"
+  // "[ KIND: NAME ]\n" for a name still to be read: the line is begun first,
+  // since reading the name may report an error, and ends with what
+  // read_name() gives.
+  template <typename ReadName>
+  void report_progress_of(std::string_view kind, ReadName&& read_name) {
+    console_.write("[ ");
+    console_.write(kind);
+    console_.write(": ");
+    console_.write(read_name());
+    console_.write(" ]\n");
+  }
+
   int64_t error_count() const { return error_count_; }
   Console& console() { return console_; }
 

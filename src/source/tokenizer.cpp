@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "source/byte_scan.h"
 
 namespace morlix {
 
@@ -30,26 +28,20 @@ inline bool is_plain_string_char(int c) {
 size_t verbatim_run(const uint8_t* p, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8(kDoubleQuote);
-  const __m128i backslash = _mm_set1_epi8(kBackslash);
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i tab = _mm_set1_epi8(9);
-  const __m128i four = _mm_set1_epi8(4);
+  using namespace byte_scan;
   // A quote, a backslash or whitespace other than the blank.
-  auto special = [&](__m128i v) {
-    const __m128i control = _mm_sub_epi8(v, tab);  // 9..13 become 0..4
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                        _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+  auto special = [](__m128i v) {
+    return _mm_or_si128(_mm_or_si128(equal(v, kDoubleQuote), equal(v, kBackslash)),
+                        control_whitespace(v));
   };
   while (n - i >= 17) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    const __m128i x = load16(p + i);
+    const __m128i next = load16(p + i + 1);
     // A byte ends the run when it is special, or a blank before a byte that
     // is not ordinary.
-    const __m128i next_not_ordinary = _mm_or_si128(special(next), _mm_cmpeq_epi8(next, blank));
-    const __m128i stop =
-        _mm_or_si128(special(x), _mm_and_si128(_mm_cmpeq_epi8(x, blank), next_not_ordinary));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const __m128i next_not_ordinary = _mm_or_si128(special(next), equal(next, ' '));
+    const unsigned mask =
+        byte_scan::mask(_mm_or_si128(special(x), _mm_and_si128(equal(x, ' '), next_not_ordinary)));
     if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
     i += 16;
   }
@@ -76,26 +68,19 @@ inline bool is_upper(uint8_t c) {
 size_t atom_run(const uint8_t* p, size_t n, bool& upper) {
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8(kDoubleQuote);
-  const __m128i open = _mm_set1_epi8('(');
-  const __m128i close = _mm_set1_epi8(')');
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i tab = _mm_set1_epi8(9);
-  const __m128i four = _mm_set1_epi8(4);
+  using namespace byte_scan;
   const __m128i before_a = _mm_set1_epi8('A' - 1);
   const __m128i after_z = _mm_set1_epi8('Z' + 1);
   unsigned capitals = 0;
   while (n - i >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i control = _mm_sub_epi8(x, tab);  // 9..13 become 0..4
-    const __m128i stop =
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, open)),
-                                  _mm_or_si128(_mm_cmpeq_epi8(x, close), _mm_cmpeq_epi8(x, blank))),
-                     _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+    const __m128i x = load16(p + i);
+    const __m128i stop = _mm_or_si128(
+        _mm_or_si128(equal(x, kDoubleQuote), _mm_or_si128(equal(x, '('), equal(x, ')'))),
+        whitespace(x));
     // Signed comparisons: bytes from 128 up are negative, so never letters.
-    capitals = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmpgt_epi8(after_z, x))));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    capitals =
+        byte_scan::mask(_mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmpgt_epi8(after_z, x)));
+    const unsigned mask = byte_scan::mask(stop);
     if (mask != 0) {
       upper = upper || (capitals & ((mask & (0u - mask)) - 1)) != 0;  // before the stop
       return i + static_cast<size_t>(std::countr_zero(mask));
