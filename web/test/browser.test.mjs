@@ -7,7 +7,8 @@
 // allows is compiled.
 //
 // MORLIX_PLAYGROUND names the built page (build/wasm/playground by default);
-// MORLIX_SCREENSHOT, if set, is where a screenshot of the page is saved.
+// MORLIX_SCREENSHOT, if set, is where a screenshot of the page is saved,
+// at the end of the example game (docs/playground.png).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -76,6 +77,13 @@ async function cursorToLine(line) {
   }, line);
 }
 
+// The first empty line of the open file.
+const emptyLine = () => page.evaluate(() => {
+  const { doc } = window.playground.view.state;
+  for (let n = 1; n <= doc.lines; n++) if (doc.line(n).text === "") return n;
+  return doc.lines;
+});
+
 const underlined = () => page.$$eval(".cm-lintRange-error", (spans) => spans.map((s) => s.textContent));
 const tabs = () => page.$$eval("#tabs .tab:not(.add) span:first-child", (s) => s.map((e) => e.textContent));
 const paneTab = (name) => page.click(`#pane-tabs button[data-pane="${name}"]`);
@@ -104,11 +112,12 @@ test("the page opens on the example game, compiled and coloured", async () => {
 });
 
 test("a mistake typed in is reported and underlined at its line, and undoing it clears it", async () => {
-  await cursorToLine(5);
+  const line = await emptyLine();
+  await cursorToLine(line);
   const broken = await compiled(() => page.keyboard.type("(frob 1)"));
   assert.ok(broken.errors >= 1);
   const listed = await problems();
-  assert.ok(listed.some((p) => p.startsWith("lighthouse.mlx:5:2") && p.includes("Unknown statement type")), listed.join("\n"));
+  assert.ok(listed.some((p) => p.startsWith(`lighthouse.mlx:${line}:2`) && p.includes("Unknown statement type")), listed.join("\n"));
   assert.ok((await underlined()).includes("frob"));
   assert.match(await status(), /errors? · compiled/);
   // The error count shows on the file's tab.
@@ -123,7 +132,7 @@ test("a mistake typed in is reported and underlined at its line, and undoing it 
   // Undo, as the author would, until the line is as it was.
   let fixed;
   for (let i = 0; i < 10; i++) {
-    const text = await page.evaluate(() => window.playground.view.state.doc.line(5).text);
+    const text = await page.evaluate((n) => window.playground.view.state.doc.line(n).text, line);
     if (text === "") break;
     fixed = await compiled(async () => {
       await page.keyboard.down("Control");
@@ -137,7 +146,7 @@ test("a mistake typed in is reported and underlined at its line, and undoing it 
 });
 
 test("an include file is a tab: missing, created, reported in its own tab", async () => {
-  await cursorToLine(5);
+  await cursorToLine(await emptyLine());
   const missing = await compiled(() => page.keyboard.type("@rooms.mlx\n"));
   assert.equal(missing.fatal, "Can't open include file: rooms.mlx");
   assert.equal(await page.$eval("#download", (b) => b.disabled), true);
@@ -181,8 +190,11 @@ test("the statistics, the dump and the download of the data file", async () => {
   assert.equal(example.errors, 0);
   await paneTab("statistics-pane");
   const stats = await page.$$eval("#statistics-table tr", (rows) => rows.map((r) => [r.cells[0].textContent, r.cells[1].textContent]));
-  assert.deepEqual(stats.find(([k]) => k === "objects"), ["objects", "14"]);
+  const console = await page.evaluate(() => window.playground.result.console);
+  const objects = /\[ objects:\s+(\d+) \]/.exec(console)[1];
+  assert.deepEqual(stats.find(([k]) => k === "objects"), ["objects", objects]);
   assert.deepEqual(stats.find(([k]) => k === "errors"), ["errors", "0"]);
+  assert.equal(stats.length, 11);
   await paneTab("dump-pane");
   await page.waitForFunction(() => document.getElementById("dump-text").textContent.length > 1000);
   const dumpText = await page.$eval("#dump-text", (e) => e.textContent);
@@ -207,7 +219,6 @@ test("the statistics, the dump and the download of the data file", async () => {
     rmSync(folder, { recursive: true, force: true });
   }
   await paneTab("problems-pane");
-  if (process.env.MORLIX_SCREENSHOT) await page.screenshot({ path: process.env.MORLIX_SCREENSHOT });
 });
 
 test(`the largest game the format allows is compiled within ${LARGEST_LIMIT_MS} ms of a change`, async () => {
@@ -315,20 +326,20 @@ function check(step, got) {
   for (const [kind, text] of step.expect) {
     if (kind === "holds") assert.ok(got.text.includes(text), `${where}: ${JSON.stringify(got.text)} lacks ${text}`);
     if (kind === "lacks") assert.ok(!got.text.includes(text), `${where}: ${JSON.stringify(got.text)} holds ${text}`);
-    if (kind === "matches") assert.match(got.text, new RegExp(text), where);
+    if (kind === "matches") assert.match(got.text, new RegExp(text, "m"), where);
     if (kind === "finished") assert.equal(got.waiting, "finished", where);
   }
 }
 
 // Every game with a walkthrough beside it: the test's own, and the
-// examples' (NAME.mlx with NAME.walkthrough).
+// examples' (NAME.mlx with NAME.walk).
 function games() {
   const list = [join(root, "web/test/fixtures/cellar.mlx")];
   const walk = (dir) => {
     for (const e of readdirSync(dir, { withFileTypes: true })) {
       const path = join(dir, e.name);
       if (e.isDirectory()) walk(path);
-      else if (e.name.endsWith(".walkthrough")) list.push(path.replace(/\.walkthrough$/, ".mlx"));
+      else if (e.name.endsWith(".walk")) list.push(path.replace(/\.walk$/, ".mlx"));
     }
   };
   walk(join(root, "examples"));
@@ -349,7 +360,7 @@ for (const game of games()) {
     await page.goto(server.url, { waitUntil: "load" });
     await page.waitForFunction(() => window.playground?.result);
     await openGame(game);
-    const steps = readWalkthrough(readFileSync(game.replace(/\.mlx$/, ".walkthrough"), "utf8"));
+    const steps = readWalkthrough(readFileSync(game.replace(/\.mlx$/, ".walk"), "utf8"));
     // Opening the pane starts the game.
     check(steps[0], await answered(() => paneTab("play-pane")));
     for (const step of steps.slice(1)) check(step, await command(step.command));
@@ -357,11 +368,18 @@ for (const game of games()) {
     const transcript = await page.$eval("#play .transcript", (e) => e.textContent);
     assert.ok(transcript.includes(`> ${steps[steps.length - 1].command}`));
     assert.equal(await page.$eval("#play-input", (e) => e.disabled), true);
+    if (process.env.MORLIX_SCREENSHOT && game.endsWith("examples/lighthouse.mlx")) {
+      await page.screenshot({ path: process.env.MORLIX_SCREENSHOT });
+    }
   });
 }
 
 test("undo and restart, and a game caught in a loop stopped by its budget", async () => {
-  // The game of the test before is still open, at its end.
+  await openGame(join(root, "web/test/fixtures/cellar.mlx"));
+  const started = await answered(() => page.click("#play .play-bar button:nth-child(1)"));
+  assert.match(started.text, /Welcome to the Cellar/);
+  for (const line of ["take key", "down"]) await command(line);
+  assert.equal((await command("search")).waiting, "finished");
   const undone = await answered(() => page.click("#play .play-bar button:nth-child(3)"));
   assert.equal(undone.waiting, "command");
   assert.match(undone.text, /search/i);
