@@ -91,7 +91,7 @@ TEST_F(MorlixrunCli, PlaysStandardInputAndScriptsWithTranscripts) {
   write("script.txt", "bump\nundo\nbump\n");
   Ran script = run("--script script.txt --transcript log.txt game.dat");
   EXPECT_EQ(script.status, 0);
-  EXPECT_EQ(script.out, "Hello.\n> bump\ncount 1\n> undo\n[Undone: bump]\n> bump\ncount 1\n> ");
+  EXPECT_EQ(script.out, "Hello.\n> bump\ncount 1\n> undo\n[Undone: bump]\n> bump\ncount 1\n");
   EXPECT_EQ(read("log.txt"), "Hello.\n> bump\ncount 1\n> undo\n[Undone: bump]\n> bump\ncount 1\n");
 }
 

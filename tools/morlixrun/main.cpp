@@ -212,14 +212,14 @@ int main(int argc, char** argv) {
   std::string line;
   while (!session.finished()) {
     const char* p = prompt(session.waiting());
-    if (interactive || echo) std::fputs(p, stdout);
+    if (interactive) std::fputs(p, stdout);
     std::fflush(stdout);
     if (!std::getline(*in, line)) {
       if (interactive) std::fputs("\n", stdout);
       break;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (echo) std::printf("%s\n", line.c_str());
+    if (echo) std::printf("%s%s\n", p, line.c_str());
     record(p + line + "\n");
     session.feed(line);
     out = session.take_output();
