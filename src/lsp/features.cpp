@@ -130,9 +130,9 @@ Where where_in(const Context& context, const std::set<std::string>& objects) {
       where.role = Role::kWords;
     } else if (s == "property") {
       where.role = Role::kPropertyName;
-    } else if (s == "define" && !top.head_is_form && inner.index % 2 == 0) {
+    } else if (s == "define" && !top.second_is_form && inner.index % 2 == 0) {
       where.role = Role::kConstant;
-    } else if (s == "define" && top.head_is_form && inner.index >= 2) {
+    } else if (s == "define" && top.second_is_form && inner.index >= 2) {
       where.role = Role::kExpression;
       where.routine_form = 0;
     } else if (kHandlers.count(s)) {
@@ -149,7 +149,7 @@ Where where_in(const Context& context, const std::set<std::string>& objects) {
   if (kHandlers.count(s)) {
     code_from = 1;
     where.routine_form = 0;
-  } else if (s == "define" && top.head_is_form) {
+  } else if (s == "define" && top.second_is_form) {
     if (forms.size() == 2 && top.index == 1) {
       where.role = Role::kRoutineHead;
       return where;
@@ -224,7 +224,7 @@ static std::optional<RoutineScope> routine_at(const std::string& text,
   Context context = context_at(text, tokens, offset);
   const std::vector<OpenForm>& forms = context.forms;
   size_t form_index = SIZE_MAX;
-  if (!forms.empty() && forms[0].head == "define" && forms[0].head_is_form) form_index = 0;
+  if (!forms.empty() && forms[0].head == "define" && forms[0].second_is_form) form_index = 0;
   if (forms.size() >= 2 && forms[1].head == "method") form_index = 1;
   if (form_index == SIZE_MAX) return std::nullopt;
   RoutineScope scope;
@@ -268,7 +268,7 @@ static std::optional<RoutineScope> routine_at(const std::string& text,
 }
 
 std::optional<std::string> Server::name_at(const Place& place, const Token** atom) {
-  const Token* token = atom_at(place.text->tokens, place.offset);
+  const Token* token = atom_at(place.text->tokens(), place.offset);
   if (!token) return std::nullopt;
   std::string_view spelled =
       std::string_view(place.text->text).substr(token->offset, token->length);
@@ -282,7 +282,7 @@ json Server::definition(const json& params) {
   const Token* atom = nullptr;
   std::optional<std::string> name = name_at(at, &atom);
   if (!name) return nullptr;
-  if (auto scope = routine_at(at.text->text, at.text->tokens, at.offset)) {
+  if (auto scope = routine_at(at.text->text, at.text->tokens(), at.offset)) {
     for (const Local& local : scope->locals) {
       if (local.name == *name && local.offset != SIZE_MAX) {
         return json{{"uri", at.uri},
@@ -309,11 +309,11 @@ json Server::references(const json& params) {
     declaration = context->value("includeDeclaration", true);
   }
   json locations = json::array();
-  if (auto scope = routine_at(at.text->text, at.text->tokens, at.offset)) {
+  if (auto scope = routine_at(at.text->text, at.text->tokens(), at.offset)) {
     auto local = std::find_if(scope->locals.begin(), scope->locals.end(),
                               [&](const Local& l) { return l.name == *name; });
     if (local != scope->locals.end()) {
-      for (const Token& token : at.text->tokens) {
+      for (const Token& token : at.text->tokens()) {
         if (token.kind != Token::Kind::kAtom || token.offset < scope->start ||
             token.offset >= scope->end) {
           continue;
@@ -370,7 +370,7 @@ json Server::hover(const json& params) {
   for (const Definition& d : state.analysis.definitions) {
     if (d.kind == SymbolKind::kObject) objects.insert(d.name);
   }
-  Context context = context_at(at.text->text, at.text->tokens, atom->offset);
+  Context context = context_at(at.text->text, at.text->tokens(), atom->offset);
   Where where = where_in(context, objects);
   switch (where.role) {
     case Role::kStatementHead:
@@ -389,7 +389,7 @@ json Server::hover(const json& params) {
       break;
   }
 
-  if (auto scope = routine_at(at.text->text, at.text->tokens, at.offset)) {
+  if (auto scope = routine_at(at.text->text, at.text->tokens(), at.offset)) {
     for (const Local& local : scope->locals) {
       if (local.name != *name) continue;
       std::string what = local.name == "self" && local.offset == SIZE_MAX
@@ -435,7 +435,7 @@ json Server::hover(const json& params) {
 json Server::completion(const json& params) {
   Place at = place(params);
   GameState& state = game_of(at.uri);
-  Context context = context_at(at.text->text, at.text->tokens, at.offset);
+  Context context = context_at(at.text->text, at.text->tokens(), at.offset);
   std::set<std::string> objects;
   for (const Definition& d : state.analysis.definitions) {
     if (d.kind == SymbolKind::kObject) objects.insert(d.name);
@@ -467,7 +467,7 @@ json Server::completion(const json& params) {
     }
   };
   auto add_locals = [&] {
-    if (auto scope = routine_at(at.text->text, at.text->tokens, at.offset)) {
+    if (auto scope = routine_at(at.text->text, at.text->tokens(), at.offset)) {
       for (const Local& local : scope->locals) {
         add(local.name, 6, local.temporary ? "temporary" : "argument");
       }
@@ -523,7 +523,9 @@ json Server::completion(const json& params) {
            where.index == 2) ||
           (where.clause == "send-super" && where.index == 1);
       if (property_slot) {
-        add_names([](const Definition& d) { return d.kind == SymbolKind::kProperty; });
+        add_names([](const Definition& d) {
+          return d.kind == SymbolKind::kProperty || d.kind == SymbolKind::kMethod;
+        });
         break;
       }
       add_locals();
@@ -564,7 +566,7 @@ json Server::document_symbol(const json& params) {
   auto atoms_in = [&](size_t start, size_t end, int at_depth) {
     std::vector<const Token*> atoms;
     int depth = 0;
-    for (const Token& token : text->tokens) {
+    for (const Token& token : text->tokens()) {
       if (token.offset < start || token.offset >= end) continue;
       if (token.kind == Token::Kind::kOpen) ++depth;
       if (token.kind == Token::Kind::kClose) --depth;
@@ -575,7 +577,7 @@ json Server::document_symbol(const json& params) {
   auto atom_text = [&](const Token* token) {
     return lower_case(std::string_view(source).substr(token->offset, token->length));
   };
-  for (const Statement& s : statements(source, text->tokens)) {
+  for (const Statement& s : statements(source, text->tokens())) {
     size_t name_end = s.name_offset + s.name_length;
     auto number = [&](const std::string& name) {
       auto found = defined.find(name);
@@ -720,7 +722,7 @@ json Server::rename(const json& params) {
     json edits = json::array();
     for (auto it = places.rbegin(); it != places.rend(); ++it) {
       size_t offset = text->lines->offset({it->first, it->second}, Encoding::kUtf8);
-      const Token* atom = atom_at(text->tokens, offset);
+      const Token* atom = atom_at(text->tokens(), offset);
       if (!atom || atom->offset != offset ||
           lower_case(std::string_view(text->text).substr(atom->offset, atom->length)) != *name) {
         throw RequestError{ErrorCode::kRequestFailed,

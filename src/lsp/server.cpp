@@ -456,7 +456,6 @@ const Server::Text* Server::text_of_path(const std::string& path) {
   if (!content) return nullptr;
   Text& text = texts_[path];
   text.text = std::move(*content);
-  text.tokens = tokenize(text.text);
   text.lines.emplace(text.text);
   return &text;
 }

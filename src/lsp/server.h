@@ -46,10 +46,16 @@ class Server {
     std::set<std::string> published;  // URIs whose last diagnostics were not empty
   };
   // A document's text, tokens and line index, for the current version.
+  // Its tokens are made only when a feature asks: publishing diagnostics
+  // needs the line index alone.
   struct Text {
     std::string text;
-    std::vector<Token> tokens;
     std::optional<LineIndex> lines;
+    const std::vector<Token>& tokens() const {
+      if (!token_cache) token_cache = tokenize(text);
+      return *token_cache;
+    }
+    mutable std::optional<std::vector<Token>> token_cache;
   };
   using Handler = json (Server::*)(const json& params);
 

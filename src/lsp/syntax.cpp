@@ -108,9 +108,10 @@ Context context_at(std::string_view text, const std::vector<Token>& tokens, size
       case Token::Kind::kOpen:
         if (form) {
           if (form->index == 0) form->head_is_form = true;
+          if (form->index == 1) form->second_is_form = true;
           ++form->index;
         }
-        context.forms.push_back(OpenForm{"", 0, token.offset, false, {}});
+        context.forms.push_back(OpenForm{"", 0, token.offset, false, false, {}});
         break;
       case Token::Kind::kClose:
         if (form) context.forms.pop_back();

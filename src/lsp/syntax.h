@@ -37,7 +37,8 @@ struct OpenForm {
   std::string head;
   size_t index = 0;
   size_t offset = 0;               // of its "("
-  bool head_is_form = false;       // "((" : the first element is itself a form
+  bool head_is_form = false;       // "((": the first element is itself a form
+  bool second_is_form = false;     // "(define (": so is the second
   std::vector<std::string> atoms;  // the atoms before the offset, lower case
 };
 struct Context {

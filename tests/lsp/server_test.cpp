@@ -181,3 +181,59 @@ TEST(Server, CompilesAnIncludedFileAsPartOfItsGame) {
 
 }  // namespace
 }  // namespace morlix::lsp::test
+
+namespace morlix::lsp::test {
+namespace {
+
+// The whole loop over a byte stream: hostile frames in between are answered
+// and the session goes on to its end.
+TEST(RunServer, ReadsAHostileStreamToTheEndAndAnswersEveryFrame) {
+  FakeAnalyzer analyzer;
+  auto message = [](const json& m) { return frame(dump(m)); };
+  std::string start =
+      message(
+          {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}}) +
+      "Content-Length: nope\r\n\r\n" + "garbage" + frame("{\"jsonrpc\":") +
+      "Content-Length: 2000000\r\n\r\n" + std::string(2000000, 'x');
+  std::string end = message({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "shutdown"}}) +
+                    message({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  struct Run {
+    std::string bytes;
+    int status;
+  };
+  // The exit after shutdown is 0; an input that ends without exit is 1, and
+  // so is one that ends inside a body too large to keep.
+  for (const Run& run : {Run{start + end, 0}, Run{start, 1},
+                         Run{start + "Content-Length: 99999999999\r\n\r\n" + end, 1}}) {
+    FILE* out = std::tmpfile();
+    ASSERT_TRUE(out);
+    MemorySource source(run.bytes, 4096);
+    ReaderLimits limits;
+    limits.body = 1 << 20;
+    EXPECT_EQ(run_server(source, fileno(out), analyzer, limits), run.status);
+    std::rewind(out);
+    std::string output;
+    for (int c; (c = std::fgetc(out)) != EOF;)
+      output += static_cast<char>(c);
+    std::fclose(out);
+    MemorySource replies(output);
+    MessageReader reader(replies);
+    std::vector<json> answers;
+    for (Frame f = reader.next(); f.kind == Frame::Kind::kMessage; f = reader.next()) {
+      answers.push_back(json::parse(f.body));
+    }
+    // initialize, the bad length, the cut JSON, the body over the limit.
+    ASSERT_GE(answers.size(), 4u);
+    EXPECT_EQ(answers[0]["id"], 1);
+    EXPECT_EQ(answers[1]["error"]["message"], "invalid Content-Length");
+    EXPECT_EQ(answers[2]["error"]["code"], -32700);
+    EXPECT_EQ(answers[3]["error"]["message"],
+              "message of 2000000 bytes is over the limit of 1048576");
+    if (run.status == 0) {
+      EXPECT_EQ(answers.back()["id"], 2);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morlix::lsp::test
