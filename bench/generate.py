@@ -728,16 +728,18 @@ def series_expression(rng, scale):
 
 def series_include_lines(rng, scale):
     # The main file includes one file of many lines: base 1000 lines, of
-    # which every other one defines a constant and the rest are comments.
+    # which every other one declares a variable and the rest are comments.
+    # The variables repeat after 500 names (declaring one again is quiet), so
+    # that the series measures the lines, not the symbol table.
     n = 1000 * scale
     inc = []
     for i in range(n):
         if i % 2 == 0:
-            inc.append("(define inc-%d %d)" % (i, i % 1000))
+            inc.append("(variable inc-%d)" % (i % 1000))
         else:
-            inc.append("; line %d of the included file: constants above and below" % i)
+            inc.append("; line %d of the included file: declarations above and below" % i)
     return (["(adventure include-lines 1)", "@lines.inc", "(variable done)"],
-            {"lines.inc": "\n".join(inc) + "\n"}, n // 2 + 1)
+            {"lines.inc": "\n".join(inc) + "\n"}, min(n // 2, 500) + 1)
 
 
 def series_include_files(rng, scale):
