@@ -365,13 +365,13 @@ class JsonDump {
   void strings() {
     j_.key("strings");
     j_.begin_object();
-    j_.field("units", long{f_.text_units});
-    j_.field("pad_units", long{f_.pad_units});
+    j_.field("units", static_cast<long>(f_.text_units));
+    j_.field("pad_units", static_cast<long>(f_.pad_units));
     j_.key("list");
     j_.begin_array();
     for (const TextString& s : f_.strings) {
       j_.begin_object(true);
-      j_.field("unit", long{s.unit});
+      j_.field("unit", static_cast<long>(s.unit));
       j_.field("text", s.text);
       j_.end_object();
     }
