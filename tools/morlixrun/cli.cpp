@@ -9,9 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include "cli.h"
+#include "frontend/run_symbols.h"
 #include "runtime/file_storage.h"
 #include "runtime/session.h"
-#include "cli.h"
 #include "runtime/walkthrough.h"
 #include "terminal.h"
 
@@ -163,6 +164,13 @@ int morlix::morlixrun::run(int argc, char** argv) {
       std::fprintf(stderr, "  %s\n", e.c_str());
     return 1;
   }
+  // The symbol file of the build, when there is one, names the routine and
+  // the source line of a run-time error.
+  std::string why;
+  std::unique_ptr<morlix::frontend::SymbolPlaces> places =
+      morlix::frontend::load_symbol_places(o.game, why);
+  if (places) o.session.symbols = places.get();
+  if (!why.empty()) std::fprintf(stderr, "morlixrun: %s\n", why.c_str());
 
   std::FILE* transcript = nullptr;
   if (!o.transcript.empty()) {
