@@ -16,6 +16,7 @@ const std::vector<Command> kCommands = {
     {"run", "play a compiled game (morlixrun)", kRunHelp, run_run},
     {"test", "play a walkthrough against a game and report each failing step", kTestHelp, run_test},
     {"dump", "show what a data file holds, with the names of its symbol file", kDumpHelp, run_dump},
+    {"lsp", "run the language server for editors, on standard input and output", kLspHelp, run_lsp},
 };
 
 void print_overview(std::ostream& out) {
