@@ -15,6 +15,15 @@ std::string symbol_file_name(const std::string& data_file) {
   return name + ".sym";
 }
 
+uint32_t data_file_hash(std::span<const uint8_t> bytes) {
+  uint32_t hash = 2166136261u;
+  for (uint8_t b : bytes) {
+    hash ^= b;
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
 std::string symbol_file_json(const Result& result) {
   std::vector<std::string> files;
   auto file_index = [&](const std::string& name) {
@@ -72,6 +81,8 @@ std::string symbol_file_json(const Result& result) {
   // One entry a line: readable, and a diff of two builds shows what moved.
   std::string out = "{\n\"format\": " + json(kSymbolFormat).dump() +
                     ",\n\"version\": " + std::to_string(kSymbolVersion) +
+                    ",\n\"data_size\": " + std::to_string(result.data_file.size()) +
+                    ",\n\"data_hash\": " + std::to_string(data_file_hash(result.data_file)) +
                     ",\n\"files\": " + json(files).dump();
   for (const auto& [key, list] : {std::pair<const char*, const json*>{"definitions", &definitions},
                                   {"routines", &routines},
@@ -132,6 +143,10 @@ std::optional<SymbolFile> read_symbol_file(std::string_view text) {
   };
 
   SymbolFile out;
+  if (auto it = root.find("data_size"); it != root.end() && it->is_number_unsigned())
+    out.data_size = it->get<size_t>();
+  if (auto it = root.find("data_hash"); it != root.end() && it->is_number_unsigned())
+    out.data_hash = static_cast<uint32_t>(it->get<uint64_t>());
   for (const json& d : array("definitions")) {
     if (!d.is_object()) continue;
     out.names.push_back(SymbolFile::Name{get_string(d, "kind"), get_string(d, "name"),
@@ -176,7 +191,7 @@ std::string SymbolFile::find(std::string_view kind, int number) const {
 std::string SymbolFile::action_name(int number) const {
   for (const Name& n : names)
     if (n.number == number && (n.kind == "action" || n.kind == "function" || n.kind == "method"))
-      return n.kind == "method" ? n.name : n.name;
+      return n.name;
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ inline constexpr int kSymbolVersion = 1;
 
 // The symbol file's name for a data file: "game.dat" -> "game.sym".
 std::string symbol_file_name(const std::string& data_file);
+
+// What ties a symbol file to its data file: the data file's size and its
+// 32-bit FNV-1a hash.
+uint32_t data_file_hash(std::span<const uint8_t> bytes);
 
 struct SymbolFile {
   struct Position {
@@ -46,6 +51,14 @@ struct SymbolFile {
     uint16_t code_offset = 0;
     Position where;
   };
+
+  size_t data_size = 0;
+  uint32_t data_hash = 0;
+  // True when the symbol file was written with these data file bytes: a
+  // data file rebuilt since (by morlixc, say) has no symbol file.
+  bool describes(std::span<const uint8_t> data_file) const {
+    return data_file.size() == data_size && data_file_hash(data_file) == data_hash;
+  }
 
   std::vector<Name> names;
   std::vector<Routine> routines;         // by start

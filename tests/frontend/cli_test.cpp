@@ -343,3 +343,27 @@ TEST(MorlixDump, DoesWhatMorlixdumpDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MorlixRunAndTest, PlayAndTestTheExampleGameAsMorlixrunDoes) {
+  const std::string root = MORLIX_SOURCE_DIR;
+  Project p(std::map<std::string, std::string>{
+      {"wrong.walk", "> look\nThis text is not in the game.\n"}});
+  ASSERT_EQ(0, p.morlix("build -o game.dat " + root + "/examples/lighthouse.mlx").status);
+  Outcome r = p.morlix("test " + root + "/examples/lighthouse.walk game.dat");
+  EXPECT_EQ(0, r.status) << r.out << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("steps, 0 failed\n"));
+  EXPECT_EQ(1, p.morlix("test wrong.walk game.dat").status);
+  EXPECT_EQ(2, p.morlix("test game.dat").status);
+  // The same transcript as morlixrun's for the same commands.
+  const Outcome played =
+      p.run("printf 'look\\nnorth\\n' | " + std::string(MORLIX_PATH) + " run --seed 1 game.dat");
+  EXPECT_EQ(0, played.status);
+  EXPECT_NE(std::string::npos, played.out.find("lighthouse"));
+  const Outcome reference =
+      p.run("printf 'look\\nnorth\\n' | " + std::string(MORLIXRUN_PATH) + " --seed 1 game.dat");
+  EXPECT_EQ(reference.out, played.out);
+}
+
+}  // namespace
