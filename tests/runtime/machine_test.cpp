@@ -155,9 +155,11 @@ TEST(Machine, VariablesInEveryEncoding) {
   // Variables 1 to 31 use the short forms, up to 255 the byte forms, and
   // from 256 the word forms.
   std::string source = "(adventure a 1) (variable";
-  for (int i = 7; i <= 300; ++i) source += " v" + std::to_string(i);
-  source += ")\n(init (setq v20 1) (setq v200 2) (setq v300 3)"
-            " (print-number (+ v20 (* 10 (+ v200 (* 10 v300))))))";
+  for (int i = 7; i <= 300; ++i)
+    source += " v" + std::to_string(i);
+  source +=
+      ")\n(init (setq v20 1) (setq v200 2) (setq v300 3)"
+      " (print-number (+ v20 (* 10 (+ v200 (* 10 v300))))))";
   Play play(source);
   EXPECT_EQ(play.opening, "321");
   EXPECT_EQ(play.session->variable(300), 3);

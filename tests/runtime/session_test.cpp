@@ -131,6 +131,7 @@ TEST(Session, UndoCanBeTurnedOff) {
   Play play(kCounter, o);
   play("bump");
   play.session->restart();
+  EXPECT_EQ(play.session->take_output(), "Ready.\n");
   EXPECT_EQ(play("undo"), "[Nothing to undo.]\n");
 }
 
