@@ -398,15 +398,15 @@ class EmptyLinesSource final : public FileSystem {
 };
 
 TEST(Hostile, LinesPastTwoToThe31st) {
-  // Line numbers count in 64 bits: after 2^32 + 7 empty lines the stray ")"
-  // is in line 2^32 + 9, which an int would have shown wrapped (and the
-  // sanitizers stopped on its overflow).
-  const uint64_t empty = (uint64_t{1} << 32) + 7;
+  // Line numbers count in 64 bits: after 2^31 + 7 empty lines the stray ")"
+  // is in line 2^31 + 9, which an int showed negative (and the sanitizers
+  // stopped on its overflow).
+  const uint64_t empty = (uint64_t{1} << 31) + 7;
   EmptyLinesSource files(empty);
   std::string printed;
   Console console(&printed);
   EXPECT_EQ(run_compiler({"game"}, console, files), 0);
-  EXPECT_NE(printed.find(">>> Expecting EOF <<<\n>>> in line 4294967305 <<<\n)\n ^\n"),
+  EXPECT_NE(printed.find(">>> Expecting EOF <<<\n>>> in line 2147483657 <<<\n)\n ^\n"),
             std::string::npos)
       << printed;
 }

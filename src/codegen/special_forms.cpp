@@ -124,9 +124,18 @@ void ExpressionCompiler::compile_progn() {
 void ExpressionCompiler::compile_setq() {
   tokenizer_.expect_token(TOKEN_IDENTIFIER);
   std::string name = tokenizer_.token_text();
+  const uint32_t name_token = tokenizer_.token_serial();
   compile_expression();
   if (!emit_local(name, STORE_ARGUMENT, STORE_TEMPORARY)) {
+    CompileObserver* observer = diagnostics_.observer();
+    if (observer) observer->name_token(name_token);
+    const int before = symbols_.variable_count();
     Numbered variable = symbols_.find_or_add_variable(name);
+    if (observer) {
+      const Symbol* s = symbols_.find_symbol(name);
+      observer->used(UseContext::kStore, name, name_kind_of(s ? s->kind : SYM_VARIABLE),
+                     variable.value, symbols_.variable_count() != before);
+    }
     // After "Not a variable" a number below 1 names no variable at all.
     if (variable.own || variable.value >= 1)
       emit_store_variable(code_, static_cast<uint16_t>(variable.value));

@@ -15,6 +15,9 @@ void ActionCompiler::compile_action() {
   tokenizer_.expect_token(TOKEN_IDENTIFIER);
   diagnostics_.report_progress("action: " + tokenizer_.token_text());
   Numbered number = symbols_.find_or_add_action(tokenizer_.token_text());
+  CompileObserver* observer = diagnostics_.observer();
+  if (observer)
+    observer->defined(NameKind::kAction, tokenizer_.token_text(), number.value, number.own, 0);
 
   // A fresh record: no verbs, prepositions or code yet, and the default flags.
   uint16_t record = data_.allocate_data(action_record::kSize);
@@ -37,12 +40,13 @@ void ActionCompiler::compile_action() {
     } else if (tokenizer_.match_keyword("indirect-object")) {
       compile_phrase_flags(record, PHRASE_IOBJECT);
     } else if (tokenizer_.match_keyword("code")) {
-      data_.put_data_word(record + action_record::kCode, routines_.compile_body(std::nullopt));
+      data_.put_data_word(record + action_record::kCode, routines_.compile_action_code());
     } else {
       diagnostics_.report_error("Unknown action definition statement type");
     }
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);
+  if (observer) observer->definition_ended();
 }
 
 // MODE ): each flag byte is changed in place, so a clause touches only its

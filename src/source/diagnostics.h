@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/fatal_error.h"
+#include "source/observer.h"
 
 namespace morlix {
 
@@ -23,9 +24,11 @@ class Diagnostics {
   void report_error(std::string_view message);
   // ">>> %s <<<\n": an error with no source line to show. Counted.
   void report_note(std::string_view message);
-  [[noreturn]] void fatal_error(std::string_view message) {
-    morlix::fatal_error(console_, message);
-  }
+  [[noreturn]] void fatal_error(std::string_view message);
+
+  // The watcher of this compilation, if any (see observer.h).
+  CompileObserver* observer() const { return observer_; }
+  void set_observer(CompileObserver* observer) { observer_ = observer; }
 
   // Progress lines, "[ action: take ]": not diagnostics, the compilation's
   // account of where it is, on the same console.
@@ -48,6 +51,7 @@ class Diagnostics {
  private:
   Console& console_;
   const SourceReader& reader_;
+  CompileObserver* observer_ = nullptr;
   // 64 bits, like the line number: the count cannot wrap on any input.
   int64_t error_count_ = 0;
 };

@@ -208,8 +208,7 @@ int SourceReader::read_raw_char() {
   for (;;) {
     OpenFile& top = open_files_.back();
     int c = top.ended ? kEndOfInput : top.file->get();
-    if (c == kEndOfInput && top.file->read_failed())
-      fatal_error(console_, "error reading input file");
+    if (c == kEndOfInput && top.file->read_failed()) fail("error reading input file");
     if (c == kEndOfInput || c == kCtrlZ) {
       top.ended = true;
       if (open_files_.size() == 1) return kEndOfInput;
@@ -220,6 +219,7 @@ int SourceReader::read_raw_char() {
       console_.write(" ]\n");
       line_number_ = top.saved_line_number;
       open_files_.pop_back();
+      if (observer_) observer_->include_left();
       continue;
     }
     if (c == kCarriageReturn) continue;
@@ -228,21 +228,26 @@ int SourceReader::read_raw_char() {
 }
 
 void SourceReader::open_include(std::string name, size_t depth) {
-  if (depth >= kMaxOpenIncludes) fatal_error(console_, "Include files nested too deeply");
+  if (depth >= kMaxOpenIncludes) fail("Include files nested too deeply");
   std::unique_ptr<InputFile> file = files_.open_input(name);
-  if (!file) fatal_error(console_, "Can't open include file: " + name);
+  if (!file) fail("Can't open include file: " + name);
   const std::optional<FileId> id = file->identity();
-  if (same_file(id, data_file_)) fatal_error(console_, "include file is the output file: " + name);
-  if (same_file(id, console_file_))
-    fatal_error(console_, "include file is the standard output: " + name);
+  if (same_file(id, data_file_)) fail("include file is the output file: " + name);
+  if (same_file(id, console_file_)) fail("include file is the standard output: " + name);
   console_.write("[ including ");
   console_.write(name);
   console_.write(" ]\n");
+  if (observer_) observer_->include_entered(name, static_cast<int>(line_number_));
   open_files_.push_back(OpenFile{std::move(file), std::move(name), line_number_, false, depth + 1});
   line_.clear();
   read_position_ = 0;
   first_nonblank_ = 0;
   line_number_ = 0;
+}
+
+void SourceReader::fail(const std::string& message) {
+  if (observer_) observer_->fatal_reached(message, static_cast<int>(line_number_));
+  fatal_error(console_, message);
 }
 
 }  // namespace morlix

@@ -109,11 +109,21 @@ void Tokenizer::check_token(TokenKind got, TokenKind wanted) {
   diagnostics_.report_error(message);
 }
 
-TokenKind Tokenizer::read_token() {
+TokenKind Tokenizer::lex_token() {
   for (;;) {
     int c = reader_.skip_whitespace();
-    if (c == kEndOfInput) return TOKEN_EOF;
-    if (c == kDoubleQuote) return read_string();
+    // The character just handed out, given back or not, stands before the
+    // reading position.
+    token_line_ = static_cast<int>(reader_.line_number());
+    token_column_ = static_cast<int>(reader_.read_position());
+    if (c == kEndOfInput) {
+      ++token_column_;
+      return TOKEN_EOF;
+    }
+    if (c == kDoubleQuote) {
+      if (CompileObserver* observer = diagnostics_.observer()) observer->string_started();
+      return read_string();
+    }
     if (c == '(') {
       set_token_text("(");
       return TOKEN_OPEN;
@@ -128,6 +138,23 @@ TokenKind Tokenizer::read_token() {
     }
     return read_identifier(c);
   }
+}
+
+void Tokenizer::report_token(CompileObserver& observer, TokenKind kind) {
+  TokenEvent event{kind,          token_text_, token_value_,      token_line_,
+                   token_column_, token_line_, token_column_ + 1, true};
+  if (kind == TOKEN_STRING) {
+    // The closing quote has been read: the reading position is past it.
+    event.end_line = static_cast<int>(reader_.line_number());
+    event.end_column = static_cast<int>(reader_.read_position()) + 1;
+    event.terminated = string_terminated_;
+  } else if (kind == TOKEN_IDENTIFIER || kind == TOKEN_NUMBER) {
+    // The character that ended the atom has been read and given back.
+    event.end_column = static_cast<int>(reader_.read_position());
+  } else if (kind == TOKEN_EOF) {
+    event.text = {};
+  }
+  observer.token(event);
 }
 
 TokenKind Tokenizer::read_identifier(int c) {
@@ -190,6 +217,7 @@ bool Tokenizer::parse_number() {
 TokenKind Tokenizer::read_string() {
   token_value_ = static_cast<int16_t>(text_.text_offset() & 0xFFFF);
   string_byte_count_ = 0;
+  string_terminated_ = true;
   bool pending_blank = false;
   for (;;) {
     // The rest of the line up to a quote or a backslash goes in one step: a
@@ -219,7 +247,10 @@ TokenKind Tokenizer::read_string() {
     }
     reader_.skip(i);
     int c = reader_.next_char();
-    if (c == kEndOfInput || c == kDoubleQuote) break;
+    if (c == kEndOfInput || c == kDoubleQuote) {
+      string_terminated_ = c == kDoubleQuote;
+      break;
+    }
     if (is_whitespace(c)) {
       pending_blank = true;
       continue;
@@ -227,7 +258,10 @@ TokenKind Tokenizer::read_string() {
     if (c == kBackslash) {
       c = reader_.next_char();
       // A backslash at the very end of the input stores nothing.
-      if (c == kEndOfInput) break;
+      if (c == kEndOfInput) {
+        string_terminated_ = false;
+        break;
+      }
       if (c == 'n') {
         c = '\n';
       } else if (c == 't') {

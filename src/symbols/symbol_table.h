@@ -24,6 +24,23 @@ enum SymbolKind : uint16_t {
   SYM_PROPERTY = 5,
 };
 
+// How an observer is told what a symbol is (functions are actions there).
+inline NameKind name_kind_of(SymbolKind kind) {
+  switch (kind) {
+    case SYM_OBJECT:
+      return NameKind::kObject;
+    case SYM_ACTION:
+      return NameKind::kAction;
+    case SYM_VARIABLE:
+      return NameKind::kVariable;
+    case SYM_CONSTANT:
+      return NameKind::kConstant;
+    case SYM_PROPERTY:
+      break;
+  }
+  return NameKind::kProperty;
+}
+
 struct Symbol {
   SymbolKind kind;
   int16_t value;
