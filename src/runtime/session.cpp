@@ -120,18 +120,17 @@ void Session::feed(std::string_view text) {
   std::vector<std::string> words = split_words(line);
   if (std::none_of(words.begin(), words.end(), [](const std::string& w) { return w != ","; }))
     return;
-  push_undo();
-  undo_.back().command = line;
+  push_undo(line);
   begin_command(line);
   run();
 }
 
-void Session::push_undo() {
+void Session::push_undo(const std::string& command) {
   if (options_.undo_depth == 0) return;
   // One more than the depth while a command runs: the oldest goes only once
   // the new one is known to be kept.
   if (undo_.size() > options_.undo_depth) undo_.erase(undo_.begin());
-  undo_.push_back({machine_.state(), machine_.random_state(), std::string()});
+  undo_.push_back({machine_.state(), machine_.random_state(), command});
 }
 
 bool Session::undo() {
@@ -154,8 +153,7 @@ bool Session::undo() {
 }
 
 void Session::restart() {
-  push_undo();
-  undo_.back().command = "restart";
+  push_undo("restart");
   budget_ = options_.instruction_budget;
   machine_.reset();
   machine_.state() = game_->initial_state;

@@ -170,7 +170,7 @@ class Session : private Tracer {
   void default_message();
   bool answer(
       std::string_view line);  // a yes/no or file-name answer; false when not waiting for one
-  void push_undo();
+  void push_undo(const std::string& command);
   std::string place(uint16_t routine, uint16_t offset) const;
   void entered(uint16_t code, uint32_t depth) override;
 
