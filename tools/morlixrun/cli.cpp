@@ -37,6 +37,7 @@ constexpr const char* kUsage =
     "  --seed N            start the random numbers from N, so that rand repeats\n"
     "  --width N           wrap the game's text at N columns (0: do not wrap)\n"
     "  --budget N          stop a turn with a run-time error after N instructions\n"
+    "  --trace             name every routine the game enters on standard error\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -135,6 +136,10 @@ int morlix::morlixrun::run(int argc, char** argv) {
       if (!number(n) || n > 10000) return usage_error("--width needs a number of columns");
       o.session.width = int(n);
       o.width_given = true;
+    } else if (a == "--trace") {
+      o.session.trace = [](const std::string& line) {
+        std::fprintf(stderr, "[trace] %s\n", line.c_str());
+      };
     } else if (a == "--budget") {
       uint64_t n;
       if (!number(n) || n == 0) return usage_error("--budget needs a positive number");
