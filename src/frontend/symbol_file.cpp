@@ -57,6 +57,7 @@ std::string symbol_file_json(const Result& result) {
            {"kind", symbol_kind_name(d.kind)},
            {"name",
             d.kind == SymbolKind::kMethod && !d.object.empty() ? d.object + "." + d.name : d.name},
+           {"number", d.number},
            {"file", file_index(d.where.file)},
            {"line", d.where.line},
            {"column", d.where.column}});
@@ -66,11 +67,14 @@ std::string symbol_file_json(const Result& result) {
   std::sort(routines.begin(), routines.end(),
             [](const json& a, const json& b) { return a["start"] < b["start"]; });
   json strings = json::array();
-  for (const StringLiteral& s : result.symbols.strings)
-    strings.push_back({{"offset", s.offset},
-                       {"file", file_index(s.where.file)},
-                       {"line", s.where.line},
-                       {"column", s.where.column}});
+  for (const StringLiteral& s : result.symbols.strings) {
+    json entry = {{"offset", s.offset},
+                  {"file", file_index(s.where.file)},
+                  {"line", s.where.line},
+                  {"column", s.where.column}};
+    if (s.code != 0) entry["code"] = s.code;
+    strings.push_back(std::move(entry));
+  }
   json lines = json::array();
   for (const LineEntry& l : result.symbols.lines)
     lines.push_back({l.code_offset, file_index(l.where.file), l.where.line, l.where.column});
@@ -150,19 +154,23 @@ std::optional<SymbolFile> read_symbol_file(std::string_view text) {
   for (const json& d : array("definitions")) {
     if (!d.is_object()) continue;
     out.names.push_back(SymbolFile::Name{get_string(d, "kind"), get_string(d, "name"),
-                                         get_int(d, "number"), position(d)});
+                                         get_int(d, "number"), position(d),
+                                         get_int(d, "property")});
   }
   for (const json& r : array("routines")) {
     if (!r.is_object()) continue;
-    out.routines.push_back(SymbolFile::Routine{offset_of(get_int(r, "start")),
-                                               offset_of(get_int(r, "end")), get_string(r, "kind"),
-                                               get_string(r, "name"), position(r)});
+    out.routines.push_back(SymbolFile::Routine{
+        offset_of(get_int(r, "start")), offset_of(get_int(r, "end")), get_string(r, "kind"),
+        get_string(r, "name"), position(r), get_int(r, "number")});
   }
   std::sort(out.routines.begin(), out.routines.end(),
             [](const auto& a, const auto& b) { return a.start < b.start; });
   for (const json& s : array("strings")) {
     if (!s.is_object()) continue;
-    out.strings.emplace(offset_of(get_int(s, "offset")), position(s));
+    const uint16_t offset = offset_of(get_int(s, "offset"));
+    out.strings.emplace(offset, position(s));
+    if (const int code = get_int(s, "code"); code > 0)
+      out.string_loads.emplace(offset_of(code), offset);
   }
   for (const json& l : array("lines")) {
     if (!l.is_array() || l.size() != 4 || !l[0].is_number_integer() || !l[1].is_number_integer() ||

@@ -39,6 +39,7 @@ struct SymbolFile {
     std::string name;
     int number = 0;
     Position where;
+    int property = 0;  // a method's property number
   };
   struct Routine {
     uint16_t start = 0;  // [start, end) in the code space
@@ -46,6 +47,7 @@ struct SymbolFile {
     std::string kind;  // "action", "function", "method" or "handler"
     std::string name;  // a method's is "object.method"
     Position where;
+    int number = 0;  // its action number, or a handler's index
   };
   struct Line {
     uint16_t code_offset = 0;
@@ -61,9 +63,10 @@ struct SymbolFile {
   }
 
   std::vector<Name> names;
-  std::vector<Routine> routines;         // by start
-  std::map<uint16_t, Position> strings;  // by text offset
-  std::vector<Line> lines;               // by code offset
+  std::vector<Routine> routines;              // by start
+  std::map<uint16_t, Position> strings;       // by text offset
+  std::map<uint16_t, uint16_t> string_loads;  // code offset -> the string loaded there
+  std::vector<Line> lines;                    // by code offset
 
   // The name of an object, action (functions and methods included),
   // variable or property by its number, or empty.
