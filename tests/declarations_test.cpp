@@ -1,5 +1,6 @@
 // The global declarations and the symbol table behind them: adventure, word
-// lists, synonyms, constants, variables, properties and defaults.
+// lists, synonyms, constants, variables, properties and defaults. What they
+// print is in the cases of tests/cases/.
 #include <gtest/gtest.h>
 
 #include "support.h"
@@ -27,33 +28,6 @@ TEST(Symbols, PredefinedNames) {
   EXPECT_EQ(statistic(c.console, "variables"), 6);
 }
 
-TEST(Symbols, RedeclaringAVariableOrPropertyIsQuiet) {
-  Compiled c =
-      compile("(adventure a 1)\n(variable v v)\n(variable v)\n(property p p)\n(init v p)\n");
-  EXPECT_EQ(c.messages(), "[ compiling init code ]\n");
-  EXPECT_EQ(statistic(c.console, "variables"), 7);
-  EXPECT_EQ(c.code(), (std::vector<uint8_t>{6, 71, 129, 31}));
-}
-
-TEST(Symbols, NamesOfTheWrongKind) {
-  struct Case {
-    std::string statement;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"(variable t)", "Not a variable"}, {"(property nil)", "Not a property"},
-      {"(define (t))", "Not an action"},  {"(define t 5)", "Already defined"},
-      {"(object nil)", "Not an object"},  {"(action t)", "Not an action"},
-  };
-  for (const Case& k : cases) {
-    Compiled c = compile("(adventure a 1)\n" + k.statement + "\n");
-    EXPECT_NE(c.messages().find(">>> " + k.message + " <<<"), std::string::npos) << k.statement;
-    EXPECT_EQ(statistic(c.console, "errors"), 1) << k.statement;
-  }
-  // t keeps its value.
-  EXPECT_EQ(init_code("(variable t)", "(+ t 0)"), (std::vector<uint8_t>{4, 6, 128, 8}));
-}
-
 TEST(Symbols, ConstantOperands) {
   struct Case {
     std::string prelude;
@@ -75,26 +49,6 @@ TEST(Symbols, ConstantOperands) {
       v.insert(v.end(), {6, 128, 8});
       return v;
     }()) << k.prelude;
-}
-
-TEST(Symbols, ConstantDefinedFromAnUnknownNameMakesAnObject) {
-  Compiled c =
-      compile("(adventure a 1)\n(define lamp-weight lamp)\n(object lamp)\n(init lamp-weight)\n");
-  EXPECT_EQ(c.messages(), "[ object: lamp ]\n[ compiling init code ]\n");
-  EXPECT_EQ(c.file().object_count(), 1);
-  EXPECT_EQ(c.code(), (std::vector<uint8_t>{6, 129, 31}));
-}
-
-TEST(Symbols, DefineXAsXMakesTheObjectFirst) {
-  Compiled c = compile("(adventure a 1)\n(define x x)\n");
-  EXPECT_NE(c.messages().find(">>> Already defined <<<"), std::string::npos);
-  EXPECT_NE(c.messages().find(">>> Object x is undefined <<<"), std::string::npos);
-  EXPECT_EQ(statistic(c.console, "objects"), 1);
-}
-
-TEST(Symbols, BadConstantOperandIsZero) {
-  Compiled c = compile("(adventure a 1)\n(define c (\n(init c)\n");
-  EXPECT_NE(c.messages().find(">>> Expecting identifier, number or string <<<"), std::string::npos);
 }
 
 TEST(Symbols, ObjectAndActionLimits) {
@@ -126,10 +80,8 @@ TEST(Globals, Adventure) {
   EXPECT_EQ(c.file().field(header::kAdventureVersion), 3);
   Compiled later = compile("(adventure one 1)\n(adventure two 2)\n");
   EXPECT_EQ(later.file().adventure_name(), "two");
-  Compiled bad = compile("(adventure 5 x)\n");
-  EXPECT_EQ(bad.messages(), located("Expecting IDENTIFIER", 1, "(adventure 5 x)\n\n", 13) +
-                                located("Expecting NUMBER", 1, "(adventure 5 x)\n\n", 15));
-  EXPECT_EQ(bad.file().adventure_name(), "5");
+  // tests/cases/adventure-statement-errors.mlx has the messages.
+  EXPECT_EQ(compile("(adventure 5 x)\n").file().adventure_name(), "5");
 }
 
 TEST(Globals, WordListsAndSynonyms) {
@@ -146,12 +98,6 @@ TEST(Globals, WordListsAndSynonyms) {
   const uint8_t types[] = {WT_PREPOSITION, WT_PREPOSITION, WT_CONJUNCTION, WT_ARTICLE, WT_UNKNOWN};
   for (int w = 1; w <= 5; ++w)
     EXPECT_EQ(f.word_type(w), types[w - 1]) << w;
-}
-
-TEST(Globals, ListsEndedByOtherTokens) {
-  Compiled c = compile("(adventure a 1)\n(adjective red 5)\n");
-  EXPECT_EQ(c.messages(), located("Expecting )", 2, "(adjective red 5)\n\n", 17) +
-                              located("Expecting EOF", 2, "(adjective red 5)\n\n", 17));
 }
 
 // The required and optional flag bytes of an action compiled after `defaults`.
@@ -179,17 +125,6 @@ TEST(Globals, DefaultModes) {
   };
   for (const Case& k : cases)
     EXPECT_EQ(default_flags(k.defaults), std::make_pair(k.required, k.optional)) << k.defaults;
-}
-
-TEST(Globals, DefaultErrors) {
-  Compiled c = compile("(adventure a 1)\n(default (verb required))\n");
-  std::string line = "(default (verb required))\n\n";
-  EXPECT_EQ(c.messages(), located("Unknown default definition statement type", 2, line, 15) +
-                              located("Expecting )", 2, line, 24) +
-                              located("Expecting EOF", 2, line, 24));
-  Compiled m = compile("(adventure a 1)\n(default (actor maybe))\n");
-  EXPECT_NE(m.messages().find(">>> Expecting: REQUIRED, FORBIDDEN or OPTIONAL <<<"),
-            std::string::npos);
 }
 
 TEST(Globals, DefaultsReachOnlyLaterActions) {
