@@ -116,7 +116,10 @@ void Session::feed(std::string_view text) {
     output_.print("[The game has ended. Type \"undo\" to take back the last command.]\n");
     return;
   }
-  if (line.empty()) return;
+  // A line without words (blanks, commas, sentence marks) does nothing.
+  std::vector<std::string> words = split_words(line);
+  if (std::none_of(words.begin(), words.end(), [](const std::string& w) { return w != ","; }))
+    return;
   push_undo(line);
   begin_command(line);
   run();
