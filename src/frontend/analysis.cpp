@@ -4,6 +4,7 @@
 #include <climits>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "codegen/opcodes.h"
 #include "datafile/format.h"
@@ -588,11 +589,12 @@ void Analysis::report_warnings() {
                                 " properties, inherited ones included"));
   }
 
-  // Names never used.
-  auto used = [&](const std::string& name) {
-    return std::any_of(c_.uses.begin(), c_.uses.end(),
-                       [&](const RawUse& u) { return u.name == name; });
-  };
+  // Names never used: the uses' names gathered once, not searched again for
+  // every definition (that search was most of a large game's analysis).
+  std::unordered_set<std::string_view> used_names;
+  for (const RawUse& u : c_.uses)
+    used_names.insert(u.name);
+  auto used = [&](const std::string& name) { return used_names.count(name) > 0; };
   std::set<std::string> warned;
   for (const RawDefinition& d : c_.definitions) {
     if (!d.own || used(d.name) || !warned.insert(d.name).second) continue;

@@ -1,5 +1,6 @@
 #include "frontend/frontend.h"
 
+#include <charconv>
 #include <sstream>
 
 #include "driver/compilation.h"
@@ -30,11 +31,14 @@ std::optional<Statistics> parse_statistics(const std::string& console) {
     if (line.size() < 4 || line[0] != '[' || line.back() != ']') continue;
     const size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    try {
-      values.push_back(std::stoi(line.substr(colon + 1)));
-    } catch (...) {
-      continue;
-    }
+    // Progress lines ("[ object: lamp ]") hold no number: from_chars says
+    // so without the exception stoi throws, once per object and action.
+    std::string_view rest = std::string_view(line).substr(colon + 1);
+    while (!rest.empty() && rest.front() == ' ')
+      rest.remove_prefix(1);
+    int value = 0;
+    if (std::from_chars(rest.data(), rest.data() + rest.size(), value).ec != std::errc()) continue;
+    values.push_back(value);
   }
   if (values.size() < 11) return std::nullopt;
   const int* v = values.data() + values.size() - 11;
