@@ -118,6 +118,7 @@ struct Word {
 struct StringLiteral {
   Location where;       // from the opening quote to just past the closing one
   uint16_t offset = 0;  // its value: the position in the text area, in 4-byte units
+  uint16_t code = 0;    // where code loads it, when it is an expression; else 0
 };
 
 // Code offset -> the source position of the expression compiled there.

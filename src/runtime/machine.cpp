@@ -103,6 +103,7 @@ void Machine::start(uint16_t code) {
   pc_ = code;
   acc_ = 0;
   interrupted_.store(false, std::memory_order_relaxed);
+  if (tracer_) tracer_->entered(code, 1);
 }
 
 bool Machine::enter(uint32_t code, uint32_t return_pc, uint32_t count, uint32_t pc) {
@@ -112,6 +113,7 @@ bool Machine::enter(uint32_t code, uint32_t return_pc, uint32_t count, uint32_t 
   }
   frames_[depth_++] = Frame{return_pc, sp_ - count, sp_, count, tsp_, 0, uint16_t(code)};
   pc_ = code;
+  if (tracer_) tracer_->entered(uint16_t(code), depth_);
   return true;
 }
 

@@ -36,6 +36,15 @@ struct RuntimeError {
   std::string message;
 };
 
+// Told of every routine the machine enters, for a trace of a game's run.
+class Tracer {
+ public:
+  virtual ~Tracer() = default;
+  // `code` is where the routine starts; `depth` is 1 for a routine the turn
+  // cycle runs, 2 for one it calls, and so on.
+  virtual void entered(uint16_t code, uint32_t depth) = 0;
+};
+
 class Machine {
  public:
   // The machine's limits. Each is far above what a game written by hand
@@ -60,6 +69,8 @@ class Machine {
   // The command being carried out, read by match, print-noun and vowel;
   // null outside a command.
   void set_command(const Command* command) { command_ = command; }
+  // Null (the default) traces nothing and costs nothing per instruction.
+  void set_tracer(Tracer* tracer) { tracer_ = tracer; }
 
   // Starts a routine at a code offset with an empty stack; then run().
   void start(uint16_t code);
@@ -112,6 +123,7 @@ class Machine {
   const Game& game_;
   Output& output_;
   const Command* command_ = nullptr;
+  Tracer* tracer_ = nullptr;
   std::vector<uint8_t> state_;
   std::vector<int16_t> stack_;
   std::vector<int16_t> temps_;

@@ -167,6 +167,10 @@ TEST(Frontend, SymbolsGiveDefinitionsReferencesWordsStringsAndLines) {
   // The symbol file round-trips what the interpreter and the dump need.
   const std::optional<SymbolFile> sym = read_symbol_file(symbol_file_json(r));
   ASSERT_TRUE(sym);
+  EXPECT_TRUE(sym->describes(r.data_file));
+  std::vector<uint8_t> other = r.data_file;
+  other[600] ^= 1;
+  EXPECT_FALSE(sym->describes(other));
   EXPECT_EQ("lamp", sym->object_name(lamp->number));
   EXPECT_EQ("v", sym->variable_name(7));
   const SymbolFile::Routine* routine = sym->routine_at(shine->code_start);

@@ -145,6 +145,10 @@ TEST_F(MorlixrunCli, TheSymbolFileNamesTheRoutineAndLineOfARunTimeError) {
   ASSERT_EQ(build.status, 0) << build.out;
   EXPECT_EQ(run("bad.dat", "split\n").out,
             "[Run-time error in function half at bad.mlx:3, code offset 6: division by zero]\n");
+  EXPECT_EQ(run("--trace bad.dat", "split\n").out,
+            "[trace] action split at bad.mlx:4, code offset 8\n"
+            "[trace]   function half at bad.mlx:2, code offset 1\n"
+            "[Run-time error in function half at bad.mlx:3, code offset 6: division by zero]\n");
   // A symbol file older than its data file is of another build: not used.
   fs::last_write_time(dir_ / "bad.sym",
                       fs::last_write_time(dir_ / "bad.dat") - std::chrono::hours(1));

@@ -143,6 +143,39 @@ TEST(Machine, RunawayCodeIsStopped) {
       << deep.opening;
   Play wide("(adventure a 1) (define (down n) (+ 1 (down n))) (init (down 0))");
   EXPECT_NE(wide.opening.find("calls nested more than 1000 deep"), std::string::npos);
+  // Ten values pushed per call fill the value stack before the call depth.
+  Play heavy(
+      "(adventure a 1) (define (down n) (+ 1 (+ 1 (+ 1 (+ 1 (+ 1 (+ 1 (+ 1 (+ 1 (+ 1 (+ 1"
+      " (down n)))))))))))) (init (down 0))");
+  EXPECT_NE(heavy.opening.find("the value stack overflowed (8192 values)"), std::string::npos)
+      << heavy.opening;
+}
+
+TEST(Machine, VariablesInEveryEncoding) {
+  // Variables 1 to 31 use the short forms, up to 255 the byte forms, and
+  // from 256 the word forms.
+  std::string source = "(adventure a 1) (variable";
+  for (int i = 7; i <= 300; ++i)
+    source += " v" + std::to_string(i);
+  source +=
+      ")\n(init (setq v20 1) (setq v200 2) (setq v300 3)"
+      " (print-number (+ v20 (* 10 (+ v200 (* 10 v300))))))";
+  Play play(source);
+  EXPECT_EQ(play.opening, "321");
+  EXPECT_EQ(play.session->variable(300), 3);
+}
+
+TEST(Machine, NounsOutsideACommandAreTheDictionarysSpelling) {
+  Play play(R"mlx((adventure a 1)
+(object thing)
+(thing lamp (noun lantern lamp))
+(thing apple (noun apple))
+(object nameless)
+(init (print-noun lamp) (print " ") (print-number (vowel apple)) (print " ")
+      (print-number (vowel lamp)) (print " [") (print-noun nameless) (print "] ")
+      (print-number (class lamp)) (print-number (class thing)) (print-number (class 999)))
+)mlx");
+  EXPECT_EQ(play.opening, "lanter -1 0 [] 100");
 }
 
 TEST(Machine, RandIsReproducibleWithASeedAndInRange) {
