@@ -589,12 +589,11 @@ void Analysis::report_warnings() {
                                 " properties, inherited ones included"));
   }
 
-  // Names never used: the uses' names gathered once, not searched again for
-  // every definition (that search was most of a large game's analysis).
-  std::unordered_set<std::string_view> used_names;
+  // Names never used: one look-up each, not a walk through every use.
+  std::unordered_set<std::string_view> use_names;
   for (const RawUse& u : c_.uses)
-    used_names.insert(u.name);
-  auto used = [&](const std::string& name) { return used_names.count(name) > 0; };
+    use_names.insert(u.name);
+  auto used = [&](const std::string& name) { return use_names.count(name) > 0; };
   std::set<std::string> warned;
   for (const RawDefinition& d : c_.definitions) {
     if (!d.own || used(d.name) || !warned.insert(d.name).second) continue;

@@ -23,7 +23,10 @@ const std::vector<WarningInfo> kWarnings = {
     {"untyped-word", "a word of the vocabulary that was given no type"},
 };
 
-// The eleven "[ label: N ]" lines that end the console output.
+// The eleven "[ label: N ]" lines that end the console output. Progress
+// lines ("[ object: lamp ]") hold no number and are passed over without an
+// exception: a compile prints one for every object and routine, and
+// exceptions are slow, in WebAssembly most of all.
 std::optional<Statistics> parse_statistics(const std::string& console) {
   std::vector<int> values;
   std::istringstream in(console);
@@ -31,13 +34,13 @@ std::optional<Statistics> parse_statistics(const std::string& console) {
     if (line.size() < 4 || line[0] != '[' || line.back() != ']') continue;
     const size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    // Progress lines ("[ object: lamp ]") hold no number: from_chars says
-    // so without the exception stoi throws, once per object and action.
-    std::string_view rest = std::string_view(line).substr(colon + 1);
-    while (!rest.empty() && rest.front() == ' ')
-      rest.remove_prefix(1);
+    const char* first = line.data() + colon + 1;
+    const char* last = line.data() + line.size() - 1;  // the closing bracket
+    while (first < last && *first == ' ')
+      ++first;
     int value = 0;
-    if (std::from_chars(rest.data(), rest.data() + rest.size(), value).ec != std::errc()) continue;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end == first) continue;
     values.push_back(value);
   }
   if (values.size() < 11) return std::nullopt;
@@ -125,7 +128,7 @@ Result compile(const Options& options, FileSystem& files) {
     if (d.severity == Severity::kWarning) ++result.warning_count;
     result.diagnostics.push_back(std::move(d));
   }
-  result.symbols = collect_symbols(collector, data);
+  if (options.symbols) result.symbols = collect_symbols(collector, data);
   return result;
 }
 
