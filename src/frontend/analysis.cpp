@@ -4,6 +4,7 @@
 #include <climits>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "codegen/opcodes.h"
 #include "datafile/format.h"
@@ -588,11 +589,11 @@ void Analysis::report_warnings() {
                                 " properties, inherited ones included"));
   }
 
-  // Names never used.
-  auto used = [&](const std::string& name) {
-    return std::any_of(c_.uses.begin(), c_.uses.end(),
-                       [&](const RawUse& u) { return u.name == name; });
-  };
+  // Names never used: one look-up each, not a walk through every use.
+  std::unordered_set<std::string_view> use_names;
+  for (const RawUse& u : c_.uses)
+    use_names.insert(u.name);
+  auto used = [&](const std::string& name) { return use_names.count(name) > 0; };
   std::set<std::string> warned;
   for (const RawDefinition& d : c_.definitions) {
     if (!d.own || used(d.name) || !warned.insert(d.name).second) continue;

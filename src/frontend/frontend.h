@@ -175,6 +175,10 @@ struct Options {
   std::vector<std::string> include_dirs;
   std::set<std::string> disabled_warnings;  // names from all_warnings()
   bool warnings_are_errors = false;
+  // Whether to collect the symbols (Result::symbols); a caller that shows
+  // only diagnostics, as the playground does on every keystroke, saves the
+  // time.
+  bool symbols = true;
 };
 
 struct Result {

@@ -75,7 +75,7 @@ bool Machine::get_property(int object, int property, int16_t& value) const {
 }
 
 long Machine::find_method(int object, int message, bool above) const {
-  if (message < 1) return 0;
+  if (message < 1) return -1;
   size_t steps = game_.objects.size() + 1;
   int o = object;
   if (above) {
@@ -84,16 +84,31 @@ long Machine::find_method(int object, int message, bool above) const {
   }
   for (; o != 0 && steps-- > 0;) {
     const GameObject* g = game_.object(o);
-    if (!g) return 0;
+    if (!g) return -1;
     for (uint32_t i = 0; i < g->property_count; ++i) {
       uint32_t at = g->state_at + object_record::kPairs + object_record::kPairSize * i;
       uint16_t word = get_le16(&state_[at]);
-      if ((word & CLASS_PROPERTY_BIT) && (word & 0x7FFF) == message)
-        return int16_t(get_le16(&state_[at + 2]));
+      if ((word & CLASS_PROPERTY_BIT) && (word & 0x7FFF) == message) return long(at + 2);
     }
     o = g->class_number;
   }
-  return 0;
+  return -1;
+}
+
+long Machine::lookup(Lookup kind, int object, int property) {
+  // Which pair a lookup finds depends only on the property words and the
+  // class fields, which no code changes and a restored game keeps: a
+  // result once found holds for the whole session.
+  uint64_t key = (uint64_t(kind) << 32) | (uint32_t(uint16_t(object)) << 16) | uint16_t(property);
+  LookupEntry& e = lookups_[(uint32_t(uint16_t(object)) * 40503u ^
+                             uint32_t(uint16_t(property)) * 2654435761u ^ uint32_t(kind)) %
+                            kLookupEntries];
+  if (e.key == key) return e.at;
+  long at = kind == Lookup::kGet   ? find_property(object, property, false)
+            : kind == Lookup::kSet ? find_property(object, property, true)
+                                   : find_method(object, property, kind == Lookup::kSuper);
+  e = {key, at};
+  return at;
 }
 
 void Machine::start(uint16_t code) {
@@ -210,11 +225,11 @@ Stop Machine::run(uint64_t& budget) {
   } while (0)
 
   // Threaded dispatch: every handler ends by jumping straight to the next
-  // one through this table (GNU C's labels as values), which predicts far
-  // better than one shared switch. Bytes that are no instruction go to
-  // op_none.
+  // one through this table (GNU C's labels as values), which the branch
+  // predictor follows far better than the one shared jump of a switch.
   // Filled on every run(), which costs less than a turn's first few
-  // instructions and keeps the table in step with MORLIX_OPCODES.
+  // instructions and keeps the table in step with MORLIX_OPCODES; bytes
+  // that are no instruction go to op_none.
   const void* table[256];
   for (const void*& t : table)
     t = &&op_none;
@@ -229,6 +244,7 @@ Stop Machine::run(uint64_t& budget) {
     table[b] = &&op_small;
   for (int b = LOAD_SMALL_NEGATIVE + 1; b < 256; ++b)
     table[b] = &&op_small_negative;
+
     // Counts an instruction against the slice, then runs the next one. No
     // bounds test here: every jump target is tested, and the zero padding
     // after the code stops a routine that runs off its end at opcode 0, at
@@ -392,7 +408,7 @@ refill:
         acc = 0;
         FAIL(format("getp of %d, which is no object", object));
       }
-      long at = find_property(object, acc, false);
+      long at = lookup(Lookup::kGet, object, acc);
       acc = at < 0 ? 0 : int16_t(get_le16(state + at));
       ++pc;
       NEXT;
@@ -402,7 +418,7 @@ refill:
       int property = POP();
       int object = POP();
       if (!game_.object(object)) FAIL(format("setp of %d, which is no object", object));
-      long at = find_property(object, property, true);
+      long at = lookup(Lookup::kSet, object, property);
       if (at < 0) FAIL(format("setp: object %d has no property %d", object, property));
       put_le16(state + at, uint16_t(acc));
       ++pc;
@@ -508,7 +524,10 @@ refill:
         FAIL(format("send to %d, which is no object", object));
       if (class_slot != 0 && !game_.object(class_slot))
         FAIL(format("send-super from %d, which is no object", class_slot));
-      int method = object == 0 ? 0 : int(find_method(start, message, class_slot != 0));
+      long method_at =
+          object == 0 ? -1
+                      : lookup(class_slot != 0 ? Lookup::kSuper : Lookup::kMethod, start, message);
+      int method = method_at < 0 ? 0 : int16_t(get_le16(state + method_at));
       if (method == 0) {  // an object that does not answer a message gives nil
         sp -= n;
         acc = 0;

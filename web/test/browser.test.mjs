@@ -58,7 +58,8 @@ async function compiled(action, { navigation = false } = {}) {
   return page.evaluate(() => {
     const r = window.playground.result;
     return {
-      errors: r.diagnostics.filter((d) => d.severity !== "info").length,
+      errors: r.errorCount,
+      messages: r.diagnostics.map((d) => d.message),
       fatal: r.fatal,
       compileMs: r.compileMs,
       bytes: r.data.length,
@@ -117,9 +118,9 @@ test("a mistake typed in is reported and underlined at its line, and undoing it 
   const broken = await compiled(() => page.keyboard.type("(frob 1)"));
   assert.ok(broken.errors >= 1);
   const listed = await problems();
-  assert.ok(listed.some((p) => p.startsWith(`lighthouse.mlx:${line}:2`) && p.includes("Unknown statement type")), listed.join("\n"));
+  assert.ok(listed.some((p) => p.startsWith(`lighthouse.mlx:${line}:2`) && p.includes('unknown statement "frob"')), listed.join("\n"));
   assert.ok((await underlined()).includes("frob"));
-  assert.match(await status(), /errors? · compiled/);
+  assert.match(await status(), /^1 error · compiled in/);
   // The error count shows on the file's tab.
   assert.ok(Number(await page.$eval("#tabs .tab.active .badge", (b) => b.textContent)) >= 1);
   // A click on the report selects the token in the editor.
@@ -148,17 +149,20 @@ test("a mistake typed in is reported and underlined at its line, and undoing it 
 test("an include file is a tab: missing, created, reported in its own tab", async () => {
   await cursorToLine(await emptyLine());
   const missing = await compiled(() => page.keyboard.type("@rooms.mlx\n"));
-  assert.equal(missing.fatal, "Can't open include file: rooms.mlx");
+  assert.equal(missing.fatal, true);
+  assert.match(missing.messages[0], /^cannot find include file "rooms.mlx"/);
   assert.equal(await page.$eval("#download", (b) => b.disabled), true);
   assert.deepEqual(await underlined(), ["@rooms.mlx"]);
-  const created = await compiled(() => page.click("#problems-list li.fatal button"));
-  assert.equal(created.fatal, null);
+  const created = await compiled(() => page.click("#problems-list li button"));
+  assert.equal(created.fatal, false);
   assert.deepEqual(await tabs(), ["lighthouse.mlx", "rooms.mlx"]);
   // The new file is open; a mistake in it is reported in it.
   await cursorToLine(1);
   await compiled(() => page.keyboard.type("(object cellar)\n(define (f) (setq 9 1))\n"));
   const listed = await problems();
-  assert.ok(listed.some((p) => p.startsWith("rooms.mlx:2:") && p.includes("Expecting IDENTIFIER")), listed.join("\n"));
+  assert.ok(listed.some((p) => p.startsWith("rooms.mlx:2:19") && p.includes("expected a name, found 9")), listed.join("\n"));
+  // Warnings are listed with their names.
+  assert.ok(listed.some((p) => p.includes("warning") && p.includes("[-Wunused-function]")), listed.join("\n"));
   assert.deepEqual(await underlined(), ["9"]);
   // The main file's tab shows no error of the include's.
   await page.click('#tabs .tab[data-file="lighthouse.mlx"]');
@@ -235,17 +239,21 @@ test(`the largest game the format allows is compiled within ${LARGEST_LIMIT_MS} 
   assert.ok(opened.bytes > 60000, `${opened.bytes} bytes`);
   // Each change types a character into the first line (a comment) or takes
   // it back; the time runs from the change to the compilation's results on
-  // the page. The machine may be busy with other work: a batch whose median
+  // the page (data file, statistics, console), and on to the diagnostics. The machine may be busy with other work: a batch whose median
   // is over the limit is measured again, at most three batches in all.
   const batch = () => page.evaluate(async (rounds) => {
     const view = window.playground.view;
     const result = [];
     for (let i = 0; i < rounds; i++) {
       const done = new Promise((resolve) => document.addEventListener("morlix-compiled", resolve, { once: true }));
+      const checked = new Promise((resolve) => document.addEventListener("morlix-checked", resolve, { once: true }));
       const start = performance.now();
       view.dispatch({ changes: i % 2 ? { from: 1, to: 2 } : { from: 1, insert: " " } });
       await done;
-      result.push({ total: performance.now() - start, compile: window.playground.result.compileMs });
+      const total = performance.now() - start;
+      await checked;
+      const { compileMs, analyseMs } = window.playground.result;
+      result.push({ total, checked: performance.now() - start, compile: compileMs, analyse: analyseMs });
       await new Promise((r) => setTimeout(r, 20));
     }
     return result;
@@ -256,19 +264,22 @@ test(`the largest game the format allows is compiled within ${LARGEST_LIMIT_MS} 
     const times = await batch();
     const totals = times.map((t) => t.total);
     best = Math.min(best, median(totals));
-    console.log(`largest game (${source.length} bytes), batch ${round}: change to results median ` +
-      `${median(totals).toFixed(1)} ms, fastest ${Math.min(...totals).toFixed(1)} ms, slowest ` +
-      `${Math.max(...totals).toFixed(1)} ms; the compiler alone median ${median(times.map((t) => t.compile)).toFixed(1)} ms`);
+    const m = (key) => median(times.map((t) => t[key])).toFixed(1);
+    console.log(`largest game (${source.length} bytes), batch ${round}: change to compiled results median ` +
+      `${median(totals).toFixed(1)} ms (fastest ${Math.min(...totals).toFixed(1)}, slowest ` +
+      `${Math.max(...totals).toFixed(1)}; the compiler alone ${m("compile")} ms); change to diagnostics ` +
+      `median ${m("checked")} ms (the analysis alone ${m("analyse")} ms)`);
   }
   assert.ok(best <= LARGEST_LIMIT_MS, `median ${best.toFixed(1)} ms`);
 });
 
 test("a compilation that runs too long is stopped, and the editor stays usable", async () => {
-  // A hundred and fifty thousand constants (3 MB) take the compiler about
-  // 50 ms here, the example about 5 ms: the limit is set between them.
+  // A hundred and fifty thousand constants (3 MB) take about 50 ms to
+  // compile here and several hundred to analyse; a small game, a few
+  // milliseconds: the limit is set between them.
   const slow = "(adventure slow 1)\n" + Array.from({ length: 1500 }, (_, i) =>
     Array.from({ length: 100 }, (_, j) => `(define c${i}x${j} ${j})`).join(" ")).join("\n") + "\n";
-  await page.goto(server.url + "?limit=20", { waitUntil: "load" });
+  await page.goto(server.url + "?limit=150", { waitUntil: "load" });
   // Whatever the page opened with is compiled (or stopped) first.
   await page.waitForFunction(() => window.playground && !window.playground.compiling);
   const stops = await page.evaluate(() => window.playground.stops || 0);
@@ -278,8 +289,8 @@ test("a compilation that runs too long is stopped, and the editor stays usable",
   // The page answers at once, and a new worker compiles the next change.
   const again = await compiled(() => page.evaluate(() => window.playground.openProject({
     main: "small.mlx", files: [{ name: "small.mlx", text: "(adventure small 1)\n(frob)\n" }] })));
-  assert.equal(again.errors, 2);
-  assert.match(await status(), /2 errors/);
+  assert.equal(again.errors, 1);
+  assert.match(await status(), /^1 error/);
 });
 
 // ---- playing ----------------------------------------------------------------
