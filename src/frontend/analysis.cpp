@@ -125,6 +125,18 @@ class Analysis {
   std::string head_of(int open) const;
 
   void check_structure();
+  // A mistake found in the structure, reported when the compiler's errors
+  // confirm it (one about the token `confirm` or a later one; by default
+  // the `sync` token): the compiler's errors about tokens from `sync` on
+  // follow from it.
+  void structural(int order, Diagnostic d, int sync, int confirm = -1);
+  // The end of the input: the first of the EOF tokens (the compiler may ask
+  // for a token there again and again).
+  int end_token() const {
+    for (size_t i = 0; i < c_.tokens.size(); ++i)
+      if (c_.tokens[i].kind == TOKEN_EOF) return static_cast<int>(i);
+    return static_cast<int>(c_.tokens.size());
+  }
   void report_unclosed(int statement_open, int next);
   void report_compiler_errors();
   bool rewrite(const RawError& e, Diagnostic& d);
@@ -187,6 +199,16 @@ std::string Analysis::head_of(int open) const {
   return "'('";
 }
 
+void Analysis::structural(int order, Diagnostic d, int sync, int confirm) {
+  if (confirm < 0) confirm = sync;
+  const bool confirmed = std::any_of(c_.errors.begin(), c_.errors.end(), [&](const RawError& e) {
+    return e.located && e.token >= confirm;
+  });
+  if (!confirmed) return;
+  add(order, std::move(d));
+  sync_ = std::min(sync_, sync);
+}
+
 // Parentheses and strings, from the tokens the compiler read. A statement
 // begins with "(" in the first column, so a "(" there while another
 // statement is still open shows a missing ")", and a statement closed while
@@ -215,9 +237,7 @@ void Analysis::check_structure() {
         break;
       case TOKEN_CLOSE: {
         if (open.empty()) {
-          Diagnostic d = error(i, "unexpected ')': there is no '(' for it to close");
-          add(i, std::move(d));
-          sync_ = std::min(sync_, i);
+          structural(i, error(i, "unexpected ')': there is no '(' for it to close"), i);
           skipping = true;
           break;
         }
@@ -235,15 +255,13 @@ void Analysis::check_structure() {
                          std::to_string(c_.tokens[statement].line) + ", but more of it follows");
         d.notes.push_back(
             note(i + 1, "this is outside any statement; is there one ')' too many before it?"));
-        add(i, std::move(d));
-        sync_ = std::min(sync_, i + 1);
+        structural(i, std::move(d), i + 1);
         skipping = true;
         break;
       }
       case TOKEN_STRING:
         if (!t.terminated) {
-          add(i, error(i, "unterminated string: this '\"' is never closed"));
-          sync_ = std::min(sync_, i + 1);
+          structural(i, error(i, "unterminated string: this '\"' is never closed"), i + 1, i);
           for (int j = i + 1; j < n; ++j)
             statement_[j] = statement_[i];
           return;
@@ -251,6 +269,7 @@ void Analysis::check_structure() {
         break;
       case TOKEN_EOF:
         if (!open.empty()) report_unclosed(open.front(), i);
+        open.clear();
         break;
       default:
         break;
@@ -288,8 +307,11 @@ void Analysis::report_unclosed(int statement_open, int next) {
                           ? note(next, "the input ends here, inside it")
                           : note(next, "the next statement begins here, inside it"));
   }
-  add(culprit >= 0 ? culprit : statement_open, std::move(d));
-  sync_ = std::min(sync_, culprit >= 0 ? witness : next);
+  // Only a ")" missing for good leaves the compiler at the end of the input
+  // still inside a form; a "(" in the first column of a statement that is
+  // closed later is the author's layout, not a mistake.
+  structural(culprit >= 0 ? culprit : statement_open, std::move(d), culprit >= 0 ? witness : next,
+             end_token());
 }
 
 int Analysis::first_definition(const std::string& name) const {

@@ -202,6 +202,20 @@ TEST(Frontend, DiagnosticsCarryRangesAndNotesWithTheirOwnPositions) {
   EXPECT_EQ(1, r.exit_status());
 }
 
+// The structure is checked to explain the compiler's errors, never to find
+// fault with a source the compiler reads without one: a body written from
+// the first column and an indented statement are layout.
+TEST(Frontend, UnusualLayoutIsNoMistake) {
+  const Result r = compile_files({{"game.mlx",
+                                   "(adventure a 1)\n"
+                                   "(define (f)\n"
+                                   "(print \"x\"))\n"
+                                   "  (object b (noun b))\n"
+                                   "(init (f))\n"}});
+  EXPECT_EQ(0, r.exit_status());
+  EXPECT_TRUE(r.diagnostics.empty()) << render_diagnostic(r.diagnostics[0], r.sources, false);
+}
+
 TEST(Frontend, WarningsCanBeTurnedOffOrMadeErrors) {
   const std::map<std::string, std::string> files = {
       {"game.mlx", "(adventure a 1)\n(define (unused) 1)\n"}};

@@ -2,6 +2,10 @@
 // and the run-time errors that stop impossible operations.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "play.h"
 
 namespace morlix::runtime::test {
@@ -149,6 +153,30 @@ TEST(Machine, RunawayCodeIsStopped) {
       " (down n)))))))))))) (init (down 0))");
   EXPECT_NE(heavy.opening.find("the value stack overflowed (8192 values)"), std::string::npos)
       << heavy.opening;
+}
+
+TEST(Machine, AnInterruptStopsARunawayTurnAndTheGameGoesOn) {
+  SessionOptions o = Play::default_options();
+  o.instruction_budget = uint64_t(1) << 62;
+  Play play(R"mlx((adventure a 1)
+(action spin (verb spin) (code (while t 1)))
+(action hello (verb hello) (code (print "hello")))
+)mlx",
+            o);
+  // Asked again and again: a request that comes before the turn starts
+  // is dropped with the turn before it.
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      play.session->interrupt();
+    }
+  });
+  std::string out = play("spin");
+  done = true;
+  stopper.join();
+  EXPECT_NE(out.find(": interrupted]"), std::string::npos) << out;
+  EXPECT_EQ(play("hello"), "hello");
 }
 
 TEST(Machine, VariablesInEveryEncoding) {
