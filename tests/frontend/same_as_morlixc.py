@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""`morlix build` against `morlixc` over the model's generated programs: for
+"""`morlix build` against `morlixc` over the fuzzer's generated programs: for
 every source morlixc compiles without an error, morlix build succeeds and
 writes the same data file, byte for byte; for every source with an error (or
 a fatal one), morlix build fails and writes nothing.
 
-usage: same_as_morlixc.py MORLIXC MORLIX COUNT
+usage: same_as_morlixc.py MORLIXC MORLIX COUNT GENERATOR
+
+GENERATOR is morlix_generate_programs (tests/model/programs.py).
 """
 
 import os
@@ -15,15 +17,15 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
-import gen_programs  # noqa: E402
+from programs import generated  # noqa: E402
 
 
 def main():
     morlixc, morlix, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
     failures, clean, faulty = [], 0, 0
-    for seed in range(count):
-        files, argv = gen_programs.generate(seed)
-        if not argv or any(os.sep in name for name in files):
+    for seed, files in enumerate(generated(sys.argv[4], 0, count)):
+        argv = ["game"]
+        if any(os.sep in name for name in files):
             continue
         tmp = tempfile.mkdtemp(prefix="morlix_same_")
         try:

@@ -20,7 +20,6 @@ printed whole. A summary groups the mismatching seeds at the end.
 """
 
 import argparse
-import json
 import multiprocessing
 import os
 import re
@@ -32,6 +31,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import corner_cases  # noqa: E402
+from programs import generated  # noqa: E402
 from datafile_header import field_at, regions, unscramble  # noqa: E402
 import morlix_model  # noqa: E402
 
@@ -75,15 +75,6 @@ def console_diff(want, got):
     lines.append("    binary: %r" % g)
     # numbers are blanked in the signature, so that one cause groups together
     return lines, (re.sub(rb"\d+", b"#", w[:60]), re.sub(rb"\d+", b"#", g[:60]))
-
-
-def generated(generator, first, count, clean=False):
-    """The generator's programs for seeds first..first+count-1: each a map of
-    file names to contents."""
-    out = subprocess.run([generator, str(first), str(count)] + (["--clean"] if clean else []),
-                         check=True, capture_output=True, text=True).stdout
-    return [{name: text.encode("latin-1") for name, text in json.loads(line).items()}
-            for line in out.splitlines()]
 
 
 # A token of the language, or the blanks and comments between tokens.
