@@ -8,20 +8,23 @@
 namespace morlix::test {
 namespace {
 
-// The code of `(init EXPR)` after `prelude`, without the body's PUSH and
-// RETURN: the cheapest way to see what a name compiles to.
-std::vector<uint8_t> init_code(const std::string& prelude, const std::string& expr) {
-  Compiled c = compile("(adventure a 1)\n" + prelude + "\n(init " + expr + ")\n");
-  DataFile f = c.file();
-  std::vector<uint8_t> code = f.code();
-  uint16_t start = f.field(header::kInitCode);
-  return {code.begin() + start + 1, code.end() - 1};
+// The code of `(init EXPR)` after `prelude` as disassembly text, without the
+// body's PUSH and RETURN: the cheapest way to see what a name compiles to.
+// The preludes declare no routine, so the handler is the whole code space.
+std::string init_code(const std::string& prelude, const std::string& expr) {
+  const std::string text =
+      compile("(adventure a 1)\n" + prelude + "\n(init " + expr + ")\n").code_text();
+  const std::string push = "PUSH; ", ret = "; RETURN";
+  EXPECT_EQ(text.substr(0, push.size()), push);
+  EXPECT_EQ(text.substr(text.size() - ret.size()), ret);
+  return text.substr(push.size(), text.size() - push.size() - ret.size());
 }
 
 TEST(Symbols, PredefinedNames) {
   EXPECT_EQ(init_code("", "$actor $action $dobject $ndobjects $iobject $ocount"),
-            (std::vector<uint8_t>{65, 66, 67, 68, 69, 70}));
-  EXPECT_EQ(init_code("(variable score)", "score"), (std::vector<uint8_t>{71}));
+            "LOAD_VARIABLE_SHORT 1; LOAD_VARIABLE_SHORT 2; LOAD_VARIABLE_SHORT 3; "
+            "LOAD_VARIABLE_SHORT 4; LOAD_VARIABLE_SHORT 5; LOAD_VARIABLE_SHORT 6");
+  EXPECT_EQ(init_code("(variable score)", "score"), "LOAD_VARIABLE_SHORT 7");
   Compiled c = compile("(adventure a 1)\n");
   EXPECT_EQ(c.file().words(), (std::vector<std::pair<std::string, uint16_t>>{{"to", 1}}));
   EXPECT_EQ(c.file().word_type(1), WT_PREPOSITION);
@@ -31,24 +34,21 @@ TEST(Symbols, PredefinedNames) {
 TEST(Symbols, ConstantOperands) {
   struct Case {
     std::string prelude;
-    std::vector<uint8_t> code_of_c;
+    std::string code_of_c;
   };
   const Case cases[] = {
-      {"(define c 10)", {138}},
-      {"(define c -300)", {19, 0xD4, 0xFE}},
-      {"(define weight 10 c weight)", {138}},
-      {"(variable v) (define c v)", {135}},  // a variable's number, not its contents
-      {"(property p q) (define c q)", {130}},
-      {"(define c \"str\")", {128}},
-      {"(define c lamp)", {129}},  // a new object
-      {"(define c t)", {193}},
+      {"(define c 10)", "LOAD_SMALL 10"},
+      {"(define c -300)", "LOAD_LITERAL -300"},
+      {"(define weight 10 c weight)", "LOAD_SMALL 10"},
+      {"(variable v) (define c v)", "LOAD_SMALL 7"},  // a variable's number, not its contents
+      {"(property p q) (define c q)", "LOAD_SMALL 2"},
+      {"(define c \"str\")", "LOAD_SMALL 0"},
+      {"(define c lamp)", "LOAD_SMALL 1"},  // a new object
+      {"(define c t)", "LOAD_SMALL_NEGATIVE -1"},
   };
   for (const Case& k : cases)
-    EXPECT_EQ(init_code(k.prelude, "(+ c 0)"), [&] {
-      std::vector<uint8_t> v = k.code_of_c;
-      v.insert(v.end(), {6, 128, 8});
-      return v;
-    }()) << k.prelude;
+    EXPECT_EQ(init_code(k.prelude, "(+ c 0)"), k.code_of_c + "; PUSH; LOAD_SMALL 0; ADD")
+        << k.prelude;
 }
 
 TEST(Symbols, ObjectAndActionLimits) {
@@ -58,10 +58,9 @@ TEST(Symbols, ObjectAndActionLimits) {
   Compiled c = compile(many_objects + ")\n");
   EXPECT_EQ(statistic(c.console, "objects"), 500);
   EXPECT_NE(c.messages().find(">>> too many objects <<<"), std::string::npos);
-  std::vector<uint8_t> code = c.code();
   // The 501st name loads 500, the number in hand.
-  EXPECT_EQ(std::vector<uint8_t>(code.end() - 4, code.end()),
-            (std::vector<uint8_t>{19, 0xF4, 1, 31}));
+  const std::string text = c.code_text();
+  EXPECT_EQ(text.substr(text.rfind("; LOAD_LITERAL")), "; LOAD_LITERAL 500; RETURN");
 
   std::string many_actions = "(adventure a 1)\n";
   for (int i = 1; i <= 201; ++i)
@@ -71,7 +70,7 @@ TEST(Symbols, ObjectAndActionLimits) {
   EXPECT_NE(d.messages().find(">>> too many actions <<<"), std::string::npos);
   // Nothing is filed for the 201st: action 200 keeps its own record.
   DataFile f = d.file();
-  EXPECT_EQ(f.action_record(200), f.action_record(199) + 8);
+  EXPECT_EQ(f.action_record(200), f.action_record(199) + action_record::kSize);
 }
 
 TEST(Globals, Adventure) {

@@ -138,7 +138,8 @@ TEST(Hostile, TextPastTheLastNumberedUnit) {
     EXPECT_EQ(reports, strings > 65535 ? 1u : 0u) << strings;
     EXPECT_EQ(statistic(c.console, "errors"), strings > 65535 ? 1 : 0);
     DataFile f = c.file();
-    EXPECT_EQ(f.data_word(f.object_record(1) + 10u), (strings - 1) & 0xFFFF) << strings;
+    EXPECT_EQ(static_cast<uint16_t>(f.object(1).properties.at(0).value), (strings - 1) & 0xFFFF)
+        << strings;
     EXPECT_EQ(statistic(c.console, "text"), (strings + 127) / 128 * 512) << strings;
   }
 }
@@ -458,7 +459,7 @@ TEST(Hostile, PropertiesPastFiftyByInheritance) {
         << extra;
     EXPECT_EQ(statistic(c.console, "errors"), 0) << extra;
     DataFile f = c.file();
-    EXPECT_EQ(f.data_word(f.object_record(2) + 6u), 50u) << extra;
+    EXPECT_EQ(f.object(2).properties.size(), object_record::kMaxProperties) << extra;
   }
 }
 

@@ -158,6 +158,7 @@ class Analysis {
                                 // mistake already reported
   std::vector<Entry> entries_;
   std::set<std::string> clashed_;  // names a clash was reported for
+  int relocated_ = -1;             // the token an error found at the end was placed at
 };
 
 Location Analysis::at(int token) const {
@@ -356,8 +357,11 @@ void Analysis::report_clash(const RawError& e, std::string_view wanted, Diagnost
   const bool use_first = use >= 0 && (def < 0 || c_.uses[use].token < c_.definitions[def].token);
   if (def >= 0 && !use_first) {
     const RawDefinition& first = c_.definitions[def];
-    d.message = quoted(name) + " is already " + with_article(name_kind_text(first.kind)) +
-                ", so it cannot be " + with_article(wanted);
+    if (name_kind_text(first.kind) == wanted)
+      d.message = std::string(wanted) + " " + quoted(name) + " is defined twice";
+    else
+      d.message = quoted(name) + " is already " + with_article(name_kind_text(first.kind)) +
+                  ", so it cannot be " + with_article(wanted);
     d.notes.push_back(note(first.token, quoted(name) + " is defined here"));
   } else if (use >= 0) {
     const RawUse& u = c_.uses[use];
@@ -378,6 +382,7 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
   }
   const int token = c_.uses[use].token;
   d.where = at(token);
+  relocated_ = token;
   const bool call = c_.uses[use].context == UseContext::kExpression && token > 0 &&
                     c_.tokens[token - 1].kind == TOKEN_OPEN;
   if (call) {
@@ -389,6 +394,17 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
     return;
   }
   d.message = "undefined object " + quoted(name) + ": it is used here but never defined";
+  // Where a property is wanted (getp, setp, the message of a send), the name
+  // was probably meant as one.
+  auto word_at = [&](int i) {
+    return i >= 0 && c_.tokens[i].kind == TOKEN_IDENTIFIER ? c_.tokens[i].text : std::string();
+  };
+  const std::string head = word_at(token - 2);
+  if (token >= 3 && c_.tokens[token - 3].kind == TOKEN_OPEN &&
+      (head == "getp" || head == "setp" || head == "send")) {
+    d.message += "; if it is a property, declare it first: (property " + name + ")";
+    return;
+  }
   std::vector<std::string> names = known_names();
   if (std::string s = suggest(name, names); !s.empty())
     d.message += "; did you mean " + quoted(s) + "?";
@@ -414,6 +430,16 @@ bool Analysis::rewrite(const RawError& e, Diagnostic& d) {
       if (def.kind == NameKind::kObject && def.own && def.token < e.token)
         choices.push_back(def.name);
     unknown("statement", choices);
+    // A clause written as a statement of its own: it belongs inside one.
+    auto is_one_of = [&](const std::vector<std::string>& list) {
+      return identifier && std::find(list.begin(), list.end(), word) != list.end();
+    };
+    if (is_one_of(kObjectClauses) && !d.message.ends_with("?"))
+      d.message +=
+          "; (" + word + " ...) is a clause of an object: (object NAME (" + word + " ...))";
+    else if (is_one_of(kActionClauses) && !d.message.ends_with("?"))
+      d.message +=
+          "; (" + word + " ...) is a clause of an action: (action NAME (" + word + " ...))";
   } else if (m == "Unknown object definition statement type") {
     unknown("object clause", kObjectClauses);
   } else if (m == "Unknown action definition statement type") {
@@ -527,8 +553,9 @@ void Analysis::report_compiler_errors() {
     // A clash reported already says why the name became an object.
     if (const std::string name = undefined_object(e.message); !name.empty() && clashed_.count(name))
       continue;
+    relocated_ = -1;
     rewrite(e, d);
-    add(e.located ? e.token : INT_MAX, std::move(d));
+    add(e.located ? e.token : relocated_ >= 0 ? relocated_ : INT_MAX, std::move(d));
   }
   if (c_.fatal_seen && c_.fatal_error.token < sync_) {
     Diagnostic d = error(c_.fatal_error.token, c_.fatal_error.message);
