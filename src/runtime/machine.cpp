@@ -446,14 +446,16 @@ refill:
     ++pc;
     NEXT;
     CASE(VOWEL) {
-      // The string must be gone before the indirect goto: clang refuses a
-      // computed jump out of the scope of a variable with a destructor.
-      std::string noun = noun_of(acc);
-      char c = noun.empty() ? 0 : char(noun[0] | 0x20);
-      acc = truth(c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u');
+      {
+        // The string's scope ends before the dispatch: clang lets no
+        // computed goto leave a scope that has a destructor to run.
+        std::string noun = noun_of(acc);
+        char c = noun.empty() ? 0 : char(noun[0] | 0x20);
+        acc = truth(c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u');
+      }
       ++pc;
+      NEXT;
     }
-    NEXT;
     CASE(FINISH)
     ++pc;
     SYNC();

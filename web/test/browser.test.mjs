@@ -274,12 +274,12 @@ test(`the largest game the format allows is compiled within ${LARGEST_LIMIT_MS} 
 });
 
 test("a compilation that runs too long is stopped, and the editor stays usable", async () => {
-  // A hundred and fifty thousand constants (3 MB) take about 50 ms to
-  // compile here and several hundred to analyse; a small game, a few
-  // milliseconds: the limit is set between them.
-  const slow = "(adventure slow 1)\n" + Array.from({ length: 1500 }, (_, i) =>
-    Array.from({ length: 100 }, (_, j) => `(define c${i}x${j} ${j})`).join(" ")).join("\n") + "\n";
-  await page.goto(server.url + "?limit=150", { waitUntil: "load" });
+  // Three thousand names used once each and never defined: the analysis
+  // looks for what each was meant to be among three thousand others, which
+  // takes it well over a second here; a small game takes milliseconds.
+  const slow = "(adventure slow 1)\n" + Array.from({ length: 3000 }, (_, i) => `(define name${i} ${i})`).join("\n") +
+    "\n(define all " + Array.from({ length: 3000 }, (_, i) => `nome${i}`).join(" ") + ")\n";
+  await page.goto(server.url + "?limit=500", { waitUntil: "load" });
   // Whatever the page opened with is compiled (or stopped) first.
   await page.waitForFunction(() => window.playground && !window.playground.compiling);
   const stops = await page.evaluate(() => window.playground.stops || 0);
