@@ -180,15 +180,19 @@ Game Workspace::game_for(const std::string& path, const Overlay& overlay) {
   for (const auto& [open, text] : overlay) {
     if (!std::binary_search(files_.begin(), files_.end(), open)) candidates.push_back(open);
   }
-  // Files in the same directory as `path` count even outside the roots.
-  if (!std::binary_search(files_.begin(), files_.end(), path)) {
-    std::error_code error;
-    for (fs::directory_iterator it(directory_of(path), error), end; !error && it != end;
-         it.increment(error)) {
-      if (it->path().extension() == ".mlx") {
-        candidates.push_back(it->path().lexically_normal().string());
+  // Whatever the roots, the files beside `path` and one folder up count:
+  // an editor opened on rooms/ still finds the game.mlx that includes
+  // rooms/hall.mlx.
+  {
+    fs::path directory = fs::path(path).parent_path();
+    for (const fs::path& place : {directory, directory.parent_path()}) {
+      std::error_code error;
+      for (fs::directory_iterator it(place, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() == ".mlx") {
+          candidates.push_back(it->path().lexically_normal().string());
+        }
+        if (candidates.size() > kMaxScannedFiles) break;
       }
-      if (candidates.size() > kMaxScannedFiles) break;
     }
   }
   std::sort(candidates.begin(), candidates.end());

@@ -159,6 +159,12 @@ TEST(Server, CompilesAnIncludedFileAsPartOfItsGame) {
   client.open(path_to_uri((dir / "other" / "loop.mlx").string()), "@loop.mlx\n");
   EXPECT_EQ(analyzer.calls.back(), (dir / "other" / "loop.mlx").string());
 
+  // An editor opened on a folder below the game still finds its main file.
+  Client below(analyzer);
+  below.initialize({}, (dir / "rooms").string());
+  below.open(path_to_uri((dir / "rooms" / "hall.mlx").string()), "@deep/cellar.mlx\n");
+  EXPECT_EQ(analyzer.calls.back(), (dir / "main.mlx").string());
+
   // A project file names the main file and the include directories.
   write(dir / "other" / "morlix.json", R"({"main": "alone.mlx", "include": ["../rooms"]})");
   Client project(analyzer);
