@@ -74,6 +74,8 @@ void Server::dispatch_request(const Incoming& request) {
       {"textDocument/documentSymbol", &Server::document_symbol},
       {"textDocument/prepareRename", &Server::prepare_rename},
       {"textDocument/rename", &Server::rename},
+      {"textDocument/codeAction", &Server::code_action},
+      {"workspace/symbol", &Server::workspace_symbol},
   };
   auto found = handlers.find(request.method);
   if (found == handlers.end()) {
@@ -188,6 +190,8 @@ json Server::initialize(const json& params) {
            {"completionProvider", {{"triggerCharacters", {"("}}}},
            {"documentSymbolProvider", true},
            {"renameProvider", {{"prepareProvider", true}}},
+           {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+           {"workspaceSymbolProvider", true},
            {"workspace",
             {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}},
        }},
@@ -513,8 +517,16 @@ int run_server(ByteSource& in, int out, Analyzer& analyzer, ReaderLimits limits)
   };
   Server server(analyzer, send);
   MessageReader reader(in, limits);
+  // Compiling waits for a moment with nothing to read, but not for ever: a
+  // client that never stops sending still gets its diagnostics.
+  constexpr int kMaxMessagesBeforeIdle = 32;
+  int since_idle = 0;
   while (!server.exited() && !output_failed) {
-    if (!reader.buffered() && !in.ready()) server.idle();
+    if ((!reader.buffered() && !in.ready()) || since_idle >= kMaxMessagesBeforeIdle) {
+      server.idle();
+      since_idle = 0;
+    }
+    ++since_idle;
     Frame frame = reader.next();
     if (frame.kind == Frame::Kind::kEnd) break;
     if (frame.kind == Frame::Kind::kError) {

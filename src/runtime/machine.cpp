@@ -20,12 +20,88 @@ inline int16_t truth(bool b) {
 // interrupt request.
 constexpr uint64_t kSlice = 4096;
 
+// The machine's own opcodes for pairs of instructions that follow each other
+// often, run by one handler: one dispatch in place of two. They take byte
+// values that are no instruction of the file format; such a byte in a file
+// is dispatched as kNoInstruction.
+namespace fused {
+constexpr uint8_t kNoInstruction = 0;
+constexpr uint8_t kPushSmall = 53;           // PUSH; LOAD_SMALL n
+constexpr uint8_t kPushTemporary = 54;       // PUSH; LOAD_TEMPORARY i
+constexpr uint8_t kPushLiteral = 55;         // PUSH; LOAD_LITERAL w
+constexpr uint8_t kTemporaryPush = 56;       // LOAD_TEMPORARY i; PUSH
+constexpr uint8_t kSmallPush = 57;           // LOAD_SMALL n; PUSH
+constexpr uint8_t kLessJumpIfFalse = 58;     // LESS; JUMP_IF_FALSE t
+constexpr uint8_t kGreaterJumpIfFalse = 59;  // GREATER; JUMP_IF_FALSE t
+constexpr uint8_t kEqualJumpIfFalse = 60;    // EQUAL; JUMP_IF_FALSE t
+static_assert(kPushSmall > uint8_t(VOWEL) && kEqualJumpIfFalse < uint8_t(LOAD_VARIABLE_SHORT),
+              "the fused opcodes take bytes that are no instruction");
+}  // namespace fused
+
+// Whether the machine runs a byte as an instruction: 64, 96 and 192, the
+// short forms with nothing folded in, are none.
+bool is_instruction(uint8_t b) {
+  if (b >= LOAD_VARIABLE_SHORT)
+    return b != LOAD_VARIABLE_SHORT && b != STORE_VARIABLE_SHORT && b != LOAD_SMALL_NEGATIVE;
+  return !kInstructions[b].mnemonic.empty();
+}
+
+uint32_t instruction_length(uint8_t b) {
+  std::optional<DecodedOpcode> d = decode_opcode(b);
+  return 1 + uint32_t(d ? operand_size(d->operand) : 0);
+}
+
+// The dispatch bytes of a game's code: each opcode byte as it is, bytes that
+// are no instruction as kNoInstruction, and the first opcode of each pair
+// above, read from the start of the code, as the pair's fused opcode.
+// Jumps may land anywhere: the second instruction of a pair keeps its own
+// byte, so a jump to it runs it alone, and the operands are not touched.
+std::vector<uint8_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size) {
+  using namespace fused;
+  std::vector<uint8_t> ops(code.size(), kNoInstruction);
+  for (size_t i = 0; i < code.size(); ++i)
+    if (is_instruction(code[i])) ops[i] = code[i];
+  auto small = [](uint8_t b) { return b >= LOAD_SMALL && b < LOAD_SMALL_NEGATIVE; };
+  for (uint32_t pc = 1; pc < code_size;) {
+    uint8_t b = code[pc];
+    uint32_t next_pc = pc + instruction_length(b);
+    if (next_pc >= code_size) break;
+    uint8_t next = code[next_pc];
+    uint8_t pair = kNoInstruction;
+    if (b == PUSH && small(next))
+      pair = kPushSmall;
+    else if (b == PUSH && next == LOAD_TEMPORARY)
+      pair = kPushTemporary;
+    else if (b == PUSH && next == LOAD_LITERAL)
+      pair = kPushLiteral;
+    else if (b == LOAD_TEMPORARY && next == PUSH)
+      pair = kTemporaryPush;
+    else if (small(b) && next == PUSH)
+      pair = kSmallPush;
+    else if (b == LESS && next == JUMP_IF_FALSE)
+      pair = kLessJumpIfFalse;
+    else if (b == GREATER && next == JUMP_IF_FALSE)
+      pair = kGreaterJumpIfFalse;
+    else if (b == EQUAL && next == JUMP_IF_FALSE)
+      pair = kEqualJumpIfFalse;
+    uint32_t end = next_pc + instruction_length(next);
+    if (pair != kNoInstruction && end <= code_size) {
+      ops[pc] = pair;
+      pc = end;
+    } else {
+      pc = next_pc;
+    }
+  }
+  return ops;
+}
+
 }  // namespace
 
 Machine::Machine(const Game& game, Output& output)
     : game_(game),
       output_(output),
       state_(game.initial_state),
+      ops_(fuse(game.code, game.code_size)),
       stack_(kStackSize),
       temps_(kTemporarySize),
       frames_(kMaxCallDepth) {}
@@ -193,6 +269,7 @@ uint32_t Machine::next_random() {
 
 Stop Machine::run(uint64_t& budget) {
   const uint8_t* const code = game_.code.data();
+  const uint8_t* const ops = ops_.data();
   const uint32_t code_size = game_.code_size;
   int16_t* const stack = stack_.data();
   uint8_t* const state = state_.data();
@@ -244,15 +321,24 @@ Stop Machine::run(uint64_t& budget) {
     table[b] = &&op_small;
   for (int b = LOAD_SMALL_NEGATIVE + 1; b < 256; ++b)
     table[b] = &&op_small_negative;
+  using namespace fused;
+  table[kPushSmall] = &&op_push_small;
+  table[kPushTemporary] = &&op_push_temporary;
+  table[kPushLiteral] = &&op_push_literal;
+  table[kTemporaryPush] = &&op_temporary_push;
+  table[kSmallPush] = &&op_small_push;
+  table[kLessJumpIfFalse] = &&op_less_jump_if_false;
+  table[kGreaterJumpIfFalse] = &&op_greater_jump_if_false;
+  table[kEqualJumpIfFalse] = &&op_equal_jump_if_false;
 
-    // Counts an instruction against the slice, then runs the next one. No
-    // bounds test here: every jump target is tested, and the zero padding
-    // after the code stops a routine that runs off its end at opcode 0, at
-    // most two bytes past it.
+  // Counts an instruction against the slice, then runs the next one. No
+  // bounds test here: every jump target is tested, and the zero padding
+  // after the code stops a routine that runs off its end at opcode 0, at
+  // most two bytes past it.
 #define NEXT                                            \
   do {                                                  \
     if (__builtin_expect(slice-- == 0, 0)) goto refill; \
-    op = code[pc];                                      \
+    op = ops[pc];                                       \
     goto* table[op];                                    \
   } while (0)
 #define CASE(name) op_##name:
@@ -446,9 +532,13 @@ refill:
     ++pc;
     NEXT;
     CASE(VOWEL) {
-      std::string noun = noun_of(acc);
-      char c = noun.empty() ? 0 : char(noun[0] | 0x20);
-      acc = truth(c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u');
+      {
+        // The string's scope ends before the dispatch: clang lets no
+        // computed goto leave a scope that has a destructor to run.
+        std::string noun = noun_of(acc);
+        char c = noun.empty() ? 0 : char(noun[0] | 0x20);
+        acc = truth(c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u');
+      }
       ++pc;
       NEXT;
     }
@@ -652,9 +742,84 @@ refill:
     ++pc;
     NEXT;
   }
+  // The fused pairs: the first instruction, then the second, as their own
+  // handlers do them (a failure in the second names its offset). A pair
+  // counts as two instructions; with one left in the slice, the first
+  // runs alone.
+#define FUSED()                          \
+  if (__builtin_expect(slice == 0, 0)) { \
+    op = code[pc];                       \
+    goto* table[op];                     \
+  }                                      \
+  --slice
+#define DO_PUSH()                                                                           \
+  if (sp >= kStackSize) FAIL(format("the value stack overflowed (%u values)", kStackSize)); \
+  stack[sp++] = acc
+#define DO_LOAD_TEMPORARY()                                               \
+  do {                                                                    \
+    uint32_t i = code[pc + 1];                                            \
+    if (i >= frame->temp_count)                                           \
+      FAIL(format("temporary %u: the routine has no such temporary", i)); \
+    acc = temps_[frame->temps + frame->temp_count - 1 - i];               \
+  } while (0)
+#define COMPARE_JUMP_IF_FALSE(test)   \
+  FUSED();                            \
+  NEED(1);                            \
+  acc = truth(POP() test acc);        \
+  ++pc;                               \
+  if (!acc)                           \
+    JUMP_TO(get_le16(code + pc + 1)); \
+  else                                \
+    pc += 3;                          \
+  NEXT
+  op_push_small:
+    FUSED();
+    DO_PUSH();
+    ++pc;
+    acc = int16_t(code[pc] - LOAD_SMALL);
+    ++pc;
+    NEXT;
+  op_push_temporary:
+    FUSED();
+    DO_PUSH();
+    ++pc;
+    DO_LOAD_TEMPORARY();
+    pc += 2;
+    NEXT;
+  op_push_literal:
+    FUSED();
+    DO_PUSH();
+    ++pc;
+    acc = int16_t(get_le16(code + pc + 1));
+    pc += 3;
+    NEXT;
+  op_temporary_push:
+    FUSED();
+    DO_LOAD_TEMPORARY();
+    pc += 2;
+    DO_PUSH();
+    ++pc;
+    NEXT;
+  op_small_push:
+    FUSED();
+    acc = int16_t(code[pc] - LOAD_SMALL);
+    ++pc;
+    DO_PUSH();
+    ++pc;
+    NEXT;
+  op_less_jump_if_false:
+    COMPARE_JUMP_IF_FALSE(<);
+  op_greater_jump_if_false:
+    COMPARE_JUMP_IF_FALSE(>);
+  op_equal_jump_if_false:
+    COMPARE_JUMP_IF_FALSE(==);
+#undef FUSED
+#undef DO_PUSH
+#undef DO_LOAD_TEMPORARY
+#undef COMPARE_JUMP_IF_FALSE
   op_none:
     if (pc >= code_size) FAIL("the code runs past the end of the code space");
-    FAIL(format("byte %u is no instruction", unsigned(op)));
+    FAIL(format("byte %u is no instruction", unsigned(code[pc])));
   }
 #undef NEXT
 #undef CASE

@@ -300,6 +300,8 @@ TEST(MorlixBuild, IncludeDirectoriesAreSearchedAfterTheIncludingFile) {
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_TRUE(p.exists("game/main.dat"));
   EXPECT_EQ(0, p.morlix("build -Ilib -o x.dat game/main.mlx").status);
+  // The name without its extension, as morlixc takes it.
+  EXPECT_EQ(0, p.morlix("build -I lib game/main").status);
 }
 
 TEST(Morlix, HelpVersionAndWrongCommandLines) {

@@ -6,7 +6,9 @@
 --   go to the definition of a class from the main file: the include file
 --   opens at the class's statement;
 --   complete a property name in code;
---   hover a built-in: the language guide's text.
+--   hover a built-in: the language guide's text;
+--   find the references of a class: in both files;
+--   rename a variable: its uses change, the strings do not.
 local morlix = os.getenv('MORLIX')
 local example = os.getenv('MORLIX_EXAMPLE')
 local work = os.getenv('MORLIX_WORK')
@@ -144,6 +146,45 @@ local ok, problem = pcall(function()
     if answer.result then hover = answer.result.contents.value end
   end
   check(hover:find('the value of a property of an object', 1, true), 'hover: ' .. hover)
+  vim.api.nvim_buf_set_lines(main_buf, init_line, init_line + 1, false, {})
+
+  -- Find the references of "thing": in both files.
+  params.position = { line = key_line - 1, character = 2 }
+  answers = vim.lsp.buf_request_sync(main_buf, 'textDocument/references',
+    vim.tbl_extend('force', params, { context = { includeDeclaration = true } }), 5000)
+  local files = {}
+  for _, answer in pairs(answers or {}) do
+    for _, location in ipairs(answer.result or {}) do
+      files[vim.fn.fnamemodify(vim.uri_to_fname(location.uri), ':t')] = true
+    end
+  end
+  check(files['lighthouse.mlx'] and files['classes.mlx'], 'references: ' .. vim.inspect(files))
+
+  -- Rename the variable "moves" to "turns": every use changes, the strings
+  -- that say "moves" do not.
+  local function count(pattern)
+    local n = 0
+    for _, line in ipairs(vim.api.nvim_buf_get_lines(main_buf, 0, -1, false)) do
+      for _ in line:gmatch(pattern) do n = n + 1 end
+    end
+    return n
+  end
+  local in_strings = count(' moves%.')
+  local uses = count('moves') - in_strings
+  local turns_before = count('turns')
+  lines = vim.api.nvim_buf_get_lines(main_buf, 0, -1, false)
+  local setq_line
+  for i, line in ipairs(lines) do
+    if line:match('%(setq moves 0%)') then setq_line = i end
+  end
+  assert(setq_line and uses > 1, 'no "(setq moves 0)" in the example')
+  vim.api.nvim_win_set_cursor(0, { setq_line, (lines[setq_line]:find('moves')) - 1 })
+  vim.lsp.buf.rename('turns')
+  wait('the rename', function() return count('turns') > turns_before end)
+  check(count('turns') == turns_before + uses and count('moves') == in_strings,
+        'rename: ' .. count('turns') .. ' "turns", ' .. count('moves') .. ' "moves" left')
+  io.stdout:write('rename: ' .. uses .. ' uses of "moves" renamed\n')
+  wait('the renamed game to check', function() return #errors(main_buf) == 0 end)
 
   vim.lsp.stop_client(client_id)
   wait('the server to exit', function() return vim.lsp.client_is_stopped(client_id) end)

@@ -136,6 +136,36 @@ TEST(Machine, FunctionsKeepArgumentsAndTemporariesPerCall) {
   EXPECT_EQ(play.opening, "5040 9 42 42");
 }
 
+// The machine runs some pairs of instructions as one (a push and a load, a
+// comparison and its jump); a pair met where the budget is looked at runs
+// its first instruction alone. Long loops cross that point at every place
+// of their code, and must compute what the instructions one by one do.
+TEST(Machine, LongLoopsComputeTheSameWhereverTheBudgetIsLookedAt) {
+  Play play(R"mlx((adventure a 1)
+(variable g)
+(define (work n m &aux i j sum)
+  (setq sum 0) (setq i 0)
+  (while (< i n)
+    (setq j 0)
+    (while (< j m)
+      (setq sum (% (+ (+ sum (* i 3)) j) 10007))
+      (if (= j 7) (setq g (+ g 1)))
+      (if (> j 20) (setq sum (- sum 1)))
+      (setq j (+ j 1)))
+    (setq i (+ i 1)))
+  sum)
+(init (print-number (work 30 100)) (print " ") (print-number g))
+)mlx");
+  int sum = 0, g = 0;
+  for (int i = 0; i < 30; ++i)
+    for (int j = 0; j < 100; ++j) {
+      sum = (sum + i * 3 + j) % 10007;
+      if (j == 7) ++g;
+      if (j > 20) --sum;
+    }
+  EXPECT_EQ(play.opening, std::to_string(sum) + " " + std::to_string(g));
+}
+
 TEST(Machine, RunawayCodeIsStopped) {
   SessionOptions o = Play::default_options();
   o.instruction_budget = 10000;

@@ -17,8 +17,9 @@ const std::string_view kBuildHelp =
     R"(usage: morlix build [OPTIONS] GAME.mlx
 
 Compiles GAME.mlx, with the files it includes, into GAME.dat and writes the
-symbol file GAME.sym beside it. The data file is byte for byte the one
-morlixc writes for the same source files.
+symbol file GAME.sym beside it ("morlix build GAME" reads GAME.mlx when
+there is no file GAME). The data file is byte for byte the one morlixc
+writes for the same source files.
 
 An include line "@NAME" names a file beside the file that holds it; when
 there is none, each -I directory is searched in turn, and last the folder
@@ -50,6 +51,9 @@ Warnings:
   unused-object      an object with no nouns that nothing refers to
   implicit-variable  setq of a name never declared (a new global variable)
   untyped-word       a vocabulary word given no type
+  used-before-declared
+                     a class named by an object before its own definition
+                     (the object inherits nothing)
 
 Exit status: 0 when the game compiled without errors (and, with -Werror,
 without warnings); 1 otherwise, and then no data file is written; 2 for a
@@ -158,6 +162,10 @@ int run_build(const Args& args) {
   if (sources.empty()) return usage_error("build", "no source file named");
   if (sources.size() > 1) return usage_error("build", "one game at a time");
   options.main_file = sources[0];
+  // `morlix build game`, as morlixc is given its sources: game.mlx.
+  if (!std::filesystem::exists(options.main_file) &&
+      std::filesystem::exists(options.main_file + ".mlx"))
+    options.main_file += ".mlx";
   options.library_dirs.push_back(library_dir());
   if (output.empty()) output = data_file_for(options.main_file);
 

@@ -7,8 +7,9 @@
 // allows is compiled.
 //
 // MORLIX_PLAYGROUND names the built page (build/wasm/playground by default);
-// MORLIX_SCREENSHOT, if set, is where a screenshot of the page is saved,
-// at the end of the example game (docs/playground.png).
+// MORLIX_SCREENSHOTS, if set, is a folder for two pictures of the page:
+// playground.png at the end of the example game, playground-problems.png
+// with a mistake in an include file (those of docs/).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -164,6 +165,9 @@ test("an include file is a tab: missing, created, reported in its own tab", asyn
   // Warnings are listed with their names.
   assert.ok(listed.some((p) => p.includes("warning") && p.includes("[-Wunused-function]")), listed.join("\n"));
   assert.deepEqual(await underlined(), ["9"]);
+  if (process.env.MORLIX_SCREENSHOTS) {
+    await page.screenshot({ path: join(process.env.MORLIX_SCREENSHOTS, "playground-problems.png") });
+  }
   // The main file's tab shows no error of the include's.
   await page.click('#tabs .tab[data-file="lighthouse.mlx"]');
   assert.deepEqual(await underlined(), []);
@@ -274,12 +278,12 @@ test(`the largest game the format allows is compiled within ${LARGEST_LIMIT_MS} 
 });
 
 test("a compilation that runs too long is stopped, and the editor stays usable", async () => {
-  // A hundred and fifty thousand constants (3 MB) take about 50 ms to
-  // compile here and several hundred to analyse; a small game, a few
-  // milliseconds: the limit is set between them.
-  const slow = "(adventure slow 1)\n" + Array.from({ length: 1500 }, (_, i) =>
-    Array.from({ length: 100 }, (_, j) => `(define c${i}x${j} ${j})`).join(" ")).join("\n") + "\n";
-  await page.goto(server.url + "?limit=150", { waitUntil: "load" });
+  // Three thousand names used once each and never defined: the analysis
+  // looks for what each was meant to be among three thousand others, which
+  // takes it well over a second here; a small game takes milliseconds.
+  const slow = "(adventure slow 1)\n" + Array.from({ length: 3000 }, (_, i) => `(define name${i} ${i})`).join("\n") +
+    "\n(define all " + Array.from({ length: 3000 }, (_, i) => `nome${i}`).join(" ") + ")\n";
+  await page.goto(server.url + "?limit=500", { waitUntil: "load" });
   // Whatever the page opened with is compiled (or stopped) first.
   await page.waitForFunction(() => window.playground && !window.playground.compiling);
   const stops = await page.evaluate(() => window.playground.stops || 0);
@@ -379,8 +383,8 @@ for (const game of games()) {
     const transcript = await page.$eval("#play .transcript", (e) => e.textContent);
     assert.ok(transcript.includes(`> ${steps[steps.length - 1].command}`));
     assert.equal(await page.$eval("#play-input", (e) => e.disabled), true);
-    if (process.env.MORLIX_SCREENSHOT && game.endsWith("examples/lighthouse.mlx")) {
-      await page.screenshot({ path: process.env.MORLIX_SCREENSHOT });
+    if (process.env.MORLIX_SCREENSHOTS && game.endsWith("examples/lighthouse.mlx")) {
+      await page.screenshot({ path: join(process.env.MORLIX_SCREENSHOTS, "playground.png") });
     }
   });
 }
