@@ -665,8 +665,10 @@ def series_whitespace(rng, scale):
 
 
 def series_constants(rng, scale):
-    # base: 1000 named constants, five to a line
-    n = 1000 * scale
+    # base: 100 named constants, five to a line, so that the series ends at
+    # 100,000 names: ten times more than a large game declares, and as far as
+    # the symbol table is meant to stay linear.
+    n = 100 * scale
     out = ["(adventure constants 1)"]
     for i in range(0, n, 5):
         out.append("(define " + " ".join("k%d %d" % (j, j % 30000) for j in range(i, min(n, i + 5))) + ")")
@@ -680,11 +682,12 @@ MAX_VARIABLES = (0xFFFF - 18) // 2 - 6
 
 
 def series_variables(rng, scale):
-    # base: 1000 global variables, ten to a line. The series measures the
-    # symbol table, not the format: past MAX_VARIABLES the variable table no
-    # longer fits the data file's 16-bit offsets, and the whole source is
-    # compiled before the run ends with "too many variables".
-    n = 1000 * scale
+    # base: 100 global variables, ten to a line, up to 100,000 names as for
+    # the constants. The series measures the symbol table, not the format:
+    # past MAX_VARIABLES the variable table no longer fits the data file's
+    # 16-bit offsets, and the whole source is compiled before the run ends
+    # with "too many variables".
+    n = 100 * scale
     out = ["(adventure variables 1)"]
     for i in range(0, n, 10):
         out.append("(variable " + " ".join("var-%d" % j for j in range(i, min(n, i + 10))) + ")")
@@ -725,16 +728,18 @@ def series_expression(rng, scale):
 
 def series_include_lines(rng, scale):
     # The main file includes one file of many lines: base 1000 lines, of
-    # which every other one defines a constant and the rest are comments.
+    # which every other one declares a variable and the rest are comments.
+    # The variables repeat after 500 names (declaring one again is quiet), so
+    # that the series measures the lines, not the symbol table.
     n = 1000 * scale
     inc = []
     for i in range(n):
         if i % 2 == 0:
-            inc.append("(define inc-%d %d)" % (i, i % 1000))
+            inc.append("(variable inc-%d)" % (i % 1000))
         else:
-            inc.append("; line %d of the included file: constants above and below" % i)
+            inc.append("; line %d of the included file: declarations above and below" % i)
     return (["(adventure include-lines 1)", "@lines.inc", "(variable done)"],
-            {"lines.inc": "\n".join(inc) + "\n"}, n // 2 + 1)
+            {"lines.inc": "\n".join(inc) + "\n"}, min(n // 2, 500) + 1)
 
 
 def series_include_files(rng, scale):

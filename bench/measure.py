@@ -41,11 +41,9 @@ import tempfile
 MB = 1e6
 # The target: 10x the input costs at most 11x the time.
 LINEAR_LIMIT = 11.0
-# What the smoke test fails on. Above the target: a million names, whose
-# index and entries leave the last-level cache between 100x and 1000x, grow
-# 11 to 12.7 times on a busy shared machine (docs/performance.md), while a
-# regression shows well past it (the node map this index replaced grew 17
-# times, a quadratic step grows 100).
+# What the smoke test fails on. Above the target: a linear step reads 11 to
+# 12.7 on a busy shared machine (docs/performance.md), while a regression
+# shows well past it (a quadratic step grows 100).
 REGRESSION_LIMIT = 13.0
 MIN_NET_SECONDS = 0.005  # below this a net time is mostly noise
 

@@ -102,7 +102,13 @@ for target in "${targets[@]}"; do
     -artifact_prefix="fuzz/findings/$target-")
   case $kind in
     source | include) options+=(-dict=fuzz/morlix.dict -max_len=8192) ;;
+    lsp) options+=(-dict=fuzz/lsp.dict -max_len=16384) ;;
     dump)
+      # A data file is at most 64 KB of image and tables: its dump is held to
+      # an output in proportion (the checks count it) and to a memory far
+      # below the compiler targets', which found its shared things printed
+      # gigabytes (docs/reliability.md).
+      options+=(-rss_limit_mb=512 -malloc_limit_mb=256)
       # Data files to start from: the source seeds, compiled.
       dump_seeds=build/fuzz/dump-seeds
       morlixc=$PWD/build/fuzz/morlixc

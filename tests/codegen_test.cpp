@@ -1,4 +1,5 @@
-// The bytecode of expressions, special forms and routines, byte for byte.
+// The bytecode of expressions, special forms and routines, as disassembly
+// text: every instruction, operand and jump target of the code space.
 #include <gtest/gtest.h>
 
 #include "codegen/opcodes.h"
@@ -7,24 +8,28 @@
 namespace morlix::test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 struct Case {
   std::string source;  // statements after (adventure a 1)
-  Bytes code;          // the code space from offset 1
+  std::string code;    // the code space from offset 1, as Compiled::code_text gives it
 };
 
 void expect_code(const Case& k) {
   Compiled c = compile("(adventure a 1)\n" + k.source + "\n");
-  EXPECT_EQ(c.code(), k.code) << k.source << "\n" << c.messages();
+  EXPECT_EQ(c.code_text(), k.code) << k.source << "\n" << c.messages();
 }
 
 TEST(Encodings, LiteralsAtEveryBoundary) {
   const Case cases[] = {
-      {"(init 0 63 64 255 256)", {6, 128, 191, 35, 64, 35, 255, 19, 0, 1, 31}},
-      {"(init -1 -63 -64 -255 -256)", {6, 193, 255, 36, 64, 36, 255, 19, 0, 255, 31}},
-      {"(init -32768 32767 -3 1000)", {6, 19, 0, 128, 19, 255, 127, 195, 19, 232, 3, 31}},
-      {"(init \"s\")", {6, 128, 31}},  // a first string at unit 0 loads like 0
+      {"(init 0 63 64 255 256)",
+       "PUSH; LOAD_SMALL 0; LOAD_SMALL 63; LOAD_LITERAL_BYTE 64; LOAD_LITERAL_BYTE 255; "
+       "LOAD_LITERAL 256; RETURN"},
+      {"(init -1 -63 -64 -255 -256)",
+       "PUSH; LOAD_SMALL_NEGATIVE -1; LOAD_SMALL_NEGATIVE -63; LOAD_NEGATIVE_BYTE 64; "
+       "LOAD_NEGATIVE_BYTE 255; LOAD_LITERAL -256; RETURN"},
+      {"(init -32768 32767 -3 1000)",
+       "PUSH; LOAD_LITERAL -32768; LOAD_LITERAL 32767; LOAD_SMALL_NEGATIVE -3; LOAD_LITERAL 1000; "
+       "RETURN"},
+      {"(init \"s\")", "PUSH; LOAD_SMALL 0; RETURN"},  // a first string at unit 0 loads like 0
   };
   for (const Case& k : cases)
     expect_code(k);
@@ -36,9 +41,13 @@ TEST(Encodings, VariablesAtEveryBoundary) {
     declare += " v" + std::to_string(i);
   declare += ")";
   const Case cases[] = {
-      {declare + "(init $actor v31 v32 v255 v256)", {6, 65, 95, 33, 32, 33, 255, 20, 0, 1, 31}},
+      {declare + "(init $actor v31 v32 v255 v256)",
+       "PUSH; LOAD_VARIABLE_SHORT 1; LOAD_VARIABLE_SHORT 31; LOAD_VARIABLE_BYTE 32; "
+       "LOAD_VARIABLE_BYTE 255; LOAD_VARIABLE 256; RETURN"},
       {declare + "(init (setq $actor 0) (setq v31 0) (setq v32 0) (setq v255 0) (setq v256 0))",
-       {6, 128, 97, 128, 127, 128, 34, 32, 128, 34, 255, 128, 23, 0, 1, 31}},
+       "PUSH; LOAD_SMALL 0; STORE_VARIABLE_SHORT 1; LOAD_SMALL 0; STORE_VARIABLE_SHORT 31; "
+       "LOAD_SMALL 0; STORE_VARIABLE_BYTE 32; LOAD_SMALL 0; STORE_VARIABLE_BYTE 255; LOAD_SMALL 0; "
+       "STORE_VARIABLE 256; RETURN"},
   };
   for (const Case& k : cases)
     expect_code(k);
@@ -46,20 +55,24 @@ TEST(Encodings, VariablesAtEveryBoundary) {
 
 TEST(Expressions, BuiltInFamilies) {
   const Case cases[] = {
-      {"(init (terpri))", {6, TERPRI, 31}},
-      {"(init (not 1))", {6, 129, NOT, 31}},
+      {"(init (terpri))", "PUSH; TERPRI; RETURN"},
+      {"(init (not 1))", "PUSH; LOAD_SMALL 1; NOT; RETURN"},
       {"(init (+ 1 2) (- 1 2) (* 1 2) (/ 1 2) (% 1 2))",
-       {6,   129,      6,   130, ADD, 129,    6,   130, SUBTRACT, 129,       6,
-        130, MULTIPLY, 129, 6,   130, DIVIDE, 129, 6,   130,      REMAINDER, 31}},
+       "PUSH; LOAD_SMALL 1; PUSH; LOAD_SMALL 2; ADD; LOAD_SMALL 1; PUSH; LOAD_SMALL 2; SUBTRACT; "
+       "LOAD_SMALL 1; PUSH; LOAD_SMALL 2; MULTIPLY; LOAD_SMALL 1; PUSH; LOAD_SMALL 2; DIVIDE; "
+       "LOAD_SMALL 1; PUSH; LOAD_SMALL 2; REMAINDER; RETURN"},
       {"(init (& 1 2) (| 1 2) (~ 1) (< 1 2) (= 1 2) (> 1 2))",
-       {6, 129, 6,    130, BIT_AND, 129, 6,     130, BIT_OR, 129, BIT_NOT, 129,
-        6, 130, LESS, 129, 6,       130, EQUAL, 129, 6,      130, GREATER, 31}},
+       "PUSH; LOAD_SMALL 1; PUSH; LOAD_SMALL 2; BIT_AND; LOAD_SMALL 1; PUSH; LOAD_SMALL 2; BIT_OR; "
+       "LOAD_SMALL 1; BIT_NOT; LOAD_SMALL 1; PUSH; LOAD_SMALL 2; LESS; LOAD_SMALL 1; PUSH; "
+       "LOAD_SMALL 2; EQUAL; LOAD_SMALL 1; PUSH; LOAD_SMALL 2; GREATER; RETURN"},
       {"(init (setp 1 2 3) (getp 1 2) (class 1) (match 1 2))",
-       {6, 129, 6, 130, 6, 131, SETP, 129, 6, 130, GETP, 129, CLASS, 129, 6, 130, MATCH, 31}},
+       "PUSH; LOAD_SMALL 1; PUSH; LOAD_SMALL 2; PUSH; LOAD_SMALL 3; SETP; LOAD_SMALL 1; PUSH; "
+       "LOAD_SMALL 2; GETP; LOAD_SMALL 1; CLASS; LOAD_SMALL 1; PUSH; LOAD_SMALL 2; MATCH; RETURN"},
       {"(init (print 1) (print-number 1) (print-noun 1) (rand 1) (vowel 1))",
-       {6, 129, PRINT, 129, PRINT_NUMBER, 129, PRINT_NOUN, 129, RAND, 129, VOWEL, 31}},
+       "PUSH; LOAD_SMALL 1; PRINT; LOAD_SMALL 1; PRINT_NUMBER; LOAD_SMALL 1; PRINT_NOUN; "
+       "LOAD_SMALL 1; RAND; LOAD_SMALL 1; VOWEL; RETURN"},
       {"(init (finish) (chain) (abort) (exit) (save) (restore) (restart) (yes-or-no) (randomize))",
-       {6, FINISH, CHAIN, ABORT, EXIT, SAVE, RESTORE, RESTART, YES_OR_NO, RANDOMIZE, 31}},
+       "PUSH; FINISH; CHAIN; ABORT; EXIT; SAVE; RESTORE; RESTART; YES_OR_NO; RANDOMIZE; RETURN"},
   };
   for (const Case& k : cases)
     expect_code(k);
@@ -67,10 +80,13 @@ TEST(Expressions, BuiltInFamilies) {
 
 TEST(Expressions, Calls) {
   const Case cases[] = {
-      {"(init (5))", {6, 133, 32, 0, 31}},
-      {"(define (f)) (init (f) (f 1 2))", {6, 31, 6, 129, 32, 0, 129, 6, 129, 6, 130, 32, 2, 31}},
-      {"(init ((getp 1 2) 3))", {6, 129, 6, 130, GETP, 6, 131, CALL, 1, 31}},
-      {"(init (\"s\" 1))", {6, 128, 6, 129, CALL, 1, 31}},
+      {"(init (5))", "PUSH; LOAD_SMALL 5; CALL 0; RETURN"},
+      {"(define (f)) (init (f) (f 1 2))",
+       "PUSH; RETURN; PUSH; LOAD_SMALL 1; CALL 0; LOAD_SMALL 1; PUSH; LOAD_SMALL 1; PUSH; "
+       "LOAD_SMALL 2; CALL 2; RETURN"},
+      {"(init ((getp 1 2) 3))",
+       "PUSH; LOAD_SMALL 1; PUSH; LOAD_SMALL 2; GETP; PUSH; LOAD_SMALL 3; CALL 1; RETURN"},
+      {"(init (\"s\" 1))", "PUSH; LOAD_SMALL 0; PUSH; LOAD_SMALL 1; CALL 1; RETURN"},
   };
   for (const Case& k : cases)
     expect_code(k);
@@ -80,17 +96,20 @@ TEST(Expressions, BuiltInsAndFormsBeforeSymbols) {
   // A function named print: (print x) is still the built-in, print alone is
   // the function's action number.
   expect_code({"(define (print)) (init (print 1) print (cond))",
-               {6, 31, 6, 129, PRINT, 129, LOAD_NIL, 31}});
+               "PUSH; RETURN; PUSH; LOAD_SMALL 1; PRINT; LOAD_SMALL 1; LOAD_NIL; RETURN"});
 }
 
 TEST(Expressions, IdentifierResolution) {
   const Case cases[] = {
       // argument, temporary, global variable of the same name
-      {"(variable x) (define (f x &aux y) x y)", {44, 1, 6, 40, 0, 42, 0, 31}},
-      {"(define (f x &aux x) x)", {44, 1, 6, 40, 0, 31}},  // arguments hide temporaries
-      {"(define (f t nil) t nil (setq t 1))", {6, 4, 5, 129, 41, 1, 31}},
+      {"(variable x) (define (f x &aux y) x y)",
+       "RESERVE_TEMPORARIES 1; PUSH; LOAD_ARGUMENT 0; LOAD_TEMPORARY 0; RETURN"},
+      {"(define (f x &aux x) x)",
+       "RESERVE_TEMPORARIES 1; PUSH; LOAD_ARGUMENT 0; RETURN"},  // arguments hide temporaries
+      {"(define (f t nil) t nil (setq t 1))",
+       "PUSH; LOAD_T; LOAD_NIL; LOAD_SMALL 1; STORE_ARGUMENT 1; RETURN"},
       {"(define c 300) (property p) (action go) (init c p go lamp)",
-       {6, 19, 44, 1, 129, 129, 129, 31}},
+       "PUSH; LOAD_LITERAL 300; LOAD_SMALL 1; LOAD_SMALL 1; LOAD_SMALL 1; RETURN"},
   };
   for (const Case& k : cases)
     expect_code(k);
@@ -98,21 +117,31 @@ TEST(Expressions, IdentifierResolution) {
 
 TEST(SpecialForms, Shapes) {
   const Case cases[] = {
-      {"(init (and) (cond) (progn) (or) (return))", {6, 5, 5, 5, 4, 5, 31, 31}},
-      {"(init (while t))", {6, 4, 2, 9, 0, 3, 2, 0, 31}},
-      {"(init (cond (t 1)))", {6, 4, 2, 10, 0, 129, 3, 10, 0, 31}},
-      {"(init (if 1 2))", {6, 129, 2, 7, 0, 130, 31}},
-      {"(init (if 1 2 3))", {6, 129, 2, 10, 0, 130, 3, 11, 0, 131, 31}},
-      {"(init (and 1 2 3))", {6, 129, 2, 14, 0, 130, 2, 14, 0, 131, 2, 14, 0, 31}},
-      {"(init (or 1 2))", {6, 129, 1, 10, 0, 130, 1, 10, 0, 31}},
+      {"(init (and) (cond) (progn) (or) (return))",
+       "PUSH; LOAD_NIL; LOAD_NIL; LOAD_NIL; LOAD_T; LOAD_NIL; RETURN; RETURN"},
+      {"(init (while t))", "PUSH; 2: LOAD_T; JUMP_IF_FALSE 9; JUMP 2; 9: RETURN"},
+      {"(init (cond (t 1)))", "PUSH; LOAD_T; JUMP_IF_FALSE 10; LOAD_SMALL 1; JUMP 10; 10: RETURN"},
+      {"(init (if 1 2))", "PUSH; LOAD_SMALL 1; JUMP_IF_FALSE 7; LOAD_SMALL 2; 7: RETURN"},
+      {"(init (if 1 2 3))",
+       "PUSH; LOAD_SMALL 1; JUMP_IF_FALSE 10; LOAD_SMALL 2; JUMP 11; 10: LOAD_SMALL 3; 11: RETURN"},
+      {"(init (and 1 2 3))",
+       "PUSH; LOAD_SMALL 1; JUMP_IF_FALSE 14; LOAD_SMALL 2; JUMP_IF_FALSE 14; LOAD_SMALL 3; "
+       "JUMP_IF_FALSE 14; 14: RETURN"},
+      {"(init (or 1 2))",
+       "PUSH; LOAD_SMALL 1; JUMP_IF_TRUE 10; LOAD_SMALL 2; JUMP_IF_TRUE 10; 10: RETURN"},
       {"(init (cond (1 2 3) (4)))",
-       {6, 129, 2, 11, 0, 130, 131, 3, 18, 0, 132, 2, 18, 0, 3, 18, 0, 31}},
-      {"(init (cond (1)))", {6, 129, 2, 9, 0, 3, 9, 0, 31}},
-      {"(init (while 1 2 3))", {6, 129, 2, 11, 0, 130, 131, 3, 2, 0, 31}},
-      {"(init (progn 1 2))", {6, 129, 130, 31}},
-      {"(init (return 7))", {6, 135, 31, 31}},
-      {"(init (send 1 2))", {6, 5, 6, 129, 6, 130, SEND, 2, 31}},
-      {"(init (send 1 2 3 4))", {6, 5, 6, 129, 6, 130, 6, 131, 6, 132, SEND, 4, 31}},
+       "PUSH; LOAD_SMALL 1; JUMP_IF_FALSE 11; LOAD_SMALL 2; LOAD_SMALL 3; JUMP 18; 11: LOAD_SMALL "
+       "4; JUMP_IF_FALSE 18; JUMP 18; 18: RETURN"},
+      {"(init (cond (1)))", "PUSH; LOAD_SMALL 1; JUMP_IF_FALSE 9; JUMP 9; 9: RETURN"},
+      {"(init (while 1 2 3))",
+       "PUSH; 2: LOAD_SMALL 1; JUMP_IF_FALSE 11; LOAD_SMALL 2; LOAD_SMALL 3; JUMP 2; 11: RETURN"},
+      {"(init (progn 1 2))", "PUSH; LOAD_SMALL 1; LOAD_SMALL 2; RETURN"},
+      {"(init (return 7))", "PUSH; LOAD_SMALL 7; RETURN; RETURN"},
+      {"(init (send 1 2))",
+       "PUSH; LOAD_NIL; PUSH; LOAD_SMALL 1; PUSH; LOAD_SMALL 2; SEND 2; RETURN"},
+      {"(init (send 1 2 3 4))",
+       "PUSH; LOAD_NIL; PUSH; LOAD_SMALL 1; PUSH; LOAD_SMALL 2; PUSH; LOAD_SMALL 3; PUSH; "
+       "LOAD_SMALL 4; SEND 4; RETURN"},
   };
   for (const Case& k : cases)
     expect_code(k);
@@ -120,47 +149,58 @@ TEST(SpecialForms, Shapes) {
 
 TEST(SpecialForms, Setq) {
   const Case cases[] = {
-      {"(init (setq x 5))", {6, 133, 103, 31}},  // a new global variable, number 7
-      {"(define (f a &aux x y) (setq y a))", {44, 2, 6, 40, 0, 43, 0, 31}},
-      {"(define (f a b) (setq a 1))", {6, 129, 41, 1, 31}},
+      {"(init (setq x 5))",
+       "PUSH; LOAD_SMALL 5; STORE_VARIABLE_SHORT 7; RETURN"},  // a new global variable, number 7
+      {"(define (f a &aux x y) (setq y a))",
+       "RESERVE_TEMPORARIES 2; PUSH; LOAD_ARGUMENT 0; STORE_TEMPORARY 0; RETURN"},
+      {"(define (f a b) (setq a 1))", "PUSH; LOAD_SMALL 1; STORE_ARGUMENT 1; RETURN"},
       {"(object lamp) (init (setq lamp 1))",
-       {6, 129, 97, 31}},                                     // "Not a variable": object 1's number
-      {"(init (setq t 1) (setq nil 2))", {6, 129, 130, 31}},  // below 1: no store at all
+       "PUSH; LOAD_SMALL 1; STORE_VARIABLE_SHORT 1; RETURN"},  // "Not a variable": object 1's
+                                                               // number
+      {"(init (setq t 1) (setq nil 2))",
+       "PUSH; LOAD_SMALL 1; LOAD_SMALL 2; RETURN"},  // below 1: no store at all
   };
   for (const Case& k : cases)
     expect_code(k);
   Compiled c = compile("(adventure a 1)\n(init (setq x x))\n");
   EXPECT_NE(c.messages().find(">>> Not a variable <<<"), std::string::npos);
-  EXPECT_EQ(c.code(), (Bytes{6, 129, 97, 31}));
+  EXPECT_EQ(c.code_text(), "PUSH; LOAD_SMALL 1; STORE_VARIABLE_SHORT 1; RETURN");
 }
 
 TEST(SpecialForms, SendSuper) {
   const Case cases[] = {
-      {"(object box (method (m) (send-super m)))", {6, 129, 6, 40, 1, 6, 129, SEND, 2, 31}},
+      {"(object box (method (m) (send-super m)))",
+       "PUSH; LOAD_SMALL 1; PUSH; LOAD_ARGUMENT 1; PUSH; LOAD_SMALL 1; SEND 2; RETURN"},
       {"(object a) (object box (method (m x) (send-super m x)))",
-       {6, 130, 6, 40, 2, 6, 129, 6, 40, 0, SEND, 3, 31}},
-      {"(object box (method (m self) (send-super m)))", {6, 129, 6, 40, 0, 6, 129, SEND, 2, 31}},
+       "PUSH; LOAD_SMALL 2; PUSH; LOAD_ARGUMENT 2; PUSH; LOAD_SMALL 1; PUSH; LOAD_ARGUMENT 0; SEND "
+       "3; RETURN"},
+      {"(object box (method (m self) (send-super m)))",
+       "PUSH; LOAD_SMALL 1; PUSH; LOAD_ARGUMENT 0; PUSH; LOAD_SMALL 1; SEND 2; RETURN"},
   };
   for (const Case& k : cases)
     expect_code(k);
   Compiled c = compile("(adventure a 1)\n(init (send-super m))\n");
   EXPECT_NE(c.messages().find(">>> send-super outside a method <<<"), std::string::npos);
-  EXPECT_EQ(c.code(), (Bytes{6, 128, 6, 40, 0, 6, 129, SEND, 2, 31}));
+  EXPECT_EQ(c.code_text(),
+            "PUSH; LOAD_SMALL 0; PUSH; LOAD_ARGUMENT 0; PUSH; LOAD_SMALL 1; SEND 2; RETURN");
 }
 
 TEST(Routines, FunctionsAndTheirRecords) {
   Compiled c =
       compile("(adventure a 1)\n(define (f))\n(define (g a &aux) a)\n(define (h a a) a)\n");
   EXPECT_EQ(c.messages(), "[ function: f ]\n[ function: g ]\n[ function: h ]\n");
-  EXPECT_EQ(c.code(), (Bytes{6, 31, 6, 40, 0, 31, 6, 40, 0, 31}));
+  EXPECT_EQ(c.code_text(),
+            "PUSH; RETURN; PUSH; LOAD_ARGUMENT 0; RETURN; PUSH; LOAD_ARGUMENT 0; RETURN");
   DataFile f = c.file();
   EXPECT_EQ(f.action_count(), 3);
   EXPECT_EQ(f.action_code(1), 1);
   EXPECT_EQ(f.action_code(2), 3);
   EXPECT_EQ(f.action_code(3), 7);
-  uint16_t record = f.action_record(1);
-  for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(f.data_byte(record + i), 0);
+  // A routine's record: no verbs, prepositions or flags.
+  const Action& routine = f.action(1);
+  EXPECT_TRUE(routine.verb_phrases.empty() && routine.prepositions.empty());
+  EXPECT_EQ(routine.required_flags | routine.optional_flags, 0);
+  EXPECT_EQ(routine.kind, ActionKind::kFunction);
 }
 
 TEST(Routines, Handlers) {
@@ -182,12 +222,13 @@ TEST(Routines, MethodsTakeActionNumbersWithoutSymbols) {
       "(object box (method (m x) x) (method (n) self))\n(init m n)\n");
   EXPECT_EQ(statistic(c.console, "actions"), 5);
   DataFile f = c.file();
-  uint16_t box = f.object_record(1);
-  EXPECT_EQ(f.data_word(box + 6), 2);
-  EXPECT_EQ(f.data_word(box + 8), 0x8001);  // property m, a method
-  EXPECT_EQ(f.data_word(box + 10), 4);
-  EXPECT_EQ(f.data_word(box + 12), 0x8002);
-  EXPECT_EQ(f.data_word(box + 14), 5);
+  const Object& box = f.object(1);
+  ASSERT_EQ(box.properties.size(), 2u);
+  for (int i = 0; i < 2; ++i) {  // properties m and n, methods 4 and 5
+    EXPECT_EQ(box.properties[i].number, i + 1);
+    EXPECT_TRUE(box.properties[i].class_bit);
+    EXPECT_EQ(box.properties[i].method_action, 4 + i);
+  }
   std::vector<uint8_t> code = f.code();
   EXPECT_EQ(code[f.action_code(4) + 1], 40);  // x is argument 0
   EXPECT_EQ(code[f.action_code(4) + 2], 0);
@@ -197,34 +238,30 @@ TEST(Routines, MethodsTakeActionNumbersWithoutSymbols) {
 TEST(Recovery, MissingAndSurplusOperands) {
   struct Message {
     std::string source;
-    Bytes code;
+    std::string code;
     std::string messages;
   };
   const Message cases[] = {
-      {"(init (+ 1) 2)",
-       {6, 129, 6, ADD, 31},
+      {"(init (+ 1) 2)", "PUSH; LOAD_SMALL 1; PUSH; ADD; RETURN",
        "[ compiling init code ]\n" + located("Expecting expression", 2, "(init (+ 1) 2)\n\n", 11) +
            located("Expecting )", 2, "(init (+ 1) 2)\n\n", 14)},
-      {"(init (not 1 2))",
-       {6, 129, NOT, 31},
+      {"(init (not 1 2))", "PUSH; LOAD_SMALL 1; NOT; RETURN",
        "[ compiling init code ]\n" + located("Expecting )", 2, "(init (not 1 2))\n\n", 15) +
            located("Expecting EOF", 2, "(init (not 1 2))\n\n", 16)},
-      {"(init ())",
-       {6, CALL, 0, 31},
+      {"(init ())", "PUSH; CALL 0; RETURN",
        "[ compiling init code ]\n" + located("Expecting expression", 2, "(init ())\n\n", 8) +
            located("Expecting )", 3, "\n", 1)},
       {"(init (if 1 2 3 4))",
-       {6, 129, 2, 10, 0, 130, 3, 11, 0, 131, 31},
+       "PUSH; LOAD_SMALL 1; JUMP_IF_FALSE 10; LOAD_SMALL 2; JUMP 11; 10: LOAD_SMALL 3; 11: RETURN",
        "[ compiling init code ]\n" + located("Expecting )", 2, "(init (if 1 2 3 4))\n\n", 18) +
            located("Expecting EOF", 2, "(init (if 1 2 3 4))\n\n", 19)},
-      {"(init (cond 1 (2)))",
-       {6, 130, CALL, 0, 2, 11, 0, 3, 11, 0, 31},
+      {"(init (cond 1 (2)))", "PUSH; LOAD_SMALL 2; CALL 0; JUMP_IF_FALSE 11; JUMP 11; 11: RETURN",
        "[ compiling init code ]\n" + located("Expecting (", 2, "(init (cond 1 (2)))\n\n", 14) +
            located("Expecting )", 3, "\n", 1)},
   };
   for (const Message& k : cases) {
     Compiled c = compile("(adventure a 1)\n" + k.source + "\n");
-    EXPECT_EQ(c.code(), k.code) << k.source;
+    EXPECT_EQ(c.code_text(), k.code) << k.source;
     EXPECT_EQ(c.messages(), k.messages) << k.source;
   }
 }

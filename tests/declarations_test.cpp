@@ -158,8 +158,7 @@ TEST(Globals, ListsEndedByOtherTokens) {
 std::pair<int, int> default_flags(const std::string& defaults) {
   Compiled c = compile("(adventure a 1)\n" + defaults + "\n(action go)\n");
   DataFile f = c.file();
-  uint16_t record = f.action_record(1);
-  return {f.data_byte(record + 4), f.data_byte(record + 5)};
+  return {f.action(1).required_flags, f.action(1).optional_flags};
 }
 
 TEST(Globals, DefaultModes) {
@@ -196,8 +195,8 @@ TEST(Globals, DefaultErrors) {
 TEST(Globals, DefaultsReachOnlyLaterActions) {
   Compiled c = compile("(adventure a 1)\n(action one)\n(default (actor))\n(action two)\n");
   DataFile f = c.file();
-  EXPECT_EQ(f.data_byte(f.action_record(1) + 4), 0);
-  EXPECT_EQ(f.data_byte(f.action_record(2) + 4), 1);
+  EXPECT_EQ(f.action(1).required_flags, 0);
+  EXPECT_EQ(f.action(2).required_flags, PHRASE_ACTOR);
 }
 
 }  // namespace

@@ -9,11 +9,13 @@ namespace {
 
 using Pairs = std::vector<std::pair<uint16_t, uint16_t>>;
 
+// An object's property pairs in record order: the property word (with the
+// class bit) and the value.
 Pairs pairs_of(const DataFile& f, int object) {
-  uint16_t record = f.object_record(object);
   Pairs pairs;
-  for (uint16_t i = 0; i < f.data_word(record + 6); ++i)
-    pairs.emplace_back(f.data_word(record + 8 + 4 * i), f.data_word(record + 10 + 4 * i));
+  for (const Property& p : f.object(object).properties)
+    pairs.emplace_back(p.number | (p.class_bit ? CLASS_PROPERTY_BIT : 0),
+                       static_cast<uint16_t>(p.value));
   return pairs;
 }
 
@@ -23,13 +25,13 @@ TEST(Objects, TheLamp) {
       "nil))\n");
   EXPECT_EQ(c.messages(), "[ object: lamp ]\n");
   DataFile f = c.file();
-  uint16_t record = f.object_record(1);
-  EXPECT_EQ(f.data_word(record), 0);
-  EXPECT_EQ(f.spellings(f.data_word(record + 2)), (std::vector<std::string>{"lanter", "lamp"}));
-  EXPECT_EQ(f.spellings(f.data_word(record + 4)), (std::vector<std::string>{"brass"}));
+  const Object& lamp = f.object(1);
+  EXPECT_EQ(lamp.class_number, 0);
+  EXPECT_EQ(f.spellings(lamp.nouns), (std::vector<std::string>{"lanter", "lamp"}));
+  EXPECT_EQ(f.spellings(lamp.adjectives), (std::vector<std::string>{"brass"}));
   EXPECT_EQ(pairs_of(f, 1), (Pairs{{1, 5}, {2, 0}}));
   // The record comes after the nodes its clauses allocated.
-  EXPECT_EQ(record, 13);
+  EXPECT_EQ(lamp.record, 1 + 3 * list_node::kSize);
 }
 
 TEST(Objects, InstancesInheritOrdinaryPropertiesOnly) {
@@ -40,7 +42,7 @@ TEST(Objects, InstancesInheritOrdinaryPropertiesOnly) {
   EXPECT_EQ(c.messages(), "[ object: container ]\n[ method: m ]\n[ container: box ]\n");
   DataFile f = c.file();
   EXPECT_EQ(pairs_of(f, 1), (Pairs{{1, 3}, {2, 0xFFFF}, {0x8003, 7}, {0x8004, 1}}));
-  EXPECT_EQ(f.data_word(f.object_record(2)), 1);  // the class
+  EXPECT_EQ(f.object(2).class_number, 1);
   EXPECT_EQ(pairs_of(f, 2), (Pairs{{1, 10}, {2, 0xFFFF}}));
 }
 
@@ -55,7 +57,7 @@ TEST(Objects, InstanceOfAnUndefinedClassInheritsNothing) {
   Compiled c = compile("(adventure a 1)\n(init thing)\n(thing x (property p 1))\n(object thing)\n");
   EXPECT_EQ(c.messages(), "[ compiling init code ]\n[ thing: x ]\n[ object: thing ]\n");
   DataFile f = c.file();
-  EXPECT_EQ(f.data_word(f.object_record(2)), 1);
+  EXPECT_EQ(f.object(2).class_number, 1);
   EXPECT_EQ(pairs_of(f, 2), (Pairs{{1, 1}}));
 }
 
@@ -66,7 +68,7 @@ TEST(Objects, FiftyPropertiesAtMost) {
   Compiled c = compile("(adventure a 1)\n(object o (property" + props + "))\n");
   EXPECT_EQ(c.messages(), "[ object: o ]\ntoo many properties for this object\n");
   EXPECT_EQ(statistic(c.console, "errors"), 0);
-  EXPECT_EQ(pairs_of(c.file(), 1).size(), 50u);
+  EXPECT_EQ(pairs_of(c.file(), 1).size(), object_record::kMaxProperties);
 }
 
 TEST(Objects, DefinedTwiceTheSecondRecordWins) {
@@ -91,14 +93,16 @@ TEST(Objects, WrongKindOfNameFilesNothing) {
   DataFile f = c.file();
   EXPECT_EQ(f.object_count(), 1);
   EXPECT_EQ(pairs_of(f, 1), Pairs{});
-  EXPECT_EQ(statistic(c.console, "data"), 1 + 8 + 12);  // both records were built
+  // Both records were built, the second with its one pair.
+  EXPECT_EQ(statistic(c.console, "data"),
+            1 + object_record::kPairs + object_record::kPairs + object_record::kPairSize);
 }
 
 // The words of each verb phrase of action 1, in list order.
 std::vector<std::vector<std::string>> phrases(const DataFile& f) {
   std::vector<std::vector<std::string>> result;
-  for (uint16_t node = f.data_word(f.action_record(1)); node != 0; node = f.data_word(node + 2))
-    result.push_back(f.spellings(f.data_word(node)));
+  for (const std::vector<uint16_t>& phrase : f.action(1).verb_phrases)
+    result.push_back(f.spellings(phrase));
   return result;
 }
 
@@ -108,10 +112,10 @@ TEST(Actions, VerbPhrasesAndFlags) {
   EXPECT_EQ(c.messages(), "[ action: take ]\nType of word up is unknown\n");
   DataFile f = c.file();
   EXPECT_EQ(phrases(f), (std::vector<std::vector<std::string>>{{"pick", "up"}, {"get"}, {"take"}}));
-  uint16_t record = f.action_record(1);
-  EXPECT_EQ(f.data_byte(record + 4), PHRASE_DOBJECT);
-  EXPECT_EQ(f.data_byte(record + 5), 0);
-  EXPECT_EQ(f.data_word(record + 6), 0);  // no code clause
+  const Action& take = f.action(1);
+  EXPECT_EQ(take.required_flags, PHRASE_DOBJECT);
+  EXPECT_EQ(take.optional_flags, 0);
+  EXPECT_EQ(take.code, 0);                // no code clause
   EXPECT_EQ(f.word_type(2), WT_VERB);     // take
   EXPECT_EQ(f.word_type(4), WT_VERB);     // pick
   EXPECT_EQ(f.word_type(5), WT_UNKNOWN);  // up
@@ -120,8 +124,7 @@ TEST(Actions, VerbPhrasesAndFlags) {
 TEST(Actions, PrepositionsArePushedInFront) {
   Compiled c = compile("(adventure a 1)\n(action put (preposition in on))\n");
   DataFile f = c.file();
-  EXPECT_EQ(f.spellings(f.data_word(f.action_record(1) + 2)),
-            (std::vector<std::string>{"on", "in"}));
+  EXPECT_EQ(f.spellings(f.action(1).prepositions), (std::vector<std::string>{"on", "in"}));
   EXPECT_EQ(f.word_type(2), WT_PREPOSITION);
 }
 
@@ -141,9 +144,8 @@ TEST(Actions, FlagClausesOverDefaults) {
   for (const Case& k : cases) {
     Compiled c = compile("(adventure a 1)\n" + k.text + "\n");
     DataFile f = c.file();
-    uint16_t record = f.action_record(1);
-    EXPECT_EQ(f.data_byte(record + 4), k.required) << k.text;
-    EXPECT_EQ(f.data_byte(record + 5), k.optional) << k.text;
+    EXPECT_EQ(f.action(1).required_flags, k.required) << k.text;
+    EXPECT_EQ(f.action(1).optional_flags, k.optional) << k.text;
   }
 }
 
@@ -154,7 +156,7 @@ TEST(Actions, CodeClauseAndRepeats) {
   EXPECT_EQ(f.action_count(), 1);
   EXPECT_EQ(f.action_record(1), 9);
   EXPECT_EQ(f.action_code(1), 6);
-  EXPECT_EQ(c.code(), (std::vector<uint8_t>{6, 31, 6, 129, 31, 6, 130, 31}));
+  EXPECT_EQ(c.code_text(), "PUSH; RETURN; PUSH; LOAD_SMALL 1; RETURN; PUSH; LOAD_SMALL 2; RETURN");
 }
 
 TEST(Actions, Errors) {
@@ -177,8 +179,7 @@ TEST(Actions, Errors) {
   // A phrase without a verb keeps word 0 in its first node.
   Compiled c = compile("(adventure a 1)\n(action go (verb (5 up)))\n");
   DataFile f = c.file();
-  uint16_t phrase = f.data_word(f.action_record(1));
-  EXPECT_EQ(f.word_list(f.data_word(phrase)), (std::vector<uint16_t>{0, 2}));
+  EXPECT_EQ(f.action(1).verb_phrases, (std::vector<std::vector<uint16_t>>{{0, 2}}));
 }
 
 }  // namespace

@@ -2,52 +2,42 @@
 
 #include <sstream>
 
+#include "datafile/reader.h"
+
 namespace morlix::test {
 
 std::vector<std::pair<std::string, uint16_t>> DataFile::words() const {
   std::vector<std::pair<std::string, uint16_t>> result;
-  std::vector<uint8_t> d = data();
-  uint16_t count = image_word(0);
-  for (uint16_t i = 0; i < count; ++i) {
-    uint16_t entry = image_word(2u + 2u * i);
-    std::string spelling;
-    for (size_t p = entry + 2u; d.at(p) != 0; ++p)
-      spelling.push_back(static_cast<char>(d[p]));
-    result.emplace_back(spelling, get_le16(&d.at(entry)));
-  }
+  for (const DictionaryEntry& entry : model().dictionary)
+    result.emplace_back(entry.spelling, entry.word);
   return result;
 }
 
 std::vector<uint16_t> DataFile::word_list(uint16_t node) const {
   std::vector<uint16_t> result;
-  for (int guard = 0; node != 0 && guard < 10000; ++guard) {
-    result.push_back(data_word(node));
-    node = data_word(node + 2u);
+  for (size_t guard = 0; node != 0 && guard < data().size(); ++guard) {
+    result.push_back(data_word(node + list_node::kValue));
+    node = data_word(node + list_node::kNext);
   }
   return result;
 }
 
 std::string DataFile::spelling(uint16_t number) const {
-  for (const auto& [text, n] : words())
-    if (n == number) return text;
-  return "?";
+  const std::vector<std::string> all = model().spellings(number);
+  return all.empty() ? "?" : all.front();
 }
 
-std::vector<std::string> DataFile::spellings(uint16_t list) const {
+std::vector<std::string> DataFile::spellings(const std::vector<uint16_t>& words) const {
   std::vector<std::string> result;
-  for (uint16_t w : word_list(list))
+  for (uint16_t w : words)
     result.push_back(spelling(w));
   return result;
 }
 
 std::string DataFile::string_at(uint16_t unit) const {
-  std::string text;
-  for (size_t p = kBlockSize + kTextUnit * unit; p < bytes_.size(); ++p) {
-    uint8_t b = text_unscramble(bytes_[p]);
-    if (b == 0) break;
-    text.push_back(static_cast<char>(b));
-  }
-  return text;
+  for (const TextString& string : model().strings)
+    if (string.unit == unit) return string.text.substr(0, string.text.find('\0'));
+  return "";
 }
 
 std::string Compiled::messages() const {
@@ -57,8 +47,27 @@ std::string Compiled::messages() const {
 }
 
 std::vector<uint8_t> Compiled::code() const {
-  std::vector<uint8_t> c = file().code();
-  return {c.begin() + 1, c.end()};
+  const DataFile f = file();
+  return {f.code().begin() + 1, f.code().end()};
+}
+
+std::string Compiled::code_text() const {
+  const std::vector<uint8_t>& bytes = outputs.at("game.dat");
+  const ReadResult read = read_data_file(bytes);
+  const Disassembly d = disassemble(read.file);
+  std::string text;
+  for (size_t i = 0; i < d.instructions.size(); ++i) {
+    const Instruction& ins = d.instructions[i];
+    if (i != 0) text += "; ";
+    if (d.jump_target[i]) text += std::to_string(ins.offset) + ": ";
+    if (ins.mnemonic.empty()) {
+      text += "byte " + std::to_string(read.file.code[ins.offset]);
+      continue;
+    }
+    text += ins.mnemonic;
+    if (ins.has_value) text += " " + std::to_string(ins.value);
+  }
+  return text;
 }
 
 Compiled compile(const std::string& source, const std::map<std::string, std::string>& includes) {

@@ -1,5 +1,5 @@
-// What the tests share: whole compilations in memory, and a plain view of the
-// data file they produce (descrambled header, tables, data and code spaces).
+// What the tests share: whole compilations in memory, and the data file they
+// produce as the reader sees it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,70 +10,64 @@
 #include <vector>
 
 #include "datafile/format.h"
+#include "datafile/reader.h"
 #include "driver/compilation.h"
 
 namespace morlix::test {
 
-// A data file taken apart by its header.
+// A data file as the reader sees it (datafile/reader.h), with the few raw
+// views the tests of exact bytes need.
 class DataFile {
  public:
-  explicit DataFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
-    for (size_t i = 0; i < header::kSize && i < bytes_.size(); ++i)
-      header_.push_back(data_unscramble(bytes_[i]));
-    size_t start = static_cast<size_t>(field(header::kImageBlock)) * kBlockSize;
-    for (size_t i = start; i < bytes_.size(); ++i)
-      image_.push_back(data_unscramble(bytes_[i]));
-  }
+  explicit DataFile(std::vector<uint8_t> bytes)
+      : bytes_(std::move(bytes)), read_(read_data_file(bytes_)) {}
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
-  uint16_t field(uint32_t position) const { return get_le16(&header_.at(position)); }
-  std::string adventure_name() const {
-    std::string name(header_.begin() + header::kAdventureName,
-                     header_.begin() + header::kAdventureName + kAdventureNameLength);
-    return name.substr(0, name.find('\0'));
-  }
-  const std::vector<uint8_t>& image() const { return image_; }
-  uint16_t image_word(size_t offset) const { return get_le16(&image_.at(offset)); }
+  // The reader's model, and what it could not read (empty for every file a
+  // compilation writes).
+  const morlix::DataFile& model() const { return read_.file; }
+  const std::vector<std::string>& read_errors() const { return read_.errors; }
 
-  // The code space, offset 0 included.
-  std::vector<uint8_t> code() const {
-    return {image_.begin() + field(header::kCodeSpaceOffset), image_.end()};
+  // A header field by its header:: offset, descrambled.
+  uint16_t field(uint32_t position) const {
+    return static_cast<uint16_t>(data_unscramble(bytes_.at(position)) |
+                                 data_unscramble(bytes_.at(position + 1)) << 8);
   }
-  // The data space, offset 0 included, dictionary entries at its end.
-  std::vector<uint8_t> data() const {
-    return {image_.begin() + field(header::kDataSpaceOffset),
-            image_.begin() + field(header::kCodeSpaceOffset)};
+  std::string adventure_name() const { return model().header.adventure_name; }
+
+  // The code space and the data space, offset 0 included; the dictionary
+  // entries are at the data space's end.
+  const std::vector<uint8_t>& code() const { return model().code; }
+  const std::vector<uint8_t>& data() const { return model().data; }
+  uint16_t data_word(size_t offset) const {
+    return static_cast<uint16_t>(data().at(offset) | data().at(offset + 1) << 8);
   }
-  uint16_t data_word(size_t offset) const { return get_le16(&data().at(offset)); }
   uint8_t data_byte(size_t offset) const { return data().at(offset); }
 
-  uint16_t object_count() const { return image_word(field(header::kObjectTableOffset)); }
-  uint16_t object_record(int number) const {
-    return image_word(field(header::kObjectTableOffset) + 2u * number);
-  }
-  uint16_t action_count() const { return image_word(field(header::kActionTableOffset)); }
-  uint16_t action_record(int number) const {
-    return image_word(field(header::kActionTableOffset) + 2u * number);
-  }
-  uint16_t action_code(int number) const { return data_word(action_record(number) + 6u); }
-  uint8_t word_type(int number) const {
-    return image_.at(field(header::kWordTypeTableOffset) + number - 1u);
-  }
+  // Objects and actions by number, from 1.
+  const Object& object(int number) const { return model().objects.at(number - 1); }
+  const Action& action(int number) const { return model().actions.at(number - 1); }
+  size_t object_count() const { return model().objects.size(); }
+  uint16_t object_record(int number) const { return object(number).record; }
+  size_t action_count() const { return model().actions.size(); }
+  uint16_t action_record(int number) const { return action(number).record; }
+  uint16_t action_code(int number) const { return action(number).code; }
+  uint8_t word_type(int number) const { return model().word_types.at(number - 1); }
+
   // The spellings of the word table, in its order, and their word numbers.
   std::vector<std::pair<std::string, uint16_t>> words() const;
-  // The word numbers of a word list, in list order.
+  // The word numbers of the word list that starts at a data-space node.
   std::vector<uint16_t> word_list(uint16_t node) const;
-  // A word number's first spelling in the word table.
+  // A word number's first spelling in the word table, "?" for none.
   std::string spelling(uint16_t number) const;
-  std::vector<std::string> spellings(uint16_t list) const;
-  // The bytes of the text area, unscrambled, from the unit offset to the
-  // string's terminating zero.
+  std::vector<std::string> spellings(const std::vector<uint16_t>& words) const;
+  std::vector<std::string> spellings(uint16_t list) const { return spellings(word_list(list)); }
+  // The text of the string at a unit offset, up to its first zero byte.
   std::string string_at(uint16_t unit) const;
 
  private:
   std::vector<uint8_t> bytes_;
-  std::vector<uint8_t> header_;
-  std::vector<uint8_t> image_;
+  ReadResult read_;
 };
 
 struct Compiled {
@@ -86,6 +80,11 @@ struct Compiled {
   std::string messages() const;
   // The code bytes from offset 1 on.
   std::vector<uint8_t> code() const;
+  // The code space as disassembly text, from offset 1 on: the instructions
+  // separated by "; ", each with its operand, and "N: " before one that a
+  // jump lands on. (while t) is "PUSH; 2: LOAD_T; JUMP_IF_FALSE 9; JUMP 2;
+  // 9: RETURN".
+  std::string code_text() const;
 };
 
 // Compiles `source` as game.mlx (with optional include files) into game.dat.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "datafile/bytecode.h"
 #include "datafile/format.h"
 #include "source/diagnostics.h"
 
@@ -39,6 +40,16 @@ class CodeBuffer {
   }
   // Writes target into every placeholder of the chain, newest first.
   void patch_chain(int head, int target);
+
+  // The jump verbs. emit_jump emits a jump whose operand is `link`: the head
+  // of the chain the jump joins (0 for a new one), or the target of a
+  // backward jump. It returns the operand's offset, the chain's new head.
+  int emit_jump(Opcode jump, int link = 0) {
+    emit_byte(jump);
+    return emit_word(link);
+  }
+  // Every jump of the chain goes to the next instruction to be emitted.
+  void patch_to_here(int chain) { patch_chain(chain, code_size_); }
 
   int code_size() const { return code_size_; }
   const uint8_t* bytes() const { return code_.data(); }

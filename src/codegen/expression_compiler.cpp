@@ -39,7 +39,10 @@ void ExpressionCompiler::compile_expressions_until_close() {
 void ExpressionCompiler::compile_expression() {
   DepthGuard guard(depth_);
   if (depth_ > kMaxExpressionDepth) diagnostics_.fatal_error("Expression nested too deeply");
-  switch (tokenizer_.next_token()) {
+  const TokenKind kind = tokenizer_.next_token();
+  if (CompileObserver* observer = diagnostics_.observer())
+    observer->expression_started(static_cast<uint16_t>(code_.code_size()));
+  switch (kind) {
     case TOKEN_OPEN:
       compile_form();
       break;
@@ -94,6 +97,20 @@ void ExpressionCompiler::compile_call() {
   emit_count_byte(code_, diagnostics_, count, kTooManyArguments);
 }
 
+bool ExpressionCompiler::emit_local(std::string_view name, Opcode argument, Opcode temporary) {
+  if (int i = names_.find_argument(name); i >= 0) {
+    code_.emit_byte(argument);
+    emit_count_byte(code_, diagnostics_, i, kTooManyArguments);
+    return true;
+  }
+  if (int i = names_.find_temporary(name); i >= 0) {
+    code_.emit_byte(temporary);
+    emit_count_byte(code_, diagnostics_, i, kTooManyTemporaries);
+    return true;
+  }
+  return false;
+}
+
 // t, nil, an argument, a temporary, a symbol, or else a new object.
 void ExpressionCompiler::compile_identifier() {
   const std::string& name = tokenizer_.token_text();
@@ -105,17 +122,12 @@ void ExpressionCompiler::compile_identifier() {
     code_.emit_byte(LOAD_NIL);
     return;
   }
-  if (int i = names_.find_argument(name); i >= 0) {
-    code_.emit_byte(LOAD_ARGUMENT);
-    emit_count_byte(code_, diagnostics_, i, kTooManyArguments);
-    return;
-  }
-  if (int i = names_.find_temporary(name); i >= 0) {
-    code_.emit_byte(LOAD_TEMPORARY);
-    emit_count_byte(code_, diagnostics_, i, kTooManyTemporaries);
-    return;
-  }
+  if (emit_local(name, LOAD_ARGUMENT, LOAD_TEMPORARY)) return;
+  CompileObserver* observer = diagnostics_.observer();
   if (const Symbol* symbol = symbols_.find_symbol(name)) {
+    if (observer)
+      observer->used(UseContext::kExpression, name, name_kind_of(symbol->kind), symbol->value,
+                     false);
     if (symbol->kind == SYM_VARIABLE) {
       emit_load_variable(code_, static_cast<uint16_t>(symbol->value));
     } else {
@@ -123,7 +135,12 @@ void ExpressionCompiler::compile_identifier() {
     }
     return;
   }
-  emit_load_literal(code_, symbols_.find_or_add_object(name).value);
+  const int before = symbols_.object_count();
+  const int16_t number = symbols_.find_or_add_object(name).value;
+  if (observer)
+    observer->used(UseContext::kExpression, name, NameKind::kObject, number,
+                   symbols_.object_count() != before);
+  emit_load_literal(code_, number);
 }
 
 }  // namespace morlix

@@ -53,6 +53,10 @@ class ExpressionCompiler {
   void compile_builtin_call(const BuiltIn& builtin);
   void compile_call();
   void compile_identifier();
+  // An argument or temporary of the routine being compiled: the instruction
+  // for its kind with the name's index. False, emitting nothing, when the
+  // name is neither.
+  bool emit_local(std::string_view name, Opcode argument, Opcode temporary);
 
   // The special forms, in special_forms.cpp.
   bool compile_special_form(std::string_view name);

@@ -6,36 +6,33 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 namespace morlix {
 
 class NameList {
  public:
-  void add_name(std::string_view name) {
-    latest_[std::string(name)] = names_.size();
-    names_.emplace_back(name);
-  }
+  void add_name(std::string_view name) { latest_[std::string(name)] = size_++; }
   // The index of the name, or -1 when it is not in the list.
   int find(std::string_view name) const {
-    if (names_.empty()) return -1;  // outside routines: no hashing at all
+    if (size_ == 0) return -1;  // outside routines: no hashing at all
     auto it = latest_.find(name);
     if (it == latest_.end()) return -1;
-    return static_cast<int>(names_.size() - 1 - it->second);
+    return static_cast<int>(size_ - 1 - it->second);
   }
   void free_names() {
-    names_.clear();
+    size_ = 0;
     latest_.clear();
   }
-  bool empty() const { return names_.empty(); }
-  size_t size() const { return names_.size(); }
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
 
  private:
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  std::vector<std::string> names_;  // in declaration order
+  size_t size_ = 0;  // names declared, duplicates included
+  // Each name's latest declaration, counted from 0 in declaration order.
   std::unordered_map<std::string, size_t, Hash, std::equal_to<>> latest_;
 };
 
@@ -51,6 +48,19 @@ struct NameLists {
     arguments.free_names();
     temporaries.free_names();
   }
+};
+
+// The lists of one routine for as long as it is compiled: empty when it
+// ends, however it ends.
+class RoutineNamesScope {
+ public:
+  explicit RoutineNamesScope(NameLists& names) : names_(names) {}
+  ~RoutineNamesScope() { names_.free_names(); }
+  RoutineNamesScope(const RoutineNamesScope&) = delete;
+  RoutineNamesScope& operator=(const RoutineNamesScope&) = delete;
+
+ private:
+  NameLists& names_;
 };
 
 }  // namespace morlix

@@ -51,15 +51,13 @@ void ExpressionCompiler::compile_cond() {
     }
     tokenizer_.check_token(kind, TOKEN_OPEN);
     compile_expression();
-    code_.emit_byte(JUMP_IF_FALSE);
-    int next = code_.emit_word(0);
+    int next = code_.emit_jump(JUMP_IF_FALSE);
     compile_expressions_until_close();
-    code_.emit_byte(JUMP);
-    end = code_.emit_word(end);
-    code_.patch_chain(next, code_.code_size());
+    end = code_.emit_jump(JUMP, end);
+    code_.patch_to_here(next);
   }
   if (end != 0) {
-    code_.patch_chain(end, code_.code_size());
+    code_.patch_to_here(end);
   } else {
     code_.emit_byte(LOAD_NIL);
   }
@@ -72,11 +70,10 @@ void ExpressionCompiler::compile_and_or(Opcode jump, Opcode empty) {
   int chain = 0;
   while (!at_list_end()) {
     compile_expression();
-    code_.emit_byte(jump);
-    chain = code_.emit_word(chain);
+    chain = code_.emit_jump(jump, chain);
   }
   if (chain != 0) {
-    code_.patch_chain(chain, code_.code_size());
+    code_.patch_to_here(chain);
   } else {
     code_.emit_byte(empty);
   }
@@ -86,21 +83,19 @@ void ExpressionCompiler::compile_and_or(Opcode jump, Opcode empty) {
 //   test, JUMP_IF_FALSE else, then, [JUMP end, else: else-branch, end:]
 void ExpressionCompiler::compile_if() {
   compile_expression();
-  code_.emit_byte(JUMP_IF_FALSE);
-  int else_label = code_.emit_word(0);
+  int else_label = code_.emit_jump(JUMP_IF_FALSE);
   compile_expression();
   TokenKind kind = tokenizer_.next_token();
   if (kind == TOKEN_CLOSE) {
-    code_.patch_chain(else_label, code_.code_size());
+    code_.patch_to_here(else_label);
     return;
   }
-  code_.emit_byte(JUMP);
-  int end = code_.emit_word(0);
-  code_.patch_chain(else_label, code_.code_size());
+  int end = code_.emit_jump(JUMP);
+  code_.patch_to_here(else_label);
   tokenizer_.push_back_token(kind);
   compile_expression();
   tokenizer_.expect_token(TOKEN_CLOSE);
-  code_.patch_chain(end, code_.code_size());
+  code_.patch_to_here(end);
 }
 
 // (while TEST EXPR...)
@@ -108,12 +103,10 @@ void ExpressionCompiler::compile_if() {
 void ExpressionCompiler::compile_while() {
   int top = code_.code_size();
   compile_expression();
-  code_.emit_byte(JUMP_IF_FALSE);
-  int end = code_.emit_word(0);
+  int end = code_.emit_jump(JUMP_IF_FALSE);
   compile_expressions_until_close();
-  code_.emit_byte(JUMP);
-  code_.emit_word(top);
-  code_.patch_chain(end, code_.code_size());
+  code_.emit_jump(JUMP, top);
+  code_.patch_to_here(end);
 }
 
 // (progn EXPR...): the expressions one after another; (progn) is LOAD_NIL.
@@ -131,15 +124,18 @@ void ExpressionCompiler::compile_progn() {
 void ExpressionCompiler::compile_setq() {
   tokenizer_.expect_token(TOKEN_IDENTIFIER);
   std::string name = tokenizer_.token_text();
+  const uint32_t name_token = tokenizer_.token_serial();
   compile_expression();
-  if (int i = names_.find_argument(name); i >= 0) {
-    code_.emit_byte(STORE_ARGUMENT);
-    emit_count_byte(code_, diagnostics_, i, kTooManyArguments);
-  } else if (int j = names_.find_temporary(name); j >= 0) {
-    code_.emit_byte(STORE_TEMPORARY);
-    emit_count_byte(code_, diagnostics_, j, kTooManyTemporaries);
-  } else {
+  if (!emit_local(name, STORE_ARGUMENT, STORE_TEMPORARY)) {
+    CompileObserver* observer = diagnostics_.observer();
+    if (observer) observer->name_token(name_token);
+    const int before = symbols_.variable_count();
     Numbered variable = symbols_.find_or_add_variable(name);
+    if (observer) {
+      const Symbol* s = symbols_.find_symbol(name);
+      observer->used(UseContext::kStore, name, name_kind_of(s ? s->kind : SYM_VARIABLE),
+                     variable.value, symbols_.variable_count() != before);
+    }
     // After "Not a variable" a number below 1 names no variable at all.
     if (variable.own || variable.value >= 1)
       emit_store_variable(code_, static_cast<uint16_t>(variable.value));

@@ -23,6 +23,11 @@ inline constexpr uint16_t kFormatVersion = 102;
 inline constexpr std::string_view kMagic = "MORLIX";
 inline constexpr std::string_view kDefaultAdventureName = "ADVENTURE";
 inline constexpr size_t kAdventureNameLength = 18;
+// The header gives the image's block and size in 16-bit words: the image
+// begins at block 65535 at the latest, and no data file is longer than an
+// image of 65535 bytes there, 33619455 bytes.
+inline constexpr uint32_t kMaxImageBlock = 0xFFFF;
+inline constexpr size_t kMaxFileSize = size_t{kMaxImageBlock} * kBlockSize + 0xFFFF;
 
 // What one data file can hold. The compiler stops at these limits, and a
 // reader takes a file past them for one it did not make.

@@ -58,6 +58,11 @@ class Reader {
                    bytes_.size(), header::kSize));
       return false;
     }
+    if (bytes_.size() > kMaxFileSize) {
+      error(format("not a data file: too long (%zu bytes; the format allows at most %zu)",
+                   bytes_.size(), kMaxFileSize));
+      return false;
+    }
     for (uint32_t i = 0; i < header::kSize; ++i)
       header_[i] = data_unscramble(bytes_[i]);
     Header& h = file_.header;

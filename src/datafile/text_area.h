@@ -11,9 +11,6 @@ namespace morlix {
 
 // The largest unit offset a 16-bit string value can name.
 inline constexpr uint32_t kMaxTextUnits = 65535;
-// The image follows the text area, and the header gives its block in 16
-// bits: the closed area may end at block 65535 at the latest.
-inline constexpr uint64_t kMaxImageBlock = 65535;
 
 class TextArea {
  public:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "declarations/phrase_mode.h"
+#include "declarations/word_list.h"
 
 namespace morlix {
 
@@ -12,20 +13,18 @@ namespace morlix {
 //          |  (verb PHRASE...) | (preposition WORD...) | (code EXPR...)
 void ActionCompiler::compile_action() {
   tokenizer_.expect_token(TOKEN_IDENTIFIER);
-  Console& console = diagnostics_.console();
-  console.write("[ action: ");
-  console.write(tokenizer_.token_text());
-  console.write(" ]\n");
+  diagnostics_.report_progress("action: " + tokenizer_.token_text());
   Numbered number = symbols_.find_or_add_action(tokenizer_.token_text());
+  CompileObserver* observer = diagnostics_.observer();
+  if (observer)
+    observer->defined(NameKind::kAction, tokenizer_.token_text(), number.value, number.own, 0);
 
+  // A fresh record: no verbs, prepositions or code yet, and the default flags.
   uint16_t record = data_.allocate_data(action_record::kSize);
   // A number that is not the action's own is filed nowhere.
   if (number.own) symbols_.set_action_record(number.value, record);
-  data_.put_data_word(record + action_record::kVerbPhrases, 0);
-  data_.put_data_word(record + action_record::kPrepositions, 0);
   data_.put_data_byte(record + action_record::kRequiredFlags, settings_.default_required);
   data_.put_data_byte(record + action_record::kOptionalFlags, settings_.default_optional);
-  data_.put_data_word(record + action_record::kCode, 0);
 
   TokenKind kind;
   while ((kind = tokenizer_.next_token()) == TOKEN_OPEN) {
@@ -41,12 +40,13 @@ void ActionCompiler::compile_action() {
     } else if (tokenizer_.match_keyword("indirect-object")) {
       compile_phrase_flags(record, PHRASE_IOBJECT);
     } else if (tokenizer_.match_keyword("code")) {
-      data_.put_data_word(record + action_record::kCode, routines_.compile_body(std::nullopt));
+      data_.put_data_word(record + action_record::kCode, routines_.compile_action_code());
     } else {
       diagnostics_.report_error("Unknown action definition statement type");
     }
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);
+  if (observer) observer->definition_ended();
 }
 
 // MODE ): each flag byte is changed in place, so a clause touches only its
@@ -59,15 +59,6 @@ void ActionCompiler::compile_phrase_flags(uint16_t record, uint16_t bit) {
   compile_phrase_mode(tokenizer_, diagnostics_, bit, required, optional);
   data_.put_data_byte(required_at, required);
   data_.put_data_byte(optional_at, optional);
-}
-
-// A word list node, allocated before its word is entered.
-uint16_t ActionCompiler::new_word_node(WordType type, uint16_t next) {
-  uint16_t node = data_.allocate_data(list_node::kSize);
-  data_.put_data_word(node + list_node::kValue,
-                      dictionary_.add_word(tokenizer_.token_text(), type));
-  data_.put_data_word(node + list_node::kNext, next);
-  return node;
 }
 
 // PHRASE... ) where PHRASE -> VERB | (VERB WORD...)
@@ -96,7 +87,7 @@ void ActionCompiler::compile_verbs(uint16_t record) {
       uint16_t last = first;
       TokenKind word;
       while ((word = tokenizer_.next_token()) == TOKEN_IDENTIFIER) {
-        uint16_t node = new_word_node(WT_UNKNOWN, 0);
+        uint16_t node = push_word_node(data_, dictionary_, tokenizer_.token_text(), WT_UNKNOWN, 0);
         data_.put_data_word(last + list_node::kNext, node);
         last = node;
       }
@@ -112,7 +103,8 @@ void ActionCompiler::compile_prepositions(uint16_t record) {
   const uint16_t list_at = record + action_record::kPrepositions;
   TokenKind kind;
   while ((kind = tokenizer_.next_token()) == TOKEN_IDENTIFIER) {
-    data_.put_data_word(list_at, new_word_node(WT_PREPOSITION, data_.get_data_word(list_at)));
+    data_.put_data_word(list_at, push_word_node(data_, dictionary_, tokenizer_.token_text(),
+                                                WT_PREPOSITION, data_.get_data_word(list_at)));
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);
 }

@@ -35,7 +35,6 @@ class ActionCompiler {
   void compile_phrase_flags(uint16_t record, uint16_t bit);
   void compile_verbs(uint16_t record);
   void compile_prepositions(uint16_t record);
-  uint16_t new_word_node(WordType type, uint16_t next);
 
   Tokenizer& tokenizer_;
   SymbolTable& symbols_;

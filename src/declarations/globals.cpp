@@ -48,7 +48,15 @@ void GlobalDeclarations::compile_define() {
   while ((kind = tokenizer_.next_token()) == TOKEN_IDENTIFIER) {
     // The value is read before the name is looked up.
     std::string name = tokenizer_.token_text();
+    CompileObserver* observer = diagnostics_.observer();
+    const uint32_t name_token = tokenizer_.token_serial();
+    if (observer)
+      observer->defined(NameKind::kConstant, name, 0, symbols_.find_symbol(name) == nullptr, 0);
     int16_t value = read_constant_operand(tokenizer_, symbols_, diagnostics_);
+    if (observer) {
+      observer->constant_value(value);
+      observer->name_token(name_token);
+    }
     symbols_.define_constant(name, value);
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);
@@ -56,12 +64,20 @@ void GlobalDeclarations::compile_define() {
 
 // (variable NAME...)
 void GlobalDeclarations::compile_variables() {
-  compile_name_list([&](const std::string& name) { symbols_.find_or_add_variable(name); });
+  compile_name_list([&](const std::string& name) {
+    Numbered number = symbols_.find_or_add_variable(name);
+    if (CompileObserver* observer = diagnostics_.observer())
+      observer->defined(NameKind::kVariable, name, number.value, number.own, 0);
+  });
 }
 
 // (property NAME...)
 void GlobalDeclarations::compile_properties() {
-  compile_name_list([&](const std::string& name) { symbols_.find_or_add_property(name); });
+  compile_name_list([&](const std::string& name) {
+    Numbered number = symbols_.find_or_add_property(name);
+    if (CompileObserver* observer = diagnostics_.observer())
+      observer->defined(NameKind::kProperty, name, number.value, number.own, 0);
+  });
 }
 
 // (default (actor MODE) (direct-object MODE) (indirect-object MODE) ...)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "datafile/format.h"
-#include "platform/console.h"
+#include "source/diagnostics.h"
 
 namespace morlix {
 
@@ -24,21 +24,23 @@ struct ObjectBuffer {
 
   // Replaces the value of the pair with this property number, keeping that
   // pair's flag; otherwise appends a new pair.
-  void set_property(Console& console, uint16_t property, uint16_t flag, uint16_t value) {
+  void set_property(Diagnostics& diagnostics, uint16_t property, uint16_t flag, uint16_t value) {
     for (Pair& pair : pairs) {
       if ((pair.property & ~CLASS_PROPERTY_BIT) == property) {
         pair.value = value;
         return;
       }
     }
-    add_property_slot(console, property, flag, value);
+    add_property_slot(diagnostics, property, flag, value);
   }
 
   // Appends a pair if there is room; past the limit the pair is dropped with a
   // plain message that is not counted as an error.
-  void add_property_slot(Console& console, uint16_t property, uint16_t flag, uint16_t value) {
+  void add_property_slot(Diagnostics& diagnostics, uint16_t property, uint16_t flag,
+                         uint16_t value) {
     if (pairs.size() >= object_record::kMaxProperties) {
-      console.write("too many properties for this object\n");
+      diagnostics.console().write("too many properties for this object\n");
+      if (CompileObserver* observer = diagnostics.observer()) observer->property_dropped(property);
       return;
     }
     pairs.push_back({static_cast<uint16_t>(property | flag), value});

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "declarations/constant_operand.h"
+#include "declarations/word_list.h"
 
 namespace morlix {
 
@@ -28,14 +29,14 @@ class CurrentObjectScope {
 //   CLAUSE -> (noun WORD...) | (adjective WORD...) | (property P V...)
 //          |  (class-property P V...) | (method (NAME ARG...) EXPR...)
 int16_t ObjectCompiler::compile_object(std::string_view label, int class_number) {
-  Console& console = diagnostics_.console();
-  console.write("[ ");
-  console.write(label);
-  console.write(": ");
-  tokenizer_.expect_token(TOKEN_IDENTIFIER);
-  console.write(tokenizer_.token_text());
-  console.write(" ]\n");
+  diagnostics_.report_progress_of(label, [&]() -> const std::string& {
+    tokenizer_.expect_token(TOKEN_IDENTIFIER);
+    return tokenizer_.token_text();
+  });
   Numbered number = symbols_.find_or_add_object(tokenizer_.token_text());
+  if (CompileObserver* observer = diagnostics_.observer())
+    observer->defined(NameKind::kObject, tokenizer_.token_text(), number.value, number.own,
+                      class_number);
   CurrentObjectScope scope(expressions_, number.value);
 
   ObjectBuffer object;
@@ -60,6 +61,7 @@ int16_t ObjectCompiler::compile_object(std::string_view label, int class_number)
     }
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);
+  if (CompileObserver* observer = diagnostics_.observer()) observer->definition_ended();
 
   // The record comes after everything its clauses allocated.
   uint16_t record = write_record(object);
@@ -80,7 +82,7 @@ void ObjectCompiler::inherit(ObjectBuffer& object, int class_number) {
         static_cast<uint16_t>(record + object_record::kPairs + i * object_record::kPairSize);
     uint16_t property = data_.get_data_word(pair);
     if (property & CLASS_PROPERTY_BIT) continue;
-    object.add_property_slot(diagnostics_.console(), property, 0, data_.get_data_word(pair + 2));
+    object.add_property_slot(diagnostics_, property, 0, data_.get_data_word(pair + 2));
   }
 }
 
@@ -88,11 +90,7 @@ void ObjectCompiler::inherit(ObjectBuffer& object, int class_number) {
 uint16_t ObjectCompiler::compile_word_clause(uint16_t list, WordType type) {
   TokenKind kind;
   while ((kind = tokenizer_.next_token()) == TOKEN_IDENTIFIER) {
-    uint16_t node = data_.allocate_data(list_node::kSize);
-    data_.put_data_word(node + list_node::kValue,
-                        dictionary_.add_word(tokenizer_.token_text(), type));
-    data_.put_data_word(node + list_node::kNext, list);
-    list = node;
+    list = push_word_node(data_, dictionary_, tokenizer_.token_text(), type, list);
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);
   return list;
@@ -103,13 +101,21 @@ uint16_t ObjectCompiler::compile_word_clause(uint16_t list, WordType type) {
 void ObjectCompiler::compile_property_clause(ObjectBuffer& object, uint16_t flag) {
   TokenKind kind;
   while ((kind = tokenizer_.next_token()) == TOKEN_IDENTIFIER || kind == TOKEN_NUMBER) {
-    uint16_t property =
-        kind == TOKEN_IDENTIFIER
-            ? static_cast<uint16_t>(symbols_.find_or_add_property(tokenizer_.token_text()).value)
-            : static_cast<uint16_t>(tokenizer_.token_value());
+    uint16_t property = static_cast<uint16_t>(tokenizer_.token_value());
+    if (kind == TOKEN_IDENTIFIER) {
+      const int before = symbols_.property_count();
+      property =
+          static_cast<uint16_t>(symbols_.find_or_add_property(tokenizer_.token_text()).value);
+      if (CompileObserver* observer = diagnostics_.observer()) {
+        const Symbol* s = symbols_.find_symbol(tokenizer_.token_text());
+        observer->used(UseContext::kProperty, tokenizer_.token_text(),
+                       name_kind_of(s ? s->kind : SYM_PROPERTY), static_cast<int16_t>(property),
+                       symbols_.property_count() != before);
+      }
+    }
     uint16_t value =
         static_cast<uint16_t>(read_constant_operand(tokenizer_, symbols_, diagnostics_));
-    object.set_property(diagnostics_.console(), property, flag, value);
+    object.set_property(diagnostics_, property, flag, value);
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);
 }

@@ -7,25 +7,28 @@
 namespace morlix {
 
 uint16_t RoutineCompiler::compile_body(std::optional<std::string_view> label) {
-  if (label) {
-    Console& console = diagnostics_.console();
-    console.write("[ compiling ");
-    console.write(*label);
-    console.write(" code ]\n");
-  }
+  if (label) diagnostics_.report_progress("compiling " + std::string(*label) + " code");
   uint16_t start = code_.emit_byte(PUSH);
   expressions_.compile_expressions_until_close();
   code_.emit_byte(RETURN);
   return start;
 }
 
+uint16_t RoutineCompiler::compile_action_code() {
+  CompileObserver* observer = diagnostics_.observer();
+  if (observer) observer->routine_started(static_cast<uint16_t>(code_.code_size()));
+  uint16_t start = compile_body(std::nullopt);
+  if (observer) observer->routine_ended(static_cast<uint16_t>(code_.code_size()));
+  return start;
+}
+
+// A routine's record has no verbs, prepositions or flags: the fresh block
+// holds zeros there, and compile_routine fills in the code.
 uint16_t RoutineCompiler::new_routine_record(int16_t number, bool file_it) {
   uint16_t record = data_.allocate_data(action_record::kSize);
   // A number that is not the routine's own belongs to another symbol or to
   // the last action filed: the record is built but filed nowhere.
   if (file_it) symbols_.set_action_record(number, record);
-  data_.put_data_word(record + action_record::kVerbPhrases, 0);
-  data_.put_data_word(record + action_record::kPrepositions, 0);
   return record;
 }
 
@@ -52,24 +55,25 @@ void RoutineCompiler::compile_routine(uint16_t record) {
     }
   }
   data_.put_data_word(record + action_record::kCode, static_cast<uint16_t>(code_.code_size()));
+  CompileObserver* observer = diagnostics_.observer();
+  if (observer) observer->routine_started(static_cast<uint16_t>(code_.code_size()));
   if (!names_.temporaries.empty()) {
     code_.emit_byte(RESERVE_TEMPORARIES);
     emit_count_byte(code_, diagnostics_, count, kTooManyTemporaries);
   }
   compile_body(std::nullopt);
-  names_.free_names();
+  if (observer) observer->routine_ended(static_cast<uint16_t>(code_.code_size()));
 }
 
 void RoutineCompiler::compile_function() {
   tokenizer_.expect_token(TOKEN_IDENTIFIER);
   std::string name = tokenizer_.token_text();
-  Console& console = diagnostics_.console();
-  console.write("[ function: ");
-  console.write(name);
-  console.write(" ]\n");
+  diagnostics_.report_progress("function: " + name);
   Numbered number = symbols_.find_or_add_action(name);
+  if (CompileObserver* observer = diagnostics_.observer())
+    observer->defined(NameKind::kFunction, name, number.value, number.own, 0);
   uint16_t record = new_routine_record(number.value, number.own);
-  names_.free_names();
+  RoutineNamesScope scope(names_);
   compile_routine(record);
 }
 
@@ -77,17 +81,16 @@ void RoutineCompiler::compile_method(ObjectBuffer& object) {
   tokenizer_.expect_token(TOKEN_OPEN);
   tokenizer_.expect_token(TOKEN_IDENTIFIER);
   std::string name = tokenizer_.token_text();
-  Console& console = diagnostics_.console();
-  console.write("[ method: ");
-  console.write(name);
-  console.write(" ]\n");
+  diagnostics_.report_progress("method: " + name);
   uint16_t property = static_cast<uint16_t>(symbols_.find_or_add_property(name).value);
   // Methods take the next action number, without a symbol.
   bool numbered = symbols_.take_action_number();
   int16_t number = static_cast<int16_t>(symbols_.action_count());
-  if (numbered) object.set_property(console, property, CLASS_PROPERTY_BIT, number);
+  if (CompileObserver* observer = diagnostics_.observer())
+    observer->defined(NameKind::kMethod, name, number, numbered, property);
+  if (numbered) object.set_property(diagnostics_, property, CLASS_PROPERTY_BIT, number);
   uint16_t record = new_routine_record(number, numbered);
-  names_.free_names();
+  RoutineNamesScope scope(names_);
   // self and an argument no source name can spell come first, so that with
   // k declared arguments self has index k + 1.
   names_.arguments.add_name("self");
@@ -96,7 +99,13 @@ void RoutineCompiler::compile_method(ObjectBuffer& object) {
 }
 
 void RoutineCompiler::compile_handler(Handler handler, std::string_view keyword) {
+  CompileObserver* observer = diagnostics_.observer();
+  if (observer) {
+    observer->defined(NameKind::kHandler, keyword, 0, true, static_cast<int>(handler));
+    observer->routine_started(static_cast<uint16_t>(code_.code_size()));
+  }
   settings_.handler(handler) = compile_body(keyword);
+  if (observer) observer->routine_ended(static_cast<uint16_t>(code_.code_size()));
 }
 
 }  // namespace morlix

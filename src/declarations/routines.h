@@ -36,6 +36,9 @@ class RoutineCompiler {
 
   // EXPR... ) as PUSH, the expressions, RETURN; the offset of the PUSH.
   uint16_t compile_body(std::optional<std::string_view> label);
+  // An action's (code EXPR...) clause after "(code": compile_body, the
+  // routine's extent told to the observer.
+  uint16_t compile_action_code();
   // (define (NAME ARG... [&aux TEMP...]) EXPR...), after "(define (".
   void compile_function();
   // (method (NAME ARG... [&aux TEMP...]) EXPR...), a clause of `object`.

@@ -46,6 +46,10 @@ class Compilation {
         actions_(tokenizer_, symbols_, dictionary_, data_, routines_, settings_, diagnostics_) {}
 
   int run(const std::vector<std::string>& args);
+  void set_observer(CompileObserver* observer) {
+    diagnostics_.set_observer(observer);
+    reader_.set_observer(observer);
+  }
 
  private:
   void enter_predefined_names();
@@ -171,6 +175,8 @@ void Compilation::dispatch_statement() {
   } else if (keyword == "object") {
     objects_.compile_object(keyword, 0);
   } else if (int class_number = symbols_.find_object(keyword); class_number != 0) {
+    if (CompileObserver* observer = diagnostics_.observer())
+      observer->used(UseContext::kClass, keyword, NameKind::kObject, class_number, false);
     objects_.compile_object(keyword, class_number);
   } else {
     diagnostics_.report_error("Unknown statement type");
@@ -190,7 +196,8 @@ void Compilation::compile_define() {
 
 }  // namespace
 
-int run_compiler(const std::vector<std::string>& args, Console& console, FileSystem& files) {
+int run_compiler(const std::vector<std::string>& args, Console& console, FileSystem& files,
+                 CompileObserver* observer) {
   console.write(kBanner);
   std::unique_ptr<Compilation> compilation;
   try {
@@ -202,6 +209,7 @@ int run_compiler(const std::vector<std::string>& args, Console& console, FileSys
     console.flush();
     return 1;
   }
+  compilation->set_observer(observer);
   try {
     return compilation->run(args);
   } catch (const FatalError&) {

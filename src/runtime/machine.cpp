@@ -215,7 +215,9 @@ Stop Machine::run(uint64_t& budget) {
       budget -= slice;
       --slice;
     }
-    if (pc >= code_size) FAIL("the code runs past the end of the code space");
+    // No bounds test here: every jump target is tested, and the zero
+    // padding after the code stops a routine that runs off its end at
+    // opcode 0, at most two bytes past it.
     const uint8_t op = code[pc];
     switch (op) {
       case JUMP_IF_TRUE:
@@ -581,31 +583,30 @@ Stop Machine::run(uint64_t& budget) {
         }
         ++pc;
         break;
+      case LOAD_SMALL_NEGATIVE + 1 ... 255:
+        acc = int16_t(-(op - LOAD_SMALL_NEGATIVE));
+        ++pc;
+        break;
+      case LOAD_SMALL ... LOAD_SMALL_NEGATIVE - 1:
+        acc = int16_t(op - LOAD_SMALL);
+        ++pc;
+        break;
+      case STORE_VARIABLE_SHORT + 1 ... LOAD_SMALL - 1: {
+        uint32_t n = op - STORE_VARIABLE_SHORT;
+        CHECK_VARIABLE(n);
+        put_le16(VARIABLE_AT(n), uint16_t(acc));
+        ++pc;
+        break;
+      }
+      case LOAD_VARIABLE_SHORT + 1 ... STORE_VARIABLE_SHORT - 1: {
+        uint32_t n = op - LOAD_VARIABLE_SHORT;
+        CHECK_VARIABLE(n);
+        acc = int16_t(get_le16(VARIABLE_AT(n)));
+        ++pc;
+        break;
+      }
       default:
-        if (op >= LOAD_SMALL_NEGATIVE + 1) {
-          acc = int16_t(-(op - LOAD_SMALL_NEGATIVE));
-          ++pc;
-          break;
-        }
-        if (op >= LOAD_SMALL && op < LOAD_SMALL_NEGATIVE) {
-          acc = int16_t(op - LOAD_SMALL);
-          ++pc;
-          break;
-        }
-        if (op > STORE_VARIABLE_SHORT && op < LOAD_SMALL) {
-          uint32_t n = op - STORE_VARIABLE_SHORT;
-          CHECK_VARIABLE(n);
-          put_le16(VARIABLE_AT(n), uint16_t(acc));
-          ++pc;
-          break;
-        }
-        if (op > LOAD_VARIABLE_SHORT && op < STORE_VARIABLE_SHORT) {
-          uint32_t n = op - LOAD_VARIABLE_SHORT;
-          CHECK_VARIABLE(n);
-          acc = int16_t(get_le16(VARIABLE_AT(n)));
-          ++pc;
-          break;
-        }
+        if (pc >= code_size) FAIL("the code runs past the end of the code space");
         FAIL(format("byte %u is no instruction", unsigned(op)));
     }
   }

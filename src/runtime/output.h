@@ -12,6 +12,8 @@ class Output {
  public:
   // A width of 0 leaves lines as the game prints them.
   explicit Output(int width = 0) : width_(width) {}
+  // A new width for the lines printed from now on (a resized terminal).
+  void set_width(int width) { width_ = width; }
 
   // Appends text; '\n' ends a line. Returns false, and keeps nothing more,
   // once kLimit bytes wait undrained: runaway printing cannot grow memory.

@@ -120,7 +120,9 @@ void Session::feed(std::string_view text) {
 
 void Session::push_undo() {
   if (options_.undo_depth == 0) return;
-  if (undo_.size() >= options_.undo_depth) undo_.erase(undo_.begin());
+  // One more than the depth while a command runs: the oldest goes only once
+  // the new one is known to be kept.
+  if (undo_.size() > options_.undo_depth) undo_.erase(undo_.begin());
   undo_.push_back({machine_.state(), machine_.random_state(), std::string()});
 }
 
@@ -394,6 +396,7 @@ void Session::run() {
         std::equal(before.begin(), before.begin() + long(game_->variables_at), now.begin()))
       undo_.pop_back();
   }
+  if (undo_.size() > options_.undo_depth) undo_.erase(undo_.begin());
 }
 
 }  // namespace morlix::runtime

@@ -132,6 +132,8 @@ class Session {
   // Stops a running game at its next check, with a run-time error; safe to
   // call from a signal handler or another thread.
   void interrupt() { machine_.interrupt(); }
+  // Wraps the text printed from now on to a new width (0: no wrapping).
+  void set_width(int width) { output_.set_width(width); }
 
   // Every run-time error so far, the oldest first (at most kMaxErrors kept).
   const std::vector<RuntimeError>& errors() const { return errors_; }

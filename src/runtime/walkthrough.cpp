@@ -8,6 +8,9 @@ namespace morlix::runtime {
 
 namespace {
 
+// ECMAScript patterns, with ^ and $ at the ends of each line.
+constexpr auto kSyntax = std::regex::ECMAScript | std::regex::multiline;
+
 std::vector<std::string> lines_of(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -72,7 +75,7 @@ Walkthrough parse_walkthrough(std::string_view text) {
     } else if (line.size() >= 2 && line.front() == '/' && line.back() == '/') {
       std::string pattern = line.substr(1, line.size() - 2);
       try {
-        std::regex check(pattern, std::regex::ECMAScript);
+        std::regex check(pattern, kSyntax);
         step.expectations.push_back({Expectation::Kind::kPattern, pattern, n});
       } catch (const std::regex_error& e) {
         w.errors.push_back(format("line %d: not a pattern: %s", n, e.what()));
@@ -86,6 +89,16 @@ Walkthrough parse_walkthrough(std::string_view text) {
       if (step.whole.empty()) step.whole_line = n;
       step.whole.push_back(line.starts_with("\\") ? line.substr(1) : line);
     }
+  }
+  // Blank lines count inside a block of plain text only: a step whose plain
+  // lines are all blank (a blank line between steps) expects no whole text.
+  for (WalkthroughStep& step : w.steps) {
+    while (!step.whole.empty() && step.whole.back().empty())
+      step.whole.pop_back();
+    size_t first = 0;
+    while (first < step.whole.size() && step.whole[first].empty())
+      ++first;
+    step.whole.erase(step.whole.begin(), step.whole.begin() + long(first));
   }
   return w;
 }
@@ -125,7 +138,7 @@ WalkthroughResult run_walkthrough(Session& session, const Walkthrough& walkthrou
             fail(e.line, "a text without:\n" + indent(e.text));
           break;
         case Expectation::Kind::kPattern:
-          if (!std::regex_search(out, std::regex(e.text, std::regex::ECMAScript)))
+          if (!std::regex_search(out, std::regex(e.text, kSyntax)))
             fail(e.line, "a text matching:\n    /" + e.text + "/\n");
           break;
         case Expectation::Kind::kFinished:

@@ -7,12 +7,14 @@
 //   Taken.                         plain lines: the whole text printed
 //   ~ brass key                    the text holds this fragment
 //   ! You can't                    the text does not hold this
-//   /[0-9]+ points/                the text matches this pattern (ECMAScript)
+//   /[0-9]+ points/                the text matches this pattern (ECMAScript; ^ and $
+//                                  match at the ends of every line)
 //   = finished                     the game has ended after this command
 //   \~ literal                     a backslash keeps a line as plain text
 //
 // Plain lines are compared with the text printed, line by line, trailing
-// blanks and blank lines at either end ignored. A command with no
+// blanks and blank lines at either end ignored; blank lines count only
+// between plain lines, so steps can be set apart by them. A command with no
 // expectation only has to run.
 #pragma once
 

@@ -22,6 +22,15 @@ void Diagnostics::report_error(std::string_view message) {
   caret += "^\n";
   console_.write(caret);
   ++error_count_;
+  if (observer_)
+    observer_->error(message, true, static_cast<int>(reader_.line_number()),
+                     static_cast<int>(reader_.read_position()) + 1);
+}
+
+void Diagnostics::report_progress(std::string_view text) {
+  console_.write("[ ");
+  console_.write(text);
+  console_.write(" ]\n");
 }
 
 void Diagnostics::report_note(std::string_view message) {
@@ -29,6 +38,12 @@ void Diagnostics::report_note(std::string_view message) {
   console_.write(message);
   console_.write(" <<<\n");
   ++error_count_;
+  if (observer_) observer_->error(message, false, 0, 0);
+}
+
+void Diagnostics::fatal_error(std::string_view message) {
+  if (observer_) observer_->fatal_reached(message, static_cast<int>(reader_.line_number()));
+  morlix::fatal_error(console_, message);
 }
 
 }  // namespace morlix

@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/fatal_error.h"
+#include "source/observer.h"
 
 namespace morlix {
 
@@ -23,8 +24,25 @@ class Diagnostics {
   void report_error(std::string_view message);
   // ">>> %s <<<\n": an error with no source line to show. Counted.
   void report_note(std::string_view message);
-  [[noreturn]] void fatal_error(std::string_view message) {
-    morlix::fatal_error(console_, message);
+  [[noreturn]] void fatal_error(std::string_view message);
+
+  // The watcher of this compilation, if any (see observer.h).
+  CompileObserver* observer() const { return observer_; }
+  void set_observer(CompileObserver* observer) { observer_ = observer; }
+
+  // Progress lines, "[ action: take ]": not diagnostics, the compilation's
+  // account of where it is, on the same console.
+  void report_progress(std::string_view text);  // "[ %s ]\n"
+  // "[ KIND: NAME ]\n" for a name still to be read: the line is begun first,
+  // since reading the name may report an error, and ends with what
+  // read_name() gives.
+  template <typename ReadName>
+  void report_progress_of(std::string_view kind, ReadName&& read_name) {
+    console_.write("[ ");
+    console_.write(kind);
+    console_.write(": ");
+    console_.write(read_name());
+    console_.write(" ]\n");
   }
 
   int64_t error_count() const { return error_count_; }
@@ -33,6 +51,7 @@ class Diagnostics {
  private:
   Console& console_;
   const SourceReader& reader_;
+  CompileObserver* observer_ = nullptr;
   // 64 bits, like the line number: the count cannot wrap on any input.
   int64_t error_count_ = 0;
 };

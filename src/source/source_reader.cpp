@@ -4,11 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/file_system.h"
+#include "source/byte_scan.h"
 #include "source/diagnostics.h"
 
 namespace morlix {
@@ -18,7 +15,7 @@ constexpr int kCtrlZ = 26;
 constexpr int kCarriageReturn = 13;
 
 // The scans below take sixteen bytes per step where the machine has SSE2
-// (every x86-64 does) and one byte per step elsewhere and for the tail.
+// (byte_scan.h) and one byte per step elsewhere and for the tail.
 
 // The first byte of [p, end) that is a newline, a carriage return or a Ctrl-Z,
 // or end; `blanks` becomes the number of whitespace bytes before the first
@@ -27,25 +24,15 @@ const uint8_t* find_line_stop(const uint8_t* p, const uint8_t* end, size_t& blan
   const uint8_t* const start = p;
   const uint8_t* nonblank = nullptr;
 #if defined(__SSE2__)
-  const __m128i newline = _mm_set1_epi8('\n');
-  const __m128i carriage_return = _mm_set1_epi8(kCarriageReturn);
-  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i tab = _mm_set1_epi8(9);
-  const __m128i four = _mm_set1_epi8(4);
+  using namespace byte_scan;
   while (end - p >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i x = load16(p);
     if (!nonblank) {
-      const __m128i control = _mm_sub_epi8(x, tab);  // 9..13 become 0..4
-      const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
-                                         _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
-      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(white)) & 0xFFFFu;
+      const unsigned other = inverse_mask(whitespace(x));
       if (other != 0) nonblank = p + std::countr_zero(other);
     }
-    const __m128i stops =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, newline), _mm_cmpeq_epi8(x, carriage_return)),
-                     _mm_cmpeq_epi8(x, ctrl_z));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    const unsigned mask = byte_scan::mask(
+        _mm_or_si128(_mm_or_si128(equal(x, '\n'), equal(x, kCarriageReturn)), equal(x, kCtrlZ)));
     if (mask != 0) {
       p += std::countr_zero(mask);
       blanks = static_cast<size_t>((nonblank && nonblank < p ? nonblank : p) - start);
@@ -66,11 +53,9 @@ const uint8_t* find_line_stop(const uint8_t* p, const uint8_t* end, size_t& blan
 size_t newline_run(const uint8_t* p, const uint8_t* end) {
   const uint8_t* const start = p;
 #if defined(__SSE2__)
-  const __m128i newline = _mm_set1_epi8('\n');
+  using namespace byte_scan;
   while (end - p >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned other =
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, newline))) & 0xFFFFu;
+    const unsigned other = inverse_mask(equal(load16(p), '\n'));
     if (other != 0) return static_cast<size_t>(p - start) + std::countr_zero(other);
     p += 16;
   }
@@ -87,15 +72,9 @@ size_t whitespace_run(const uint8_t* p, size_t n) {
   if (n >= 2 && !is_whitespace(p[1])) return 1;
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i tab = _mm_set1_epi8(9);
-  const __m128i four = _mm_set1_epi8(4);
+  using namespace byte_scan;
   while (n - i >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i control = _mm_sub_epi8(x, tab);  // 9..13 become 0..4
-    const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(x, blank),
-                                       _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
-    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(white)) & 0xFFFFu;
+    const unsigned other = inverse_mask(whitespace(load16(p + i)));
     if (other != 0) return i + static_cast<size_t>(std::countr_zero(other));
     i += 16;
   }
@@ -229,8 +208,7 @@ int SourceReader::read_raw_char() {
   for (;;) {
     OpenFile& top = open_files_.back();
     int c = top.ended ? kEndOfInput : top.file->get();
-    if (c == kEndOfInput && top.file->read_failed())
-      fatal_error(console_, "error reading input file");
+    if (c == kEndOfInput && top.file->read_failed()) fail("error reading input file");
     if (c == kEndOfInput || c == kCtrlZ) {
       top.ended = true;
       if (open_files_.size() == 1) return kEndOfInput;
@@ -241,6 +219,7 @@ int SourceReader::read_raw_char() {
       console_.write(" ]\n");
       line_number_ = top.saved_line_number;
       open_files_.pop_back();
+      if (observer_) observer_->include_left();
       continue;
     }
     if (c == kCarriageReturn) continue;
@@ -249,26 +228,26 @@ int SourceReader::read_raw_char() {
 }
 
 void SourceReader::open_include(std::string name, size_t depth) {
-  if (depth >= kMaxOpenIncludes) fatal_error(console_, "Include files nested too deeply");
+  if (depth >= kMaxOpenIncludes) fail("Include files nested too deeply");
   std::unique_ptr<InputFile> file = files_.open_input(name);
-  if (!file) {
-    console_.write("Can't open include file: ");
-    console_.write(name);
-    console_.write('\n');
-    throw FatalError();
-  }
+  if (!file) fail("Can't open include file: " + name);
   const std::optional<FileId> id = file->identity();
-  if (same_file(id, data_file_)) fatal_error(console_, "include file is the output file: " + name);
-  if (same_file(id, console_file_))
-    fatal_error(console_, "include file is the standard output: " + name);
+  if (same_file(id, data_file_)) fail("include file is the output file: " + name);
+  if (same_file(id, console_file_)) fail("include file is the standard output: " + name);
   console_.write("[ including ");
   console_.write(name);
   console_.write(" ]\n");
+  if (observer_) observer_->include_entered(name, static_cast<int>(line_number_));
   open_files_.push_back(OpenFile{std::move(file), std::move(name), line_number_, false, depth + 1});
   line_.clear();
   read_position_ = 0;
   first_nonblank_ = 0;
   line_number_ = 0;
+}
+
+void SourceReader::fail(const std::string& message) {
+  if (observer_) observer_->fatal_reached(message, static_cast<int>(line_number_));
+  fatal_error(console_, message);
 }
 
 }  // namespace morlix

@@ -17,6 +17,7 @@
 
 #include "platform/console.h"
 #include "platform/input_file.h"
+#include "source/observer.h"
 
 namespace morlix {
 
@@ -35,6 +36,10 @@ inline bool is_whitespace(int c) {
 class SourceReader {
  public:
   SourceReader(Console& console, FileSystem& files) : console_(console), files_(files) {}
+
+  // Told of every include file entered and left, and of the reader's fatal
+  // errors (see observer.h).
+  void set_observer(CompileObserver* observer) { observer_ = observer; }
 
   // Empties the line and the character push-back and forgets every file.
   void reset_reader();
@@ -105,8 +110,12 @@ class SourceReader {
   // nested `depth` deep.
   void open_include(std::string name, size_t depth);
 
+  // fatal_error, told to the observer first.
+  [[noreturn]] void fail(const std::string& message);
+
   Console& console_;
   FileSystem& files_;
+  CompileObserver* observer_ = nullptr;
   std::vector<OpenFile> open_files_;  // [0] is the source file
   std::string line_;
   size_t read_position_ = 0;

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "source/byte_scan.h"
 
 namespace morlix {
 
@@ -30,26 +28,20 @@ inline bool is_plain_string_char(int c) {
 size_t verbatim_run(const uint8_t* p, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8(kDoubleQuote);
-  const __m128i backslash = _mm_set1_epi8(kBackslash);
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i tab = _mm_set1_epi8(9);
-  const __m128i four = _mm_set1_epi8(4);
+  using namespace byte_scan;
   // A quote, a backslash or whitespace other than the blank.
-  auto special = [&](__m128i v) {
-    const __m128i control = _mm_sub_epi8(v, tab);  // 9..13 become 0..4
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                        _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+  auto special = [](__m128i v) {
+    return _mm_or_si128(_mm_or_si128(equal(v, kDoubleQuote), equal(v, kBackslash)),
+                        control_whitespace(v));
   };
   while (n - i >= 17) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    const __m128i x = load16(p + i);
+    const __m128i next = load16(p + i + 1);
     // A byte ends the run when it is special, or a blank before a byte that
     // is not ordinary.
-    const __m128i next_not_ordinary = _mm_or_si128(special(next), _mm_cmpeq_epi8(next, blank));
-    const __m128i stop =
-        _mm_or_si128(special(x), _mm_and_si128(_mm_cmpeq_epi8(x, blank), next_not_ordinary));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const __m128i next_not_ordinary = _mm_or_si128(special(next), equal(next, ' '));
+    const unsigned mask =
+        byte_scan::mask(_mm_or_si128(special(x), _mm_and_si128(equal(x, ' '), next_not_ordinary)));
     if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
     i += 16;
   }
@@ -76,26 +68,19 @@ inline bool is_upper(uint8_t c) {
 size_t atom_run(const uint8_t* p, size_t n, bool& upper) {
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8(kDoubleQuote);
-  const __m128i open = _mm_set1_epi8('(');
-  const __m128i close = _mm_set1_epi8(')');
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i tab = _mm_set1_epi8(9);
-  const __m128i four = _mm_set1_epi8(4);
+  using namespace byte_scan;
   const __m128i before_a = _mm_set1_epi8('A' - 1);
   const __m128i after_z = _mm_set1_epi8('Z' + 1);
   unsigned capitals = 0;
   while (n - i >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i control = _mm_sub_epi8(x, tab);  // 9..13 become 0..4
-    const __m128i stop =
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, open)),
-                                  _mm_or_si128(_mm_cmpeq_epi8(x, close), _mm_cmpeq_epi8(x, blank))),
-                     _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+    const __m128i x = load16(p + i);
+    const __m128i stop = _mm_or_si128(
+        _mm_or_si128(equal(x, kDoubleQuote), _mm_or_si128(equal(x, '('), equal(x, ')'))),
+        whitespace(x));
     // Signed comparisons: bytes from 128 up are negative, so never letters.
-    capitals = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmpgt_epi8(after_z, x))));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    capitals =
+        byte_scan::mask(_mm_and_si128(_mm_cmpgt_epi8(x, before_a), _mm_cmpgt_epi8(after_z, x)));
+    const unsigned mask = byte_scan::mask(stop);
     if (mask != 0) {
       upper = upper || (capitals & ((mask & (0u - mask)) - 1)) != 0;  // before the stop
       return i + static_cast<size_t>(std::countr_zero(mask));
@@ -124,11 +109,21 @@ void Tokenizer::check_token(TokenKind got, TokenKind wanted) {
   diagnostics_.report_error(message);
 }
 
-TokenKind Tokenizer::read_token() {
+TokenKind Tokenizer::lex_token() {
   for (;;) {
     int c = reader_.skip_whitespace();
-    if (c == kEndOfInput) return TOKEN_EOF;
-    if (c == kDoubleQuote) return read_string();
+    // The character just handed out, given back or not, stands before the
+    // reading position.
+    token_line_ = static_cast<int>(reader_.line_number());
+    token_column_ = static_cast<int>(reader_.read_position());
+    if (c == kEndOfInput) {
+      ++token_column_;
+      return TOKEN_EOF;
+    }
+    if (c == kDoubleQuote) {
+      if (CompileObserver* observer = diagnostics_.observer()) observer->string_started();
+      return read_string();
+    }
     if (c == '(') {
       set_token_text("(");
       return TOKEN_OPEN;
@@ -143,6 +138,23 @@ TokenKind Tokenizer::read_token() {
     }
     return read_identifier(c);
   }
+}
+
+void Tokenizer::report_token(CompileObserver& observer, TokenKind kind) {
+  TokenEvent event{kind,          token_text_, token_value_,      token_line_,
+                   token_column_, token_line_, token_column_ + 1, true};
+  if (kind == TOKEN_STRING) {
+    // The closing quote has been read: the reading position is past it.
+    event.end_line = static_cast<int>(reader_.line_number());
+    event.end_column = static_cast<int>(reader_.read_position()) + 1;
+    event.terminated = string_terminated_;
+  } else if (kind == TOKEN_IDENTIFIER || kind == TOKEN_NUMBER) {
+    // The character that ended the atom has been read and given back.
+    event.end_column = static_cast<int>(reader_.read_position());
+  } else if (kind == TOKEN_EOF) {
+    event.text = {};
+  }
+  observer.token(event);
 }
 
 TokenKind Tokenizer::read_identifier(int c) {
@@ -205,6 +217,7 @@ bool Tokenizer::parse_number() {
 TokenKind Tokenizer::read_string() {
   token_value_ = static_cast<int16_t>(text_.text_offset() & 0xFFFF);
   string_byte_count_ = 0;
+  string_terminated_ = true;
   bool pending_blank = false;
   for (;;) {
     // The rest of the line up to a quote or a backslash goes in one step: a
@@ -234,7 +247,10 @@ TokenKind Tokenizer::read_string() {
     }
     reader_.skip(i);
     int c = reader_.next_char();
-    if (c == kEndOfInput || c == kDoubleQuote) break;
+    if (c == kEndOfInput || c == kDoubleQuote) {
+      string_terminated_ = c == kDoubleQuote;
+      break;
+    }
     if (is_whitespace(c)) {
       pending_blank = true;
       continue;
@@ -242,7 +258,10 @@ TokenKind Tokenizer::read_string() {
     if (c == kBackslash) {
       c = reader_.next_char();
       // A backslash at the very end of the input stores nothing.
-      if (c == kEndOfInput) break;
+      if (c == kEndOfInput) {
+        string_terminated_ = false;
+        break;
+      }
       if (c == 'n') {
         c = '\n';
       } else if (c == 't') {

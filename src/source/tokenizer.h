@@ -62,9 +62,19 @@ class Tokenizer {
 
   const std::string& token_text() const { return token_text_; }
   int16_t token_value() const { return token_value_; }
+  // How many tokens have been read from the source: the number of the
+  // current token, counted from 1, as an observer is told them.
+  uint32_t token_serial() const { return token_serial_; }
 
  private:
-  TokenKind read_token();
+  TokenKind read_token() {
+    TokenKind kind = lex_token();
+    ++token_serial_;
+    if (CompileObserver* observer = diagnostics_.observer()) report_token(*observer, kind);
+    return kind;
+  }
+  TokenKind lex_token();
+  void report_token(CompileObserver& observer, TokenKind kind);
   TokenKind read_identifier(int c);
   TokenKind read_string();
   bool parse_number();
@@ -85,6 +95,11 @@ class Tokenizer {
   std::string token_text_;
   int16_t token_value_ = 0;
   TokenKind pushed_back_token_ = TOKEN_NONE;
+  uint32_t token_serial_ = 0;
+  // Where the current token begins: line, and column from 1.
+  int token_line_ = 0;
+  int token_column_ = 0;
+  bool string_terminated_ = true;
   uint64_t string_byte_count_ = 0;  // wide: strings of any length count right
   bool reported_too_much_text_ = false;
 };

@@ -17,6 +17,8 @@ uint16_t Dictionary::add_word(std::string_view text, WordType type) {
   if (word_types_[n] == WT_UNKNOWN) {
     word_types_[n] = type;
   } else if (type != WT_UNKNOWN && type != word_types_[n]) {
+    if (CompileObserver* observer = diagnostics_.observer())
+      observer->word_type_clash(word_types_[n], type);
     diagnostics_.report_error("Ambiguous word type");
   }
   return n;

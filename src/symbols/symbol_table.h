@@ -5,16 +5,14 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <new>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 #include "datafile/format.h"
 #include "source/diagnostics.h"
-#include "symbols/huge_page_allocator.h"
 
 namespace morlix {
 
@@ -25,6 +23,23 @@ enum SymbolKind : uint16_t {
   SYM_CONSTANT = 4,
   SYM_PROPERTY = 5,
 };
+
+// How an observer is told what a symbol is (functions are actions there).
+inline NameKind name_kind_of(SymbolKind kind) {
+  switch (kind) {
+    case SYM_OBJECT:
+      return NameKind::kObject;
+    case SYM_ACTION:
+      return NameKind::kAction;
+    case SYM_VARIABLE:
+      return NameKind::kVariable;
+    case SYM_CONSTANT:
+      return NameKind::kConstant;
+    case SYM_PROPERTY:
+      break;
+  }
+  return NameKind::kProperty;
+}
 
 struct Symbol {
   SymbolKind kind;
@@ -44,12 +59,11 @@ class SymbolTable {
   explicit SymbolTable(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
 
   const Symbol* find_symbol(std::string_view name) const {
-    return find_hashed(name, hash_of(name));
+    auto it = symbols_.find(name);
+    return it == symbols_.end() ? nullptr : &it->second;
   }
   // The caller has looked the name up first: a name occurs once.
-  void add_symbol(std::string_view name, SymbolKind kind, int16_t value) {
-    add_hashed(name, hash_of(name), kind, value);
-  }
+  void add_symbol(std::string_view name, SymbolKind kind, int16_t value);
 
   Numbered find_or_add_object(std::string_view name);
   Numbered find_or_add_action(std::string_view name);
@@ -80,99 +94,20 @@ class SymbolTable {
   }
 
  private:
-  struct Entry {
-    std::string name;
-    Symbol symbol;
+  // Names are compared as views, so a lookup never builds a string.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  static uint32_t hash_of(std::string_view name) {
-    return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
-  }
-  // find_symbol and add_symbol with the name's hash in hand: a lookup that
-  // goes on to add the name hashes it once.
-  const Symbol* find_hashed(std::string_view name, uint32_t hash) const {
-    if (slots_.empty()) return nullptr;
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      const uint64_t slot = slots_[i];
-      if (slot == 0) return nullptr;
-      if (static_cast<uint32_t>(slot >> 32) == hash) {
-        const Entry& entry = entries_[static_cast<uint32_t>(slot) - 1];
-        if (entry.name == name) return &entry.symbol;
-      }
-    }
-  }
-  void add_hashed(std::string_view name, uint32_t hash, SymbolKind kind, int16_t value);
-  // Files entry number `number` (from 1) under its name's hash.
-  void place(uint32_t hash, uint32_t number);
   Numbered find_or_add_numbered(std::string_view name, SymbolKind kind, int& count, int limit,
                                 std::string_view limit_message);
   Numbered find_or_add_unlimited(std::string_view name, SymbolKind kind, int& count);
   void report_wrong_kind(SymbolKind kind);
 
   Diagnostics& diagnostics_;
-  // The entries in the order they were added, in chunks that never move (so
-  // that a name's address stays put) and double in size; the large ones come
-  // from huge pages, so that a million names fault in a few dozen pages, not
-  // ten thousand.
-  class Entries {
-   public:
-    Entries() = default;
-    Entries(const Entries&) = delete;
-    Entries& operator=(const Entries&) = delete;
-    ~Entries() {
-      for (size_t i = 0; i < size_; ++i)
-        (*this)[i].~Entry();
-      for (size_t k = 0; k < chunks_.size(); ++k)
-        allocator_.deallocate(chunks_[k], kFirstChunk << k);
-    }
-
-    size_t size() const { return size_; }
-    Entry& operator[](size_t i) {
-      const Place at = locate(i);
-      return chunks_[at.chunk][at.index];
-    }
-    const Entry& operator[](size_t i) const {
-      const Place at = locate(i);
-      return chunks_[at.chunk][at.index];
-    }
-    Entry& push_back(Entry entry) {
-      const Place at = locate(size_);
-      if (at.chunk == chunks_.size())
-        chunks_.push_back(allocator_.allocate(kFirstChunk << at.chunk));
-      Entry* added = new (chunks_[at.chunk] + at.index) Entry(std::move(entry));
-      ++size_;
-      return *added;
-    }
-
-   private:
-    static constexpr int kFirstChunkBits = 8;
-    static constexpr size_t kFirstChunk = size_t{1} << kFirstChunkBits;
-    struct Place {
-      size_t chunk;
-      size_t index;
-    };
-    // Chunk k holds kFirstChunk << k entries, from entry kFirstChunk * (2^k - 1) on.
-    static Place locate(size_t i) {
-      const size_t j = i + kFirstChunk;
-      const size_t k = static_cast<size_t>(std::bit_width(j)) - 1 - kFirstChunkBits;
-      return {k, j - (kFirstChunk << k)};
-    }
-
-    HugePageAllocator<Entry> allocator_;
-    std::vector<Entry*> chunks_;
-    size_t size_ = 0;
-  };
-  Entries entries_;
-  // The index beside them: open addressing over a power-of-two table with
-  // linear probing, at most three quarters full. A slot holds the name's
-  // 32-bit hash over its entry's number (from 1), or 0 when empty, so that a
-  // probe compares names only when the hashes agree, and growing re-places
-  // the slots from the stored hashes without touching the names. One
-  // lookup costs one cache miss or two however many names there are; a
-  // large table lies in huge pages, so that the miss is not also a miss of
-  // the address translation buffer.
-  using Slots = std::vector<uint64_t, HugePageAllocator<uint64_t>>;
-  Slots slots_;
+  // A node-based map: a name's address stays put as the table grows, so
+  // object_names_ can point at the names.
+  std::unordered_map<std::string, Symbol, Hash, std::equal_to<>> symbols_;
   int object_count_ = 0;
   int action_count_ = 0;
   // Wide, so that a count past what the data file can hold is seen at the

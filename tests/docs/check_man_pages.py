@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The manual pages install with the binaries, format without warnings, and
-morlixdump.1 describes every option that `morlixdump --help` shows.
+morlixdump.1 and morlixrun.1 describe every option their program's --help
+shows.
 
-usage: check_man_pages.py BUILD_DIR SOURCE_DIR WORK_DIR [MORLIXDUMP]
+usage: check_man_pages.py BUILD_DIR SOURCE_DIR WORK_DIR [MORLIXDUMP [MORLIXRUN]]
 """
 
 import pathlib
@@ -15,7 +16,10 @@ import sys
 def main():
     build, source, work = (pathlib.Path(a) for a in sys.argv[1:4])
     morlixdump = sys.argv[4] if len(sys.argv) > 4 else None
-    pages = ["morlixc.1"] + (["morlixdump.1"] if morlixdump else [])
+    morlixrun = sys.argv[5] if len(sys.argv) > 5 else None
+    programs = {name: path for name, path in (("morlixdump", morlixdump),
+                                               ("morlixrun", morlixrun)) if path}
+    pages = ["morlixc.1"] + [f"{name}.1" for name in programs]
     failures = []
 
     # cmake --install puts the pages beside the binaries.
@@ -29,7 +33,7 @@ def main():
             failures.append(f"{page} is not installed in share/man/man1")
         elif installed.read_bytes() != (source / "docs" / "man" / page).read_bytes():
             failures.append(f"the installed {page} differs from docs/man/{page}")
-    binaries = ["morlixc"] + (["morlixdump"] if morlixdump else [])
+    binaries = ["morlixc"] + list(programs)
     for binary in binaries:
         if not (prefix / "bin" / binary).is_file():
             failures.append(f"{binary} is not installed in bin")
@@ -45,17 +49,17 @@ def main():
     else:
         print("groff not found: formatting not checked")
 
-    # Every option of morlixdump's help text is in its page.
-    if morlixdump:
-        run = subprocess.run([morlixdump, "--help"], capture_output=True, text=True)
+    # Every option of a program's help text is in its page.
+    for name, path in programs.items():
+        run = subprocess.run([path, "--help"], capture_output=True, text=True)
         options = set(re.findall(r"(?<![\w-])(--?[a-z][a-z0-9-]*)", run.stdout + run.stderr))
-        page = (source / "docs" / "man" / "morlixdump.1").read_text(encoding="utf-8")
+        page = (source / "docs" / "man" / f"{name}.1").read_text(encoding="utf-8")
         page = page.replace("\\-", "-")
         if not options:
-            failures.append("morlixdump --help shows no options")
+            failures.append(f"{name} --help shows no options")
         for option in sorted(options):
             if not re.search(rf"(?<![\w-]){re.escape(option)}(?![\w-])", page):
-                failures.append(f"morlixdump.1 does not describe {option}")
+                failures.append(f"{name}.1 does not describe {option}")
 
     for failure in failures:
         print("FAIL", failure)

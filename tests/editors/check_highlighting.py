@@ -49,7 +49,7 @@ CASES = [
     ("lighthouse", "(print-noun item)", "print-noun", "mlxBuiltin",
      "support.function.builtin.mlx"),
     ("lighthouse", "(getp self description)", "self", "mlxPredefined", "variable.language.mlx"),
-    ("lighthouse", "(setq $actor place)", "$actor", "mlxPredefined", "variable.language.mlx"),
+    ("lighthouse", "((= $actor parrot)", "$actor", "mlxPredefined", "variable.language.mlx"),
     ("lighthouse", "(property capacity 3 open nil)", "nil", "mlxConstant",
      "constant.language.mlx"),
     ("lighthouse", "up lamp-room))", "lamp-room", None, None),

@@ -27,39 +27,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import gen_programs  # noqa: E402
+from datafile_header import field_at, regions, unscramble  # noqa: E402
 import morlix_model  # noqa: E402
-
-
-def unscramble(b):
-    return (~((b + morlix_model.SCRAMBLE) & 0xFF)) & 0xFF
-
-
-def regions(dat):
-    """(start, end, name, base) for each region of a data file, from its header."""
-    if len(dat) < 62:
-        return [(0, len(dat), "partial file", 0)]
-    h = bytes(unscramble(b) for b in dat[:62])
-
-    def w(p):
-        return h[p] | (h[p + 1] << 8)
-    block = w(44) * 512
-    out = [(0, 62, "header", 0), (62, 512, "rest of block 0", 62), (512, block, "text area", 512)]
-    names = ["word table", "word-type table", "object table", "action table",
-             "variable table", "data space", "code space"]
-    offs = [0, w(32), w(34), w(36), w(38), w(40), w(42), w(0)]
-    for i, name in enumerate(names):
-        out.append((block + offs[i], block + offs[i + 1], name, block + offs[i]))
-    return out
-
-
-HEADER_FIELDS = [(0, "image_size"), (2, "magic"), (8, "format_version"), (10, "adventure_name"),
-                 (28, "adventure_version"), (30, "word_table_offset"), (32, "word_type_table_offset"),
-                 (34, "object_table_offset"), (36, "action_table_offset"),
-                 (38, "variable_table_offset"), (40, "data_space_offset"),
-                 (42, "code_space_offset"), (44, "image_block"), (46, "text_block"),
-                 (48, "init_code"), (50, "update_code"), (52, "before_code"),
-                 (54, "after_code"), (56, "error_code"), (58, "save_area_offset"),
-                 (60, "save_area_size")]
 
 
 def where(dat, pos):
@@ -67,8 +36,7 @@ def where(dat, pos):
         if start <= pos < end:
             extra = ""
             if name == "header":
-                field = [f for p, f in HEADER_FIELDS if p <= pos][-1]
-                extra = " (field %s)" % field
+                extra = " (field %s)" % field_at(pos)
             return "%s, offset %d%s" % (name, pos - base, extra)
     return "past the end of the expected image"
 

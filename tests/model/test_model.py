@@ -8,33 +8,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import morlix_model as mm  # noqa: E402
-
-
-def unscramble(b):
-    return (~((b + mm.SCRAMBLE) & 0xFF)) & 0xFF
+from datafile_header import code_space, header, unscramble  # noqa: E402
 
 
 def run(source, name="game"):
     console, outputs, status = mm.compile({name + ".mlx": source}, [name])
     return console, outputs.get(name + ".dat"), status
-
-
-def header(dat):
-    h = bytes(unscramble(b) for b in dat[:62])
-
-    def w(p):
-        return h[p] | (h[p + 1] << 8)
-    return {"image_size": w(0), "magic": h[2:8], "version": w(8), "name": h[10:28],
-            "adv_version": w(28), "word_types": w(32), "objects": w(34), "actions": w(36),
-            "variables": w(38), "data": w(40), "code": w(42), "image_block": w(44),
-            "text_block": w(46), "handlers": [w(48 + 2 * i) for i in range(5)],
-            "save_offset": w(58), "save_size": w(60)}
-
-
-def code_space(dat):
-    h = header(dat)
-    start = h["image_block"] * 512 + h["code"]
-    return bytes(unscramble(b) for b in dat[start:])
 
 
 def stats(console):
@@ -58,14 +37,16 @@ class DataFileTests(unittest.TestCase):
         self.assertEqual(dat[62:512], bytes(450))
         h = header(dat)
         self.assertEqual(h["magic"], b"MORLIX")
-        self.assertEqual(h["version"], 102)
-        self.assertEqual(h["name"], b"ADVENTURE" + bytes(9))
-        expected = {"image_size": 30, "word_types": 4, "objects": 5, "actions": 7,
-                    "variables": 9, "data": 23, "code": 29, "image_block": 1,
-                    "text_block": 1, "save_offset": 9, "save_size": 15, "adv_version": 0}
+        self.assertEqual(h["format_version"], 102)
+        self.assertEqual(h["adventure_name"], b"ADVENTURE" + bytes(9))
+        expected = {"image_size": 30, "word_type_table_offset": 4, "object_table_offset": 5,
+                    "action_table_offset": 7, "variable_table_offset": 9,
+                    "data_space_offset": 23, "code_space_offset": 29, "image_block": 1,
+                    "text_block": 1, "save_area_offset": 9, "save_area_size": 15,
+                    "adventure_version": 0, "init_code": 0, "update_code": 0, "before_code": 0,
+                    "after_code": 0, "error_code": 0}
         for field, value in expected.items():
             self.assertEqual(h[field], value, field)
-        self.assertEqual(h["handlers"], [0] * 5)
         image = bytes(unscramble(b) for b in dat[512:])
         self.assertEqual(image[0:4], bytes([1, 0, 1, 0]))          # one word, entry at 1
         self.assertEqual(image[4], 4)                              # "to" is a preposition

@@ -64,6 +64,8 @@ TEST(CorruptFile, EachFaultGivesAClearMessage) {
       {"empty file", [](B& b, F) { b.clear(); }, "not a data file: too short (0 bytes", nullptr},
       {"shorter than a header", [](B& b, F) { b.resize(40); },
        "not a data file: too short (40 bytes", nullptr},
+      {"longer than any data file", [](B& b, F) { b.resize(kMaxFileSize + 1); },
+       "not a data file: too long (33619456 bytes; the format allows at most 33619455)", nullptr},
       {"wrong magic", [](B& b, F) { b[2] ^= 0x01; }, "not a data file: no \"MORLIX\" magic",
        nullptr},
       {"image cut short", [](B& b, F) { b.pop_back(); }, "truncated: the header puts an image of",

@@ -1,7 +1,10 @@
 // The command line of morlixdump.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <ostream>
 
 #include "dump.h"
@@ -31,7 +34,16 @@ DESCRIPTION
     Every offset in the file is checked before it is followed and every list
     walk stops at a node it has already visited, so a truncated, corrupted or
     hostile file is reported, never followed. A file that cannot be read
-    whole is refused with the first inconsistency found.
+    whole is refused with the first inconsistency found, and a file longer
+    than any data file can be (33619455 bytes) without being read.
+
+    What a hostile file shares many times over, and a compiled file never
+    does, is shown once and referred to after, so that the output stays in
+    proportion to the file: a word-table entry naming the dictionary entry
+    of an earlier one, an object record shared with an earlier object or
+    overlapping its pairs, a list that runs into the nodes of a list shown
+    before, a routine start shared by several records. A word reference names at most 16 of its
+    word's spellings.
 
 OPTIONS
     --section NAME
@@ -87,6 +99,16 @@ TEXT OUTPUT
     required bit is set, "optional" when only the optional bit is set,
     "forbidden" when neither is; "required+optional" when both are set. The
     raw flag bytes follow.
+
+    A list that runs into a list shown before ends with where it joins it:
+    "lamp, then as object 3 nouns from its word 2 (4 in all)". An object
+    whose record an earlier object has is shown as "the same record as
+    object N"; property pairs that overlapping records showed before are
+    named by where they lie, "pairs 3..40 at data offsets 120..271, shown
+    before". A word of more than 16 spellings is named by the first 16
+    and its count, "a/b/.../p/... (40 spellings)", and lists them all once
+    in the vocabulary, at its first entry; a word-table entry naming the
+    dictionary entry of an earlier one says so instead of listing synonyms.
 
     The disassembly sweeps the code space from offset 1. A line naming a
     routine (an action, a function, a method or a handler) precedes its
@@ -144,18 +166,31 @@ JSON
         the short forms (LOAD_SMALL 5), a jump's target offset, or null;
         routine is the label of the routine the offset belongs to, or null
 
-    WORD is {"word": number, "spellings": [...]}. Numbers are plain JSON
-    numbers (values signed 16-bit, offsets unsigned). Text is JSON strings;
-    a byte outside printable ASCII is written \u00XX with its value.
+    WORD is {"word": number, "spellings": [...]}, with at most 16
+    spellings ("vocabulary"."words" has them all). A list that runs into a
+    list shown before ends with {"joins": NAME, "at": INDEX, "length": N}:
+    the name of that list ("object 3 nouns", "action 2 verb phrases"), the
+    0-based index of the node where they meet, and this list's length; an
+    object whose record an earlier object has gives its properties as
+    [{"joins": "object N properties", "at": 0, "length": N}], and a run
+    of pairs shown before with an overlapping record is one element
+    {"shown_at": DATA_OFFSET, "pairs": N}. For a
+    routine start several records share, an instruction's "routine" names
+    the first of them; its "label" in "routines" names them all. Numbers
+    are plain JSON numbers (values signed 16-bit, offsets unsigned). Text
+    is JSON strings; a byte outside printable ASCII is written \u00XX with
+    its value.
 
     With --check --json: {"morlixdump": 1, "sound": bool,
     "violations": [messages]}.
 
 EXIT STATUS
     0   the file was shown, or --check found it sound
-    1   the file cannot be opened or read, is not a data file, cannot be
-        read whole (the first inconsistency is printed), or --check found
-        violations
+    1   the file cannot be opened or read, is not a data file (also when it
+        is longer than any data file), cannot be read whole (the first
+        inconsistency is printed), or --check found violations; or memory
+        ran out ("morlixdump: out of memory"), or standard output could not
+        be written ("morlixdump: error writing to standard output: ...")
     2   the command line is wrong
 
 EXAMPLES
@@ -165,16 +200,33 @@ EXAMPLES
     morlixdump --check lighthouse.dat
 )help";
 
+// The whole file, unless it is longer than any data file can be: then it is
+// refused without being read to its end (it may have none, as /dev/zero).
 bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& problem) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     problem = "cannot open '" + path + "': " + std::strerror(errno);
     return false;
   }
+  const std::string too_long = "'" + path + "' is not a data file: longer than " +
+                               std::to_string(kMaxFileSize) + " bytes, the most the format allows";
+  struct stat st;
+  if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<uint64_t>(st.st_size) > kMaxFileSize) {
+    std::fclose(f);
+    problem = too_long;
+    return false;
+  }
   uint8_t buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    if (n > kMaxFileSize - bytes.size()) {
+      std::fclose(f);
+      problem = too_long;
+      return false;
+    }
     bytes.insert(bytes.end(), buffer, buffer + n);
+  }
   const bool failed = std::ferror(f) != 0;
   const int error = errno;
   std::fclose(f);
@@ -204,7 +256,9 @@ std::string help_text() {
   return std::string(kHelp);
 }
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   SectionSet sections;
   bool json = false;
   bool check = false;
@@ -294,8 +348,25 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
           << (result.errors.size() == 2 ? "problem" : "problems") << "; --check lists them all\n";
     return kExitBadFile;
   }
-  out << (json ? render_json(result.file, sections) : render_text(result.file, sections));
+  if (json)
+    render_json(result.file, sections, out);
+  else
+    render_text(result.file, sections, out);
   return kExitOk;
+}
+
+}  // namespace
+
+// A file can still hold more than memory does (a model of millions of list
+// nodes, say): that ends the run with a message, like any other failure.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    return run_command(args, out, err);
+  } catch (const std::bad_alloc&) {
+    out.flush();
+    err << "morlixdump: out of memory\n";
+    return kExitBadFile;
+  }
 }
 
 }  // namespace morlix::dump

@@ -45,10 +45,22 @@ class SectionSet {
   unsigned bits_ = 0;
 };
 
-// The text dump of a file that read without errors.
+// The text dump of a file that read without errors, streamed to `out` as it
+// is made, or as one string.
+void render_text(const DataFile& file, SectionSet sections, std::ostream& out);
 std::string render_text(const DataFile& file, SectionSet sections);
 // The same model as JSON (its shape is described in the --help text).
+void render_json(const DataFile& file, SectionSet sections, std::ostream& out);
 std::string render_json(const DataFile& file, SectionSet sections);
+// The most either rendering writes for a file of `file_size` bytes: 256
+// bytes per byte of the file beyond a fixed 64 KB. (A record shown in JSON
+// takes some 250 bytes, and a hostile file can name one record from every
+// 2-byte table entry; whatever it shares beyond that is shown once and
+// referred to.) The tests and the dump fuzzer hold the renderings to it.
+inline size_t rendering_bound(size_t file_size) {
+  return 256 * file_size + 65536;
+}
+
 // The --check verdict as JSON.
 std::string render_check_json(const std::vector<std::string>& violations);
 

@@ -2,8 +2,11 @@
 // that the output of one file never changes. Records (a word, an object, an
 // instruction) are printed on one line each, which keeps the output diffable.
 #include <cstdio>
+#include <ostream>
+#include <sstream>
 
 #include "dump.h"
+#include "sharing.h"
 
 namespace morlix::dump {
 
@@ -12,36 +15,36 @@ namespace {
 // The version of the JSON shape; raised when a key changes meaning or goes.
 constexpr int kJsonVersion = 1;
 
-void append_json_string(std::string& out, std::string_view text) {
-  out += '"';
+void append_json_string(std::ostream& out, std::string_view text) {
+  out << '"';
   size_t plain = 0;  // the start of the run of bytes that need no escape
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') continue;
-    out.append(text, plain, i - plain);
+    out << text.substr(plain, i - plain);
     plain = i + 1;
     if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
+      out << '\\' << static_cast<char>(c);
     } else if (c == '\n') {
-      out += "\\n";
+      out << "\\n";
     } else if (c == '\t') {
-      out += "\\t";
+      out << "\\t";
     } else {
       // Bytes of the file are shown as the code points of the same value.
       char buffer[8];
       std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-      out += buffer;
+      out << buffer;
     }
   }
-  out.append(text, plain, text.size() - plain);
-  out += '"';
+  out << text.substr(plain) << '"';
 }
 
 // A writer of nested objects and arrays. A container opened as `inline` puts
 // everything inside it on one line.
 class Json {
  public:
+  explicit Json(std::ostream& out) : out_(out) {}
+
   void begin_object(bool inline_ = false) { open('{', inline_); }
   void end_object() { close('}'); }
   void begin_array(bool inline_ = false) { open('[', inline_); }
@@ -50,9 +53,7 @@ class Json {
   // Keys are this program's own names and need no escapes.
   void key(std::string_view name) {
     separator();
-    out_ += '"';
-    out_ += name;
-    out_ += "\": ";
+    out_ << '"' << name << "\": ";
     after_key_ = true;
   }
   void value(long n) { scalar(std::to_string(n)); }
@@ -77,7 +78,7 @@ class Json {
     value(std::string_view(v));
   }
 
-  std::string finish() { return out_ + "\n"; }
+  void finish() { out_ << '\n'; }
 
  private:
   struct Level {
@@ -96,18 +97,19 @@ class Json {
     Level& level = levels_.back();
     const bool first = level.empty;
     level.empty = false;
-    if (!first) out_ += level.inline_ ? ", " : ",";
+    if (!first) out_ << (level.inline_ ? ", " : ",");
     if (!level.inline_) newline();
   }
 
   void newline() {
-    out_ += '\n';
-    out_.append(2 * levels_.size(), ' ');
+    out_ << '\n';
+    for (size_t i = 0; i < levels_.size(); ++i)
+      out_ << "  ";
   }
 
   void open(char bracket, bool inline_) {
     separator();
-    out_ += bracket;
+    out_ << bracket;
     levels_.push_back({inline_ || in_line()});
   }
 
@@ -115,24 +117,24 @@ class Json {
     const Level level = levels_.back();
     levels_.pop_back();
     if (!level.inline_ && !level.empty) newline();
-    out_ += bracket;
+    out_ << bracket;
   }
 
   void scalar(std::string_view text) {
     separator();
-    out_ += text;
+    out_ << text;
   }
 
-  std::string out_;
+  std::ostream& out_;
   std::vector<Level> levels_;
   bool after_key_ = false;
 };
 
 class JsonDump {
  public:
-  explicit JsonDump(const DataFile& file) : f_(file) {}
+  JsonDump(const DataFile& file, std::ostream& out) : f_(file), j_(out), sharing_(file) {}
 
-  std::string render(SectionSet sections) {
+  void render(SectionSet sections) {
     using S = Section;
     j_.begin_object();
     j_.field("morlixdump", long{kJsonVersion});
@@ -146,7 +148,7 @@ class JsonDump {
     if (sections.has(S::kStrings)) strings();
     if (sections.has(S::kCode)) code();
     j_.end_object();
-    return j_.finish();
+    j_.finish();
   }
 
  private:
@@ -178,23 +180,46 @@ class JsonDump {
     j_.end_object();
   }
 
+  uint16_t data_word(uint32_t offset) const {
+    return offset + 2 <= f_.data.size() ? get_le16(&f_.data[offset]) : uint16_t{0};
+  }
+
+  // A word reference names at most kNamedSpellings spellings; the
+  // vocabulary's words list has them all.
   void word(uint16_t number) {
     j_.begin_object(true);
     j_.field("word", long{number});
     j_.key("spellings");
     j_.begin_array();
-    for (const std::string& s : f_.spellings(number))
-      j_.value(s);
+    const std::vector<std::string>& all = sharing_.spellings(number);
+    for (size_t i = 0; i < all.size() && i < kNamedSpellings; ++i)
+      j_.value(all[i]);
     j_.end_array();
     j_.end_object();
   }
 
-  void words(std::string_view name, const std::vector<uint16_t>& list) {
-    j_.key(name);
+  // Where a list runs into one shown before: its last element.
+  void join(const Sharing::Join& join, size_t length) {
+    j_.begin_object(true);
+    j_.field("joins", join.list);
+    j_.field("at", static_cast<long>(join.at));
+    j_.field("length", static_cast<long>(length));
+    j_.end_object();
+  }
+
+  void word_list(std::string name, uint16_t head, const std::vector<uint16_t>& list) {
+    const Sharing::Claim claim = sharing_.claim_list(std::move(name), head, list.size());
     j_.begin_array(true);
-    for (uint16_t w : list)
-      word(w);
+    for (size_t i = 0; i < claim.own; ++i)
+      word(list[i]);
+    if (claim.join) join(*claim.join, list.size());
     j_.end_array();
+  }
+
+  void words(std::string_view key, std::string name, uint16_t head,
+             const std::vector<uint16_t>& list) {
+    j_.key(key);
+    word_list(std::move(name), head, list);
   }
 
   std::string type_of(uint16_t word) const {
@@ -225,7 +250,7 @@ class JsonDump {
       j_.field("type_number", long{f_.word_types[w - 1]});
       j_.key("spellings");
       j_.begin_array();
-      for (const std::string& s : f_.spellings(w))
+      for (const std::string& s : sharing_.spellings(w))
         j_.value(s);
       j_.end_array();
       j_.end_object();
@@ -243,17 +268,35 @@ class JsonDump {
       j_.field("defined", o.defined());
       j_.field("record", long{o.record});
       j_.field("class", long{o.class_number});
-      words("nouns", o.nouns);
-      words("adjectives", o.adjectives);
+      const std::string name = format("object %u", o.number);
+      words("nouns", name + " nouns", data_word(o.record + object_record::kNouns), o.nouns);
+      words("adjectives", name + " adjectives", data_word(o.record + object_record::kAdjectives),
+            o.adjectives);
       j_.key("properties");
       j_.begin_array();
-      for (const Property& p : o.properties) {
-        j_.begin_object();
-        j_.field("property", long{p.number});
-        j_.field("kind", p.is_method() ? "method" : p.class_bit ? "class-property" : "property");
-        j_.field("value", long{p.value});
-        j_.end_object();
-      }
+      const uint16_t first = o.defined() ? sharing_.claim_record(o.record, o.number) : 0;
+      if (first != 0) join({format("object %u properties", first), 0}, o.properties.size());
+      if (first == 0 && o.defined())
+        for (const Sharing::PairRun& run : sharing_.claim_pairs(o.record, o.properties.size())) {
+          if (run.shown) {
+            j_.begin_object(true);
+            j_.field("shown_at", static_cast<long>(o.record + object_record::kPairs +
+                                                   object_record::kPairSize * run.first));
+            j_.field("pairs", static_cast<long>(run.count));
+            j_.end_object();
+            continue;
+          }
+          for (size_t i = run.first; i < run.first + run.count; ++i) {
+            const Property& p = o.properties[i];
+            j_.begin_object();
+            j_.field("property", long{p.number});
+            j_.field("kind", p.is_method() ? "method"
+                             : p.class_bit ? "class-property"
+                                           : "property");
+            j_.field("value", long{p.value});
+            j_.end_object();
+          }
+        }
       j_.end_array();
       j_.end_object();
     }
@@ -269,16 +312,22 @@ class JsonDump {
       j_.field("kind", action_kind_name(a.kind));
       j_.field("record", long{a.record});
       j_.field("code", long{a.code});
+      const std::string name = format("action %u", a.number);
       j_.key("verb_phrases");
+      const uint16_t head = data_word(a.record + action_record::kVerbPhrases);
+      const Sharing::Claim claim =
+          sharing_.claim_list(name + " verb phrases", head, a.verb_phrases.size());
       j_.begin_array();
-      for (const auto& phrase : a.verb_phrases) {
-        j_.begin_array();
-        for (uint16_t w : phrase)
-          word(w);
-        j_.end_array();
+      uint16_t node = head;
+      for (size_t i = 0; i < claim.own; ++i) {
+        word_list(format("%s verb phrase %zu", name.c_str(), i + 1),
+                  data_word(node + list_node::kValue), a.verb_phrases[i]);
+        node = data_word(node + list_node::kNext);
       }
+      if (claim.join) join(*claim.join, a.verb_phrases.size());
       j_.end_array();
-      words("prepositions", a.prepositions);
+      words("prepositions", name + " prepositions",
+            data_word(a.record + action_record::kPrepositions), a.prepositions);
       j_.field("required_flags", long{a.required_flags});
       j_.field("optional_flags", long{a.optional_flags});
       j_.field("actor", phrase_mode_name(a.mode(PHRASE_ACTOR)));
@@ -316,13 +365,13 @@ class JsonDump {
   void strings() {
     j_.key("strings");
     j_.begin_object();
-    j_.field("units", long{f_.text_units});
-    j_.field("pad_units", long{f_.pad_units});
+    j_.field("units", static_cast<long>(f_.text_units));
+    j_.field("pad_units", static_cast<long>(f_.pad_units));
     j_.key("list");
     j_.begin_array();
     for (const TextString& s : f_.strings) {
       j_.begin_object(true);
-      j_.field("unit", long{s.unit});
+      j_.field("unit", static_cast<long>(s.unit));
       j_.field("text", s.text);
       j_.end_object();
     }
@@ -330,8 +379,25 @@ class JsonDump {
     j_.end_object();
   }
 
+  // The first of the names of a routine that several records share, "method
+  // 5 (object 3, property 2), function 6": its label names them all.
+  static std::string first_name(const std::string& label) {
+    int depth = 0;
+    for (size_t i = 0; i < label.size(); ++i) {
+      if (label[i] == '(') ++depth;
+      if (label[i] == ')') --depth;
+      if (depth == 0 && label.compare(i, 2, ", ") == 0) return label.substr(0, i);
+    }
+    return label;
+  }
+
   void code() {
     const Disassembly d = disassemble(f_);
+    // An instruction names its routine by the first record naming it, so a
+    // start shared by thousands of records is not repeated at every one.
+    std::vector<std::string> routine_names;
+    for (const Routine& r : d.routines)
+      routine_names.push_back(first_name(r.label));
     j_.key("code");
     j_.begin_object();
     j_.field("size", static_cast<long>(f_.code.size()));
@@ -372,7 +438,7 @@ class JsonDump {
       if (ins.routine < 0)
         j_.null();
       else
-        j_.value(d.routines[ins.routine].label);
+        j_.value(routine_names[ins.routine]);
       j_.end_object();
     }
     j_.end_array();
@@ -381,16 +447,24 @@ class JsonDump {
 
   const DataFile& f_;
   Json j_;
+  Sharing sharing_;
 };
 
 }  // namespace
 
+void render_json(const DataFile& file, SectionSet sections, std::ostream& out) {
+  JsonDump(file, out).render(sections.empty() ? SectionSet::all() : sections);
+}
+
 std::string render_json(const DataFile& file, SectionSet sections) {
-  return JsonDump(file).render(sections.empty() ? SectionSet::all() : sections);
+  std::ostringstream out;
+  render_json(file, sections, out);
+  return std::move(out).str();
 }
 
 std::string render_check_json(const std::vector<std::string>& violations) {
-  Json j;
+  std::ostringstream out;
+  Json j(out);
   j.begin_object();
   j.field("morlixdump", long{kJsonVersion});
   j.field("sound", violations.empty());
@@ -400,7 +474,8 @@ std::string render_check_json(const std::vector<std::string>& violations) {
     j.value(v);
   j.end_array();
   j.end_object();
-  return j.finish();
+  j.finish();
+  return std::move(out).str();
 }
 
 }  // namespace morlix::dump

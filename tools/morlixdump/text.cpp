@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <ostream>
+#include <sstream>
 
 #include "dump.h"
+#include "sharing.h"
 
 namespace morlix::dump {
 
@@ -21,9 +24,10 @@ std::string or_none(const std::string& text) {
 
 class TextDump {
  public:
-  explicit TextDump(const DataFile& file) : f_(file), h_(file.header) {}
+  TextDump(const DataFile& file, std::ostream& out)
+      : f_(file), h_(file.header), out_(out), sharing_(file) {}
 
-  std::string render(SectionSet sections) {
+  void render(SectionSet sections) {
     using S = Section;
     if (sections.has(S::kHeader)) header();
     if (sections.has(S::kVocabulary)) vocabulary();
@@ -33,17 +37,41 @@ class TextDump {
     if (sections.has(S::kHandlers)) handlers();
     if (sections.has(S::kStrings)) strings();
     if (sections.has(S::kCode)) code();
-    return out_;
   }
 
  private:
-  void line(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    out_ += text + "\n";
+  void line(std::string_view text) {
+    text = text.substr(0, text.find_last_not_of(' ') + 1);
+    out_ << text << '\n';
   }
   void heading(const std::string& title) {
-    if (!out_.empty()) out_ += "\n";
+    if (started_) out_ << '\n';
+    started_ = true;
     line("== " + title + " ==");
+  }
+
+  uint16_t data_word(uint32_t offset) const {
+    return offset + 2 <= f_.data.size() ? get_le16(&f_.data[offset]) : uint16_t{0};
+  }
+
+  // A list of words, "lantern, lamp"; one that runs into a list shown before
+  // ends with where it joins it.
+  std::string word_list(std::string name, uint16_t head, const std::vector<uint16_t>& words,
+                        const char* separator = ", ", bool* joins = nullptr) {
+    const Sharing::Claim claim = sharing_.claim_list(std::move(name), head, words.size());
+    if (joins) *joins = claim.join.has_value();
+    std::string text;
+    for (size_t i = 0; i < claim.own; ++i)
+      text += (i ? separator : "") + sharing_.word_name(words[i]);
+    if (claim.join)
+      text += (claim.own ? std::string(separator) + "then " : "") +
+              joined(*claim.join, "word", words.size());
+    return text;
+  }
+
+  static std::string joined(const Sharing::Join& join, const char* item, size_t length) {
+    return format("as %s from its %s %zu (%zu in all)", join.list.c_str(), item, join.at + 1,
+                  length);
   }
 
   void header() {
@@ -123,16 +151,31 @@ class TextDump {
     for (const DictionaryEntry& entry : f_.dictionary)
       width = std::max(width, static_cast<int>(escape_text(entry.spelling).size()));
     line(format("%-*s  word  type         synonyms", width, "spelling"));
-    for (const DictionaryEntry& entry : f_.dictionary) {
+    // A word of more spellings than a reference names lists them once, at
+    // its first entry.
+    std::vector<bool> listed;
+    for (size_t i = 0; i < f_.dictionary.size(); ++i) {
+      const DictionaryEntry& entry = f_.dictionary[i];
+      const std::vector<std::string>& all = sharing_.spellings(entry.word);
       std::string synonyms;
-      for (const std::string& other : f_.spellings(entry.word))
-        if (other != entry.spelling)
-          synonyms += (synonyms.empty() ? "" : ", ") + escape_text(other);
+      if (const int earlier = sharing_.earlier_entry(i); earlier >= 0) {
+        synonyms = format("(the same entry as entry %d)", earlier + 1);
+      } else if (all.size() > kNamedSpellings && entry.word < listed.size() && listed[entry.word]) {
+        synonyms = "(listed under \"" + escape_text(all.front()) + "\")";
+      } else {
+        for (const std::string& other : all)
+          if (other != entry.spelling)
+            synonyms += (synonyms.empty() ? "" : ", ") + escape_text(other);
+        if (all.size() > kNamedSpellings) {
+          listed.resize(std::max<size_t>(listed.size(), entry.word + 1u));
+          listed[entry.word] = true;
+        }
+      }
       line(format("%-*s  %4u  %-11s  %s", width, escape_text(entry.spelling).c_str(), entry.word,
                   type_of(entry.word).c_str(), synonyms.c_str()));
     }
     for (uint16_t w = 1; w <= f_.word_count(); ++w)
-      if (f_.spellings(w).empty())
+      if (sharing_.spellings(w).empty())
         line(format("(word %u, %s, has no spelling)", w, type_of(w).c_str()));
   }
 
@@ -151,18 +194,39 @@ class TextDump {
         continue;
       }
       line(format("object %u  record %u", object.number, object.record));
+      if (const uint16_t first = sharing_.claim_record(object.record, object.number)) {
+        line(format("  the same record as object %u", first));
+        continue;
+      }
       line("  class       " + (object.class_number == 0
                                    ? std::string("none")
                                    : format("object %u", object.class_number)));
-      line("  nouns       " + or_none(f_.word_names(object.nouns)));
-      line("  adjectives  " + or_none(f_.word_names(object.adjectives)));
+      const std::string name = format("object %u", object.number);
+      line("  nouns       " +
+           or_none(word_list(name + " nouns", data_word(object.record + object_record::kNouns),
+                             object.nouns)));
+      line("  adjectives  " +
+           or_none(word_list(name + " adjectives",
+                             data_word(object.record + object_record::kAdjectives),
+                             object.adjectives)));
       if (object.properties.empty()) line("  properties  none");
-      for (const Property& p : object.properties) {
-        if (p.is_method())
-          line(format("  method          %5u = action %u", p.number, p.method_action));
-        else
-          line(format("  %-15s %5u = %d", p.class_bit ? "class-property" : "property", p.number,
-                      p.value));
+      for (const Sharing::PairRun& run :
+           sharing_.claim_pairs(object.record, object.properties.size())) {
+        if (run.shown) {
+          const size_t at =
+              object.record + object_record::kPairs + object_record::kPairSize * run.first;
+          line(format("  pairs %zu..%zu at data offsets %zu..%zu, shown before", run.first + 1,
+                      run.first + run.count, at, at + object_record::kPairSize * run.count - 1));
+          continue;
+        }
+        for (size_t i = run.first; i < run.first + run.count; ++i) {
+          const Property& p = object.properties[i];
+          if (p.is_method())
+            line(format("  method          %5u = action %u", p.number, p.method_action));
+          else
+            line(format("  %-15s %5u = %d", p.class_bit ? "class-property" : "property", p.number,
+                        p.value));
+        }
       }
     }
   }
@@ -182,17 +246,41 @@ class TextDump {
         title += format("  (object %u, property %u)", action.method_object, action.method_property);
       line(title);
       if (action.kind != ActionKind::kAction) continue;
-      std::string phrases;
-      for (const auto& phrase : action.verb_phrases)
-        phrases += (phrases.empty() ? "" : ", ") + f_.phrase_name(phrase);
-      line("  verbs            " + or_none(phrases));
-      line("  prepositions     " + or_none(f_.word_names(action.prepositions)));
+      const std::string name = format("action %u", action.number);
+      line("  verbs            " + or_none(verb_phrases(name, action)));
+      line("  prepositions     " +
+           or_none(word_list(name + " prepositions",
+                             data_word(action.record + action_record::kPrepositions),
+                             action.prepositions)));
       line("  actor            " + std::string(phrase_mode_name(action.mode(PHRASE_ACTOR))));
       line("  direct-object    " + std::string(phrase_mode_name(action.mode(PHRASE_DOBJECT))));
       line("  indirect-object  " + std::string(phrase_mode_name(action.mode(PHRASE_IOBJECT))));
       line(format("  flags            required 0x%02x, optional 0x%02x", action.required_flags,
                   action.optional_flags));
     }
+  }
+
+  // "take, (pick up)": each phrase its verb first, several words in
+  // parentheses.
+  std::string verb_phrases(const std::string& name, const Action& action) {
+    const uint16_t head = data_word(action.record + action_record::kVerbPhrases);
+    const Sharing::Claim claim =
+        sharing_.claim_list(name + " verb phrases", head, action.verb_phrases.size());
+    std::string text;
+    uint16_t node = head;
+    for (size_t i = 0; i < claim.own; ++i) {
+      const std::vector<uint16_t>& phrase = action.verb_phrases[i];
+      bool joins = false;
+      const std::string words = word_list(format("%s verb phrase %zu", name.c_str(), i + 1),
+                                          data_word(node + list_node::kValue), phrase, " ", &joins);
+      const bool single = phrase.size() == 1 && !joins;
+      text += (i ? ", " : "") + (single ? words : "(" + words + ")");
+      node = data_word(node + list_node::kNext);
+    }
+    if (claim.join)
+      text +=
+          (claim.own ? ", then " : "") + joined(*claim.join, "phrase", action.verb_phrases.size());
+    return text;
   }
 
   void variables() {
@@ -265,7 +353,9 @@ class TextDump {
 
   const DataFile& f_;
   const Header& h_;
-  std::string out_;
+  std::ostream& out_;
+  Sharing sharing_;
+  bool started_ = false;
 };
 
 }  // namespace
@@ -296,8 +386,14 @@ std::string escape_text(std::string_view text) {
   return out;
 }
 
+void render_text(const DataFile& file, SectionSet sections, std::ostream& out) {
+  TextDump(file, out).render(sections.empty() ? SectionSet::all() : sections);
+}
+
 std::string render_text(const DataFile& file, SectionSet sections) {
-  return TextDump(file).render(sections.empty() ? SectionSet::all() : sections);
+  std::ostringstream out;
+  render_text(file, sections, out);
+  return std::move(out).str();
 }
 
 }  // namespace morlix::dump

@@ -1,5 +1,4 @@
 // morlixrun: plays a compiled game, or tests it against a walkthrough.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +11,15 @@
 #include "runtime/file_storage.h"
 #include "runtime/session.h"
 #include "runtime/walkthrough.h"
+#include "terminal.h"
 
 namespace {
 
 using namespace morlix::runtime;
+using morlix::morlixrun::InterruptGuard;
+using morlix::morlixrun::LineReader;
+using morlix::morlixrun::terminal_width;
+using morlix::morlixrun::wrap;
 
 constexpr const char* kVersion = "morlixrun version 1.2";
 
@@ -33,15 +37,17 @@ constexpr const char* kUsage =
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
-    "While playing, \"undo\" takes back the last command. Saved games are files,\n"
-    "named when the game asks. Exit status: 0 played or passed, 1 a walkthrough\n"
-    "step failed or the game could not be loaded, 2 a wrong command line.\n";
+    "While playing, \"undo\" takes back the last command and Ctrl-C stops a game\n"
+    "caught in a loop. Saved games are files, named when the game asks.\n"
+    "Exit status: 0 played or passed, 1 a walkthrough step failed or the game\n"
+    "could not be loaded, 2 a wrong command line.\n";
 
 struct Options {
   std::string game;
   std::string test;
   std::string script;
   std::string transcript;
+  bool width_given = false;
   SessionOptions session;
 };
 
@@ -68,7 +74,19 @@ int usage_error(const std::string& message) {
   return 2;
 }
 
-const char* prompt(Waiting w) {
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return std::string();
+  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+const char* prompt_for(Waiting w) {
   switch (w) {
     case Waiting::kYesOrNo:
       return "(yes or no) ";
@@ -113,6 +131,7 @@ int main(int argc, char** argv) {
       uint64_t n;
       if (!number(n) || n > 10000) return usage_error("--width needs a number of columns");
       o.session.width = int(n);
+      o.width_given = true;
     } else if (a == "--budget") {
       uint64_t n;
       if (!number(n) || n == 0) return usage_error("--budget needs a positive number");
@@ -187,17 +206,7 @@ int main(int argc, char** argv) {
     return r.passed() ? 0 : 1;
   }
 
-  FileStorage storage;
-  o.session.storage = &storage;
-  Session session(loaded.game, o.session);
-  session.start();
-  std::string out = session.take_output();
-  std::fputs(out.c_str(), stdout);
-  record(out);
-
   std::ifstream script_file;
-  std::istream* in = &std::cin;
-  bool echo = false;
   if (!o.script.empty()) {
     script_file.open(o.script, std::ios::binary);
     if (!script_file) {
@@ -205,27 +214,70 @@ int main(int argc, char** argv) {
                    std::strerror(errno));
       return 1;
     }
-    in = &script_file;
-    echo = true;
   }
-  bool interactive = !echo && isatty(STDIN_FILENO);
-  std::string line;
-  while (!session.finished()) {
-    const char* p = prompt(session.waiting());
-    if (interactive || echo) std::fputs(p, stdout);
-    std::fflush(stdout);
-    if (!std::getline(*in, line)) {
-      if (interactive) std::fputs("\n", stdout);
+  LineReader reader(o.script.empty() ? nullptr : &script_file, !o.script.empty());
+  // At a terminal the text wraps to its width, unless --width said otherwise.
+  bool follow_width = reader.interactive() && !o.width_given;
+  if (follow_width) o.session.width = terminal_width();
+
+  FileStorage storage;
+  o.session.storage = &storage;
+  Session session(loaded.game, o.session);
+  InterruptGuard guard(session);
+  guard.running(true);
+  session.start();
+  guard.running(false);
+
+  // Prompts are shown only where someone types, or echoed in a script's
+  // transcript; piped input gets the game's text alone.
+  bool prompts = reader.interactive() || !o.script.empty();
+  std::string out = session.take_output();
+  record(out);
+  bool ended_hint = false;
+  for (;;) {
+    if (session.finished()) {
+      // At a terminal the player may still take the last move back.
+      if (!reader.interactive() || ended_hint) break;
+      out += wrap(
+          "[The game has ended. Type \"undo\" to take back the last move, or press Enter to "
+          "leave.]\n",
+          o.session.width);
+      ended_hint = true;
+    }
+    std::string prompt = prompts ? prompt_for(session.waiting()) : "";
+    if (reader.interactive()) {
+      // libedit draws the prompt itself: the game's unfinished last line
+      // ("Are you sure? ") goes in front of it, so that editing keeps it.
+      size_t end = out.rfind('\n');
+      std::string head = end == std::string::npos ? std::string() : out.substr(0, end + 1);
+      prompt = out.substr(head.size()) + prompt;
+      out = std::move(head);
+    }
+    std::fputs(out.c_str(), stdout);
+    std::optional<std::string> line =
+        reader.read(prompt, session.waiting() == Waiting::kSaveName ||
+                                session.waiting() == Waiting::kRestoreName);
+    if (!line) {
+      // End of input ends the game, on a fresh line at a terminal.
+      if (reader.interactive()) std::fputs("\n", stdout);
       break;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (echo) std::printf("%s\n", line.c_str());
-    record(p + line + "\n");
-    session.feed(line);
+    record(prompt_for(session.waiting()) + *line + "\n");
+    if (session.finished() && lower(trim(*line)) != Session::kUndoCommand) break;
+    if (InterruptGuard::width_changed() && follow_width) {
+      o.session.width = terminal_width();
+      session.set_width(o.session.width);
+    }
+    guard.running(true);
+    session.feed(*line);
+    // The terminal echoed "^C" where the game's text was to go on.
+    bool interrupted = guard.running(false);
     out = session.take_output();
-    std::fputs(out.c_str(), stdout);
+    if (interrupted) out.insert(out.begin(), '\n');
     record(out);
+    if (!session.finished()) ended_hint = false;
   }
+  std::fflush(stdout);
   if (transcript) std::fclose(transcript);
   return 0;
 }

@@ -1,0 +1,25 @@
+// From what the compiler reported to what the author reads: the structure of
+// the source checked token by token (parentheses and strings), the
+// compiler's errors told with the word they are about, where it was defined
+// and what was probably meant, the errors that only follow from an earlier
+// mistake left out, and the warnings. Also the symbols of the compilation.
+#pragma once
+
+#include <vector>
+
+#include "datafile/reader.h"
+#include "frontend/collector.h"
+#include "frontend/frontend.h"
+
+namespace morlix::frontend {
+
+// `data` is the data file as read back, or null after a fatal error.
+std::vector<Diagnostic> analyse(const Collector& collected, const DataFile* data);
+
+Symbols collect_symbols(const Collector& collected, const DataFile* data);
+
+// The closest of `candidates` to `word` within a small edit distance, or
+// empty.
+std::string suggest(std::string_view word, const std::vector<std::string>& candidates);
+
+}  // namespace morlix::frontend

@@ -1,0 +1,150 @@
+#include "frontend/collector.h"
+
+namespace morlix::frontend {
+
+Collector::Collector(SourceFiles& files) : source_(files) {}
+
+int Collector::file_index(const std::string& name) {
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i] == name) return static_cast<int>(i);
+  files.push_back(name);
+  return static_cast<int>(files.size()) - 1;
+}
+
+int Collector::subject() const {
+  return pending_token_ >= 0 ? pending_token_ : static_cast<int>(tokens.size()) - 1;
+}
+
+void Collector::token(const TokenEvent& event) {
+  pending_token_ = -1;
+  if (file_stack_.empty()) file_stack_.push_back(file_index(source_.current()));
+  tokens.push_back(RawToken{event.kind, std::string(event.text), event.value, file_stack_.back(),
+                            event.line, event.column, event.end_line, event.end_column,
+                            event.terminated});
+  if (event.kind == TOKEN_STRING && string_file_ >= 0 && string_file_ != file_stack_.back()) {
+    // A string that ran on past the end of its include file: unterminated
+    // there, whatever closed it later.
+    RawToken& t = tokens.back();
+    t.file = string_file_;
+    t.end_line = t.line;
+    t.end_column = t.column + 1;
+    t.terminated = false;
+  }
+  string_file_ = -1;
+}
+
+void Collector::string_started() {
+  if (file_stack_.empty()) file_stack_.push_back(file_index(source_.current()));
+  string_file_ = file_stack_.back();
+}
+
+void Collector::include_entered(std::string_view name, int directive_line) {
+  if (file_stack_.empty()) file_stack_.push_back(file_index(source_.current()));
+  const int from = file_stack_.back();
+  source_.entered(source_.last_found());
+  const int file = file_index(source_.last_found());
+  includes.push_back(RawInclude{source_.last_found(), std::string(name), from, directive_line});
+  file_stack_.push_back(file);
+}
+
+void Collector::include_left() {
+  source_.left();
+  if (file_stack_.size() > 1) file_stack_.pop_back();
+}
+
+void Collector::error(std::string_view message, bool located, int line, int column) {
+  RawError e{std::string(message),
+             located,
+             located ? subject() : -1,
+             file_stack_.empty() ? 0 : file_stack_.back(),
+             line,
+             column};
+  if (message == "Ambiguous word type") {
+    e.had_type = clash_had_;
+    e.wanted_type = clash_wanted_;
+  }
+  errors.push_back(std::move(e));
+}
+
+void Collector::fatal_reached(std::string_view message, int line) {
+  fatal_seen = true;
+  fatal_error = RawError{std::string(message),
+                         true,
+                         static_cast<int>(tokens.size()) - 1,
+                         file_stack_.empty() ? 0 : file_stack_.back(),
+                         line,
+                         1};
+}
+
+void Collector::property_dropped(uint16_t property) {
+  drops.push_back(Drop{property, last_subject_ >= 0 ? last_subject_ : subject(), current_object_});
+}
+
+void Collector::word_type_clash(uint8_t had, uint8_t wanted) {
+  clash_had_ = had;
+  clash_wanted_ = wanted;
+}
+
+void Collector::constant_value(int16_t value) {
+  if (!definitions.empty()) definitions.back().value = value;
+}
+
+void Collector::defined(NameKind kind, std::string_view name, int number, bool own, int detail) {
+  RawDefinition d;
+  d.kind = kind;
+  d.name = std::string(name);
+  d.number = number;
+  d.own = own;
+  d.detail = detail;
+  d.token = subject();
+  if (kind == NameKind::kMethod) {
+    d.owner = current_object_;
+    last_subject_ = d.token;
+  }
+  definitions.push_back(std::move(d));
+  const int index = static_cast<int>(definitions.size()) - 1;
+  if (kind == NameKind::kObject) {
+    current_object_ = index;
+    // Properties inherited past the limit are the class's doing.
+    last_subject_ = detail != 0 && !uses.empty() && uses.back().context == UseContext::kClass
+                        ? uses.back().token
+                        : -1;
+  }
+  if (kind == NameKind::kAction || kind == NameKind::kFunction || kind == NameKind::kMethod ||
+      kind == NameKind::kHandler)
+    current_routine_ = index;
+}
+
+void Collector::used(UseContext context, std::string_view name, NameKind kind, int number,
+                     bool created) {
+  uses.push_back(RawUse{context, std::string(name), kind, number, created, subject()});
+  const int index = static_cast<int>(uses.size()) - 1;
+  if (context == UseContext::kProperty) {
+    last_subject_ = uses.back().token;
+    if (current_object_ >= 0) definitions[current_object_].properties.push_back(index);
+  } else if (context == UseContext::kClass) {
+    last_subject_ = uses.back().token;
+  }
+}
+
+void Collector::routine_started(uint16_t code_offset) {
+  if (current_routine_ >= 0) definitions[current_routine_].code_start = code_offset;
+}
+
+void Collector::routine_ended(uint16_t code_offset) {
+  if (current_routine_ >= 0) definitions[current_routine_].code_end = code_offset;
+  // An object's methods end inside the object; its later clauses are its own.
+  current_routine_ = -1;
+}
+
+void Collector::expression_started(uint16_t code_offset) {
+  lines.push_back(Line{code_offset, static_cast<int>(tokens.size()) - 1});
+}
+
+void Collector::definition_ended() {
+  current_object_ = -1;
+  current_routine_ = -1;
+  last_subject_ = -1;
+}
+
+}  // namespace morlix::frontend

@@ -1,0 +1,123 @@
+// What the compiler told the frontend while it compiled: the raw events of
+// source/observer.h, each tied to the token it is about, with the file every
+// token came from. The analysis (analysis.h) turns them into diagnostics and
+// symbols once the compilation has ended.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frontend/source_files.h"
+#include "source/observer.h"
+#include "source/tokenizer.h"
+
+namespace morlix::frontend {
+
+struct RawToken {
+  TokenKind kind;
+  std::string text;
+  int16_t value;
+  int file;  // index into Collector::files
+  int line, column, end_line, end_column;
+  bool terminated;
+};
+
+struct RawError {
+  std::string message;
+  bool located;
+  int token;  // the token it is about, -1 for none
+  int file;
+  int line, column;  // where the compiler's caret stood
+  // For "Ambiguous word type": the types in conflict.
+  uint8_t had_type = 0, wanted_type = 0;
+};
+
+struct RawDefinition {
+  NameKind kind = NameKind::kObject;
+  std::string name;
+  int number = 0;
+  bool own = false;
+  int detail = 0;
+  int token = -1;
+  int16_t value = 0;  // a constant's
+  uint16_t code_start = 0, code_end = 0;
+  int owner = -1;               // a method's object: index into definitions
+  std::vector<int> properties;  // an object's: indexes into uses
+};
+
+struct RawUse {
+  UseContext context;
+  std::string name;
+  NameKind kind;
+  int number;
+  bool created;
+  int token;
+};
+
+struct RawInclude {
+  std::string file;
+  std::string name;
+  int from_file;
+  int line;
+};
+
+class Collector final : public CompileObserver {
+ public:
+  explicit Collector(SourceFiles& files);
+
+  void token(const TokenEvent& event) override;
+  void string_started() override;
+  void include_entered(std::string_view name, int directive_line) override;
+  void include_left() override;
+  void error(std::string_view message, bool located, int line, int column) override;
+  void fatal_reached(std::string_view message, int line) override;
+  void property_dropped(uint16_t property) override;
+  void word_type_clash(uint8_t had, uint8_t wanted) override;
+  void name_token(uint32_t token) override { pending_token_ = static_cast<int>(token) - 1; }
+  void constant_value(int16_t value) override;
+  void defined(NameKind kind, std::string_view name, int number, bool own, int detail) override;
+  void used(UseContext context, std::string_view name, NameKind kind, int number,
+            bool created) override;
+  void routine_started(uint16_t code_offset) override;
+  void routine_ended(uint16_t code_offset) override;
+  void expression_started(uint16_t code_offset) override;
+  void definition_ended() override;
+
+  int file_index(const std::string& name);
+
+  std::vector<std::string> files;  // [0] is the main file
+  std::vector<RawToken> tokens;
+  std::vector<RawError> errors;
+  std::vector<RawDefinition> definitions;
+  std::vector<RawUse> uses;
+  std::vector<RawInclude> includes;
+  struct Line {
+    uint16_t code_offset;
+    int token;
+  };
+  std::vector<Line> lines;
+  struct Drop {
+    uint16_t property;
+    int token;   // the property, method or class that did not fit
+    int object;  // index into definitions
+  };
+  std::vector<Drop> drops;
+  bool fatal_seen = false;
+  RawError fatal_error;
+
+ private:
+  // The token an event is about: the one named by name_token, else the last.
+  int subject() const;
+
+  SourceFiles& source_;
+  std::vector<int> file_stack_;
+  int pending_token_ = -1;
+  int string_file_ = -1;  // where the string being read began
+  uint8_t clash_had_ = 0, clash_wanted_ = 0;
+  int current_object_ = -1;  // definitions index while an object's clauses are read
+  int current_routine_ = -1;
+  int last_subject_ = -1;  // the property, method or class use last read in an object
+};
+
+}  // namespace morlix::frontend

@@ -1,0 +1,219 @@
+#include "frontend/frontend.h"
+
+#include <sstream>
+
+#include "driver/compilation.h"
+#include "frontend/analysis.h"
+#include "frontend/collector.h"
+#include "frontend/source_files.h"
+#include "platform/console.h"
+
+namespace morlix::frontend {
+
+namespace {
+
+const std::vector<WarningInfo> kWarnings = {
+    {"redefinition", "an object, action, function or handler defined a second time"},
+    {"property-limit", "a property dropped because its object already holds 50"},
+    {"unused-function", "a function that nothing calls"},
+    {"unused-variable", "a variable declared and never used"},
+    {"unused-object", "an object with no nouns that nothing refers to"},
+    {"implicit-variable", "setq of a name never declared, which makes a new global variable"},
+    {"untyped-word", "a word of the vocabulary that was given no type"},
+};
+
+// The eleven "[ label: N ]" lines that end the console output.
+std::optional<Statistics> parse_statistics(const std::string& console) {
+  std::vector<int> values;
+  std::istringstream in(console);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() < 4 || line[0] != '[' || line.back() != ']') continue;
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    try {
+      values.push_back(std::stoi(line.substr(colon + 1)));
+    } catch (...) {
+      continue;
+    }
+  }
+  if (values.size() < 11) return std::nullopt;
+  const int* v = values.data() + values.size() - 11;
+  return Statistics{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]};
+}
+
+}  // namespace
+
+std::string_view severity_name(Severity severity) {
+  switch (severity) {
+    case Severity::kError:
+      return "error";
+    case Severity::kWarning:
+      return "warning";
+    case Severity::kNote:
+      break;
+  }
+  return "note";
+}
+
+std::string_view symbol_kind_name(SymbolKind kind) {
+  static constexpr std::string_view names[] = {"object",   "class",    "property",
+                                               "method",   "action",   "function",
+                                               "variable", "constant", "handler"};
+  return names[static_cast<size_t>(kind)];
+}
+
+const std::vector<WarningInfo>& all_warnings() {
+  return kWarnings;
+}
+
+bool is_warning_name(std::string_view name) {
+  for (const WarningInfo& w : kWarnings)
+    if (w.name == name) return true;
+  return false;
+}
+
+int Result::exit_status() const {
+  return error_count > 0 || fatal ? 1 : 0;
+}
+
+Result compile(const Options& options, FileSystem& files) {
+  Result result;
+  SourceFiles source(files, options.main_file, options.overlay, options.include_dirs);
+  Collector collector(source);
+  collector.file_index(options.main_file);
+  Console console(&result.console);
+  // The compiler names its files by base name and adds the extensions;
+  // SourceFiles gives "main.mlx" the main file's text and keeps the data
+  // file in memory.
+  const int status = run_compiler({"main"}, console, source, &collector);
+
+  result.sources = source.texts();
+  for (const RawInclude& include : collector.includes)
+    result.includes.push_back(
+        Include{include.file, include.name, collector.files[include.from_file], include.line});
+
+  ReadResult read;
+  const DataFile* data = nullptr;
+  if (status == 0) {
+    if (auto it = source.outputs().find("main.dat"); it != source.outputs().end())
+      result.data_file = it->second;
+    read = read_data_file(result.data_file);
+    if (!read.unusable) data = &read.file;
+    result.statistics = parse_statistics(result.console);
+  } else {
+    result.fatal = true;
+  }
+
+  std::vector<Diagnostic> diagnostics = analyse(collector, data);
+  if (result.fatal && !collector.fatal_seen) {
+    // Ended before the source was read: the main file cannot be opened, or
+    // memory ran out.
+    Diagnostic d;
+    d.where.file = options.main_file;
+    const bool unopened = result.console.find("can't open input file") != std::string::npos;
+    d.message = unopened ? "cannot open the source file" : "out of memory";
+    diagnostics.insert(diagnostics.begin(), std::move(d));
+  }
+  for (Diagnostic& d : diagnostics) {
+    if (!d.warning.empty() && options.disabled_warnings.count(d.warning)) continue;
+    if (!d.warning.empty() && options.warnings_are_errors) d.severity = Severity::kError;
+    if (d.severity == Severity::kError) ++result.error_count;
+    if (d.severity == Severity::kWarning) ++result.warning_count;
+    result.diagnostics.push_back(std::move(d));
+  }
+  result.symbols = collect_symbols(collector, data);
+  return result;
+}
+
+namespace {
+
+constexpr std::string_view kBold = "\033[1m";
+constexpr std::string_view kReset = "\033[0m";
+
+std::string_view severity_colour(Severity severity) {
+  switch (severity) {
+    case Severity::kError:
+      return "\033[1;31m";
+    case Severity::kWarning:
+      return "\033[1;35m";
+    case Severity::kNote:
+      break;
+  }
+  return "\033[1;36m";
+}
+
+// Line `number` (from 1) of `text`, without its newline; false if none.
+bool source_line(const std::string& text, int number, std::string& line) {
+  size_t start = 0;
+  for (int i = 1; i < number; ++i) {
+    start = text.find('\n', start);
+    if (start == std::string::npos) return false;
+    ++start;
+  }
+  if (start > text.size() || (start == text.size() && number > 1)) return false;
+  size_t end = text.find('\n', start);
+  line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+void render_one(std::string& out, const Location& where, Severity severity,
+                const std::string& message, std::string_view suffix,
+                const std::map<std::string, std::string>& sources, bool colour) {
+  if (colour) out += kBold;
+  out += where.file;
+  if (where.line > 0) {
+    out += ":" + std::to_string(where.line) + ":" + std::to_string(where.column);
+  }
+  out += ": ";
+  if (colour) out += kReset, out += severity_colour(severity);
+  out += severity_name(severity);
+  out += ":";
+  if (colour) out += kReset;
+  out += " " + message;
+  if (!suffix.empty()) {
+    out += " [";
+    out += suffix;
+    out += "]";
+  }
+  out += "\n";
+  if (where.line <= 0) return;
+  auto it = sources.find(where.file);
+  std::string line;
+  if (it == sources.end() || !source_line(it->second, where.line, line)) return;
+  std::string gutter = std::to_string(where.line);
+  if (gutter.size() < 5) gutter.insert(0, 5 - gutter.size(), ' ');
+  out += gutter + " | " + line + "\n";
+  out += std::string(gutter.size(), ' ') + " | ";
+  std::string marks;
+  const size_t column = static_cast<size_t>(std::max(where.column, 1)) - 1;
+  for (size_t i = 0; i < column; ++i)
+    marks += i < line.size() && line[i] == '\t' ? '\t' : ' ';
+  marks += '^';
+  if (where.end_line == where.line && where.end_column > where.column + 1) {
+    const size_t end =
+        std::min(static_cast<size_t>(where.end_column - 1), std::max(line.size(), column + 1));
+    if (end > column + 1) marks += std::string(end - column - 1, '~');
+  }
+  if (colour) out += "\033[1;32m";
+  out += marks;
+  if (colour) out += kReset;
+  out += "\n";
+}
+
+}  // namespace
+
+std::string render_diagnostic(const Diagnostic& diagnostic,
+                              const std::map<std::string, std::string>& sources, bool colour) {
+  std::string out;
+  std::string suffix;
+  if (!diagnostic.warning.empty())
+    suffix = (diagnostic.severity == Severity::kError ? "-Werror=" : "-W") + diagnostic.warning;
+  render_one(out, diagnostic.where, diagnostic.severity, diagnostic.message, suffix, sources,
+             colour);
+  for (const Note& note : diagnostic.notes)
+    render_one(out, note.where, Severity::kNote, note.message, {}, sources, colour);
+  return out;
+}
+
+}  // namespace morlix::frontend

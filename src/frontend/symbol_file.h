@@ -1,0 +1,73 @@
+// The symbol file beside a data file (GAME.sym, described in
+// docs/symbols.md): JSON naming what the data file holds only by number.
+// `morlix build` writes it; morlixdump and the interpreter read it to show
+// names, string positions, and the routine and source line of a code
+// offset. Reading never trusts the file: what is missing or malformed is
+// left out.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/frontend.h"
+
+namespace morlix::frontend {
+
+inline constexpr std::string_view kSymbolFormat = "morlix-symbols";
+inline constexpr int kSymbolVersion = 1;
+
+// The symbol file's name for a data file: "game.dat" -> "game.sym".
+std::string symbol_file_name(const std::string& data_file);
+
+struct SymbolFile {
+  struct Position {
+    std::string file;
+    int line = 0;
+    int column = 0;
+  };
+  struct Name {
+    std::string kind;  // as in Definition: "object", "class", "function", ...
+    std::string name;
+    int number = 0;
+    Position where;
+  };
+  struct Routine {
+    uint16_t start = 0;  // [start, end) in the code space
+    uint16_t end = 0;
+    std::string kind;  // "action", "function", "method" or "handler"
+    std::string name;  // a method's is "object.method"
+    Position where;
+  };
+  struct Line {
+    uint16_t code_offset = 0;
+    Position where;
+  };
+
+  std::vector<Name> names;
+  std::vector<Routine> routines;         // by start
+  std::map<uint16_t, Position> strings;  // by text offset
+  std::vector<Line> lines;               // by code offset
+
+  // The name of an object, action (functions and methods included),
+  // variable or property by its number, or empty.
+  std::string object_name(int number) const { return find("object", number); }
+  std::string action_name(int number) const;
+  std::string variable_name(int number) const { return find("variable", number); }
+  std::string property_name(int number) const { return find("property", number); }
+  // The routine holding a code offset, and the source position of the
+  // expression compiled last at or before it within that routine.
+  const Routine* routine_at(uint16_t code_offset) const;
+  const Line* line_at(uint16_t code_offset) const;
+
+ private:
+  std::string find(std::string_view kind, int number) const;
+};
+
+// Null when the text is not a symbol file of this version.
+std::optional<SymbolFile> read_symbol_file(std::string_view text);
+
+}  // namespace morlix::frontend

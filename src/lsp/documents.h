@@ -1,0 +1,45 @@
+// The documents the editor has open: their unsaved text, kept in step with
+// the editor by whole-text and incremental changes.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lsp/text.h"
+
+namespace morlix::lsp {
+
+// A file: URI and the path it names. Other schemes (an unsaved "untitled:"
+// buffer) have no path; such a document is compiled under its URI.
+std::optional<std::string> uri_to_path(std::string_view uri);
+std::string path_to_uri(std::string_view path);
+
+struct Document {
+  std::string uri;
+  std::string text;
+  int version = 0;
+};
+
+struct Change {
+  std::optional<Range> range;  // none: the whole text is replaced
+  std::string text;
+};
+
+class DocumentStore {
+ public:
+  void open(const std::string& uri, std::string text, int version);
+  // False when the document is not open. Changes apply in order, each to
+  // the text the previous one left.
+  bool change(const std::string& uri, int version, const std::vector<Change>& changes,
+              Encoding encoding);
+  bool close(const std::string& uri);
+  const Document* find(const std::string& uri) const;
+  const std::map<std::string, Document>& all() const { return documents_; }
+
+ private:
+  std::map<std::string, Document> documents_;
+};
+
+}  // namespace morlix::lsp

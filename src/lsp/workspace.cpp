@@ -1,0 +1,216 @@
+#include "lsp/workspace.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+namespace morlix::lsp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bounds on the search of a workspace for includers, so a huge tree (a home
+// directory opened by mistake) costs a moment, not minutes.
+constexpr size_t kMaxScannedFiles = 5000;
+constexpr int kMaxScanDepth = 12;
+constexpr uintmax_t kMaxScannedSize = 4 << 20;
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool is_file(const std::string& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+std::string directory_of(const std::string& path) {
+  return fs::path(path).parent_path().string();
+}
+
+}  // namespace
+
+std::string normal_path(const std::string& path) {
+  std::error_code error;
+  fs::path absolute = fs::absolute(path, error);
+  if (error) absolute = path;
+  return absolute.lexically_normal().string();
+}
+
+void Workspace::set_roots(std::vector<std::string> roots) {
+  roots_.clear();
+  for (const std::string& root : roots)
+    roots_.push_back(normal_path(root));
+  invalidate();
+}
+
+std::vector<std::string> Workspace::include_names(std::string_view text) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = std::min(text.size(), text.find('\n', start));
+    if (text[start] == '@') {
+      std::string name(text.substr(start + 1, end - start - 1));
+      name.erase(std::remove(name.begin(), name.end(), '\r'), name.end());
+      names.push_back(name);
+    }
+    start = end + 1;
+  }
+  return names;
+}
+
+std::optional<Game> Workspace::project_for(const std::string& path) {
+  fs::path directory = fs::path(path).parent_path();
+  for (int level = 0; level < 64 && !directory.empty(); ++level) {
+    fs::path candidate = directory / kProjectFile;
+    if (is_file(candidate.string())) {
+      Game game;
+      game.project_file = candidate.string();
+      std::optional<std::string> text = read_file(candidate.string());
+      nlohmann::json project =
+          nlohmann::json::parse(text ? *text : "", nullptr, /*allow_exceptions=*/false);
+      auto main = project.is_object() ? project.find("main") : project.end();
+      if (project.is_discarded() || !project.is_object()) {
+        game.project_error = "not a JSON object";
+      } else if (main == project.end() || !main->is_string()) {
+        game.project_error = "\"main\" must name the game's main file";
+      } else {
+        game.main_file = normal_path((directory / main->get<std::string>()).string());
+        if (auto include = project.find("include"); include != project.end()) {
+          if (!include->is_array()) {
+            game.project_error = "\"include\" must be a list of directories";
+          } else {
+            for (const auto& dir : *include) {
+              if (dir.is_string()) {
+                game.include_dirs.push_back(
+                    normal_path((directory / dir.get<std::string>()).string()));
+              }
+            }
+          }
+        }
+      }
+      return game;
+    }
+    if (std::find(roots_.begin(), roots_.end(), directory.string()) != roots_.end()) break;
+    fs::path parent = directory.parent_path();
+    if (parent == directory) break;
+    directory = parent;
+  }
+  return std::nullopt;
+}
+
+void Workspace::scan(const Overlay& overlay) {
+  if (scanned_) return;
+  scanned_ = true;
+  std::set<std::string> found;
+  for (const auto& [path, text] : overlay)
+    found.insert(path);
+  for (const std::string& root : roots_) {
+    std::error_code error;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+      if (found.size() >= kMaxScannedFiles) break;
+      if (it.depth() >= kMaxScanDepth || it->path().filename().string().starts_with(".")) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      std::error_code status_error;
+      if (it->path().extension() == ".mlx" && it->is_regular_file(status_error) &&
+          it->file_size(status_error) <= kMaxScannedSize) {
+        found.insert(it->path().lexically_normal().string());
+      }
+    }
+  }
+  files_.assign(found.begin(), found.end());
+}
+
+const std::vector<std::string>& Workspace::includes_of(
+    const std::string& path, const Overlay& overlay, const std::vector<std::string>& include_dirs) {
+  auto cached = includes_.find(path);
+  if (cached != includes_.end()) return cached->second;
+  std::vector<std::string> resolved;
+  auto open = overlay.find(path);
+  std::optional<std::string> text =
+      open != overlay.end() ? std::optional<std::string>(open->second) : read_file(path);
+  if (text) {
+    for (const std::string& name : include_names(*text)) {
+      // Beside the including file first, then each include directory.
+      std::vector<std::string> places{directory_of(path)};
+      places.insert(places.end(), include_dirs.begin(), include_dirs.end());
+      for (const std::string& place : places) {
+        std::string candidate = normal_path((fs::path(place) / name).string());
+        if (overlay.count(candidate) || is_file(candidate)) {
+          resolved.push_back(candidate);
+          break;
+        }
+      }
+    }
+  }
+  return includes_[path] = std::move(resolved);
+}
+
+Game Workspace::game_for(const std::string& path, const Overlay& overlay) {
+  if (std::optional<Game> project = project_for(path); project && project->project_error.empty()) {
+    return *project;
+  } else if (project) {
+    Game game;
+    game.main_file = path;
+    game.project_file = project->project_file;
+    game.project_error = project->project_error;
+    return game;
+  }
+
+  // Walk up the include graph: from the file to one that includes it, and
+  // on until a file nobody includes. A cycle stops the walk where it closes.
+  scan(overlay);
+  std::vector<std::string> candidates = files_;
+  for (const auto& [open, text] : overlay) {
+    if (!std::binary_search(files_.begin(), files_.end(), open)) candidates.push_back(open);
+  }
+  // Files in the same directory as `path` count even outside the roots.
+  if (!std::binary_search(files_.begin(), files_.end(), path)) {
+    std::error_code error;
+    for (fs::directory_iterator it(directory_of(path), error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->path().extension() == ".mlx") {
+        candidates.push_back(it->path().lexically_normal().string());
+      }
+      if (candidates.size() > kMaxScannedFiles) break;
+    }
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+  std::map<std::string, std::vector<std::string>> includers;
+  for (const std::string& file : candidates) {
+    for (const std::string& included : includes_of(file, overlay, {})) {
+      if (included != file) includers[included].push_back(file);
+    }
+  }
+  std::string current = path;
+  std::set<std::string> visited{current};
+  for (;;) {
+    auto found = includers.find(current);
+    if (found == includers.end()) break;
+    auto next = std::find_if(found->second.begin(), found->second.end(),
+                             [&](const std::string& f) { return !visited.count(f); });
+    if (next == found->second.end()) break;
+    current = *next;
+    visited.insert(current);
+  }
+  Game game;
+  game.main_file = current;
+  return game;
+}
+
+}  // namespace morlix::lsp

@@ -1,0 +1,112 @@
+// What a compilation can tell a watcher about the source as it compiles it:
+// every token with its position, every counted error, the include files, the
+// names defined and used, and where each routine's and expression's code
+// begins. `morlix` builds its located diagnostics, warnings and symbol file
+// from these events; `morlixc` passes no observer and runs exactly as it
+// always has.
+//
+// Positions: lines are counted within their own file from 1, columns are
+// byte offsets into the line from 1. The file is the one the include events
+// say is being read. An event that names no position belongs to the token
+// read last (the tokenizer's current token, a token given back included),
+// unless `name_token` has named another since.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace morlix {
+
+enum TokenKind : uint8_t;
+
+struct TokenEvent {
+  TokenKind kind;
+  std::string_view text;  // token_text: at most 50 characters, lowered
+  int16_t value;          // a number's value, or a string's text offset
+  int line;
+  int column;    // of its first character (the opening quote of a string)
+  int end_line;  // where it ends: the position just past its last character
+  int end_column;
+  bool terminated;  // false for a string that ran to the end of the input
+};
+
+// What a definition or a use names.
+enum class NameKind : uint8_t {
+  kObject,
+  kAction,
+  kFunction,
+  kMethod,
+  kVariable,
+  kConstant,
+  kProperty,
+  kHandler,
+};
+
+// Where a use of a name stands.
+enum class UseContext : uint8_t {
+  kExpression,  // an identifier in code, resolved to a global symbol
+  kStore,       // the target of setq
+  kOperand,     // a compile-time operand: a constant's or a property's value
+  kClass,       // the class of an object statement
+  kProperty,    // a property name in an object's clause
+};
+
+class CompileObserver {
+ public:
+  virtual ~CompileObserver() = default;
+
+  // Each token as it is read from the source; a token given back and taken
+  // again is not reported twice.
+  virtual void token(const TokenEvent&) {}
+  // A string literal begins: its opening quote has been read. (Its token
+  // follows once it has ended, perhaps in another file.)
+  virtual void string_started() {}
+  // An include directive on line `directive_line` opened `name` as written,
+  // which is now being read; `include_left` when it has ended.
+  virtual void include_entered(std::string_view name, int directive_line) {
+    (void)name, (void)directive_line;
+  }
+  virtual void include_left() {}
+  // A counted error. Located ones carry the line being read and the caret's
+  // column; `located` is false for the errors found at the end.
+  virtual void error(std::string_view message, bool located, int line, int column) {
+    (void)message, (void)located, (void)line, (void)column;
+  }
+  // A fatal error: the compilation ends after this.
+  virtual void fatal_reached(std::string_view message, int line) { (void)message, (void)line; }
+  // A property pair dropped past the limit of an object record.
+  virtual void property_dropped(uint16_t property) { (void)property; }
+  // A word already of type `had` was given type `wanted` ("Ambiguous word
+  // type" follows).
+  virtual void word_type_clash(uint8_t had, uint8_t wanted) { (void)had, (void)wanted; }
+  // The name the next definition, use or error is about is token number
+  // `token` (counted from 1), not the current one: a setq target or a
+  // constant's name, looked up after its value has been read.
+  virtual void name_token(uint32_t token) { (void)token; }
+  // A constant's value, once read (after its `defined`).
+  virtual void constant_value(int16_t value) { (void)value; }
+  // A definition of `name` (its token is the current one). `number` is its
+  // symbol's value; `own` is false when the name already stood for something
+  // else or a limit was reached. For an object, `detail` is its class (0 for
+  // none); for a method, the property number; for a handler, its index.
+  virtual void defined(NameKind kind, std::string_view name, int number, bool own, int detail) {
+    (void)kind, (void)name, (void)number, (void)own, (void)detail;
+  }
+  // A use of a global name, as it resolved: `kind` is what the name is now
+  // (after a new object was made for it, kObject), `created` whether this
+  // use made it.
+  virtual void used(UseContext context, std::string_view name, NameKind kind, int number,
+                    bool created) {
+    (void)context, (void)name, (void)kind, (void)number, (void)created;
+  }
+  // A routine's code begins at `code_offset` (its PUSH or
+  // RESERVE_TEMPORARIES); `routine_ended` gives the offset just past it.
+  virtual void routine_started(uint16_t code_offset) { (void)code_offset; }
+  virtual void routine_ended(uint16_t code_offset) { (void)code_offset; }
+  // An expression begins at `code_offset`; its first token is the current one.
+  virtual void expression_started(uint16_t code_offset) { (void)code_offset; }
+  // An object or action statement's clauses are done.
+  virtual void definition_ended() {}
+};
+
+}  // namespace morlix

@@ -1,0 +1,345 @@
+// `morlix` run as an author runs it, in a directory of its own: the whole
+// standard error of each mistake the issue tracker was told about, the
+// exit status, the files written, and the data file beside morlixc's.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Project {
+ public:
+  explicit Project(const std::map<std::string, std::string>& files) {
+    char pattern[] = "/tmp/morlix-cli-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    for (const auto& [name, text] : files) {
+      fs::create_directories((dir_ / name).parent_path());
+      std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
+  }
+  ~Project() { fs::remove_all(dir_); }
+
+  // Runs a command line in the project's directory.
+  Outcome run(const std::string& command) const {
+    const std::string line = "cd '" + dir_.string() + "' && " + command + " >out.txt 2>err.txt";
+    const int raw = std::system(line.c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(dir_ / "out.txt");
+    r.err = slurp(dir_ / "err.txt");
+    return r;
+  }
+  Outcome morlix(const std::string& args) const {
+    return run(std::string(MORLIX_PATH) + " " + args);
+  }
+  bool exists(const std::string& name) const { return fs::exists(dir_ / name); }
+  std::string file(const std::string& name) const { return slurp(dir_ / name); }
+
+ private:
+  fs::path dir_;
+};
+
+// A three-file game, as a new author lays it out: `morlix build
+// game/main.mlx` from the project's root.
+const std::map<std::string, std::string> kGame = {
+    {"game/main.mlx",
+     "; the main file\n"
+     "(adventure demo 1)\n"
+     "@rooms.mlx\n"
+     "@util.mlx\n"
+     "(init (say \"Welcome.\"))\n"},
+    {"game/rooms.mlx",
+     "(property description)\n"
+     "(object hall\n"
+     "  (noun hall)\n"
+     "  (property description \"A hall.\"))\n"},
+    {"game/util.mlx",
+     "(define (say msg)\n"
+     "  (print msg)\n"
+     "  (terpri))\n"
+     "(action look\n"
+     "  (verb look)\n"
+     "  (code (say \"You look.\")))\n"},
+};
+
+std::map<std::string, std::string> with(std::map<std::string, std::string> files,
+                                        const std::string& name, const std::string& text) {
+  files[name] = text;
+  return files;
+}
+
+TEST(MorlixBuild, CleanGameIsQuietWritesDataAndSymbolsAndMatchesMorlixc) {
+  Project p(kGame);
+  const Outcome r = p.morlix("build game/main.mlx");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ("morlix build: wrote game/main.dat (1 object, 2 actions, 21 bytes of code)\n", r.out);
+  ASSERT_TRUE(p.exists("game/main.sym"));
+  EXPECT_NE(std::string::npos, p.file("game/main.sym").find("\"morlix-symbols\""));
+  // morlixc opens includes from where it runs: from the game's directory it
+  // reads the same files, and writes the same bytes.
+  ASSERT_EQ(0, p.run("cd game && " + std::string(MORLIXC_PATH) + " main ref").status);
+  EXPECT_EQ(p.file("game/ref.dat"), p.file("game/main.dat"));
+
+  const Outcome verbose = p.morlix("build -v -o out.dat game/main.mlx");
+  EXPECT_EQ(0, verbose.status);
+  EXPECT_NE(std::string::npos, verbose.out.find("[ including rooms.mlx ]\n"));
+  EXPECT_NE(std::string::npos, verbose.out.find("[ errors:     0 ]\n"));
+  EXPECT_TRUE(p.exists("out.dat"));
+  EXPECT_TRUE(p.exists("out.sym"));
+}
+
+// Each mistake: one message, at the place it was made, naming the file.
+struct Mistake {
+  const char* what;
+  std::string file;
+  std::string text;
+  std::string err;
+};
+
+TEST(MorlixBuild, EachMistakeGivesOneLocatedMessage) {
+  const std::vector<Mistake> mistakes = {
+      {"an error inside an include file names the file", "game/rooms.mlx",
+       "(property description)\n"
+       "(object hall\n"
+       "  (nuon hall)\n"
+       "  (property description \"A hall.\"))\n",
+       "game/rooms.mlx:3:4: error: unknown object clause \"nuon\"; did you mean \"noun\"?\n"
+       "    3 |   (nuon hall)\n"
+       "      |    ^~~~\n"
+       "game/rooms.mlx:3:13: note: the compiler stops here: nothing after this is compiled\n"
+       "    3 |   (nuon hall)\n"
+       "      |             ^\n"},
+      {"a missing ) at the end of a function in an include file", "game/util.mlx",
+       "(define (say msg)\n"
+       "  (print msg)\n"
+       "  (terpri)\n"
+       "(action look\n"
+       "  (verb look)\n"
+       "  (code (say \"You look.\")))\n",
+       "game/util.mlx:1:1: error: missing ')': \"(define\" is never closed\n"
+       "    1 | (define (say msg)\n"
+       "      | ^\n"
+       "game/util.mlx:4:1: note: the next statement begins here, inside it\n"
+       "    4 | (action look\n"
+       "      | ^\n"},
+      {"a missing ) inside a function, shown by the indentation", "game/util.mlx",
+       "(define (say msg)\n"
+       "  (if msg\n"
+       "    (print msg)\n"
+       "  (terpri))\n"
+       "(action look\n"
+       "  (verb look)\n"
+       "  (code (say \"You look.\")))\n",
+       "game/util.mlx:2:3: error: missing ')': \"(if\" is never closed\n"
+       "    2 |   (if msg\n"
+       "      |   ^\n"
+       "game/util.mlx:4:3: note: this line is indented as if it had been closed\n"
+       "    4 |   (terpri))\n"
+       "      |   ^\n"},
+      {"an unterminated string, at the line where it opened", "game/util.mlx",
+       "(define (say msg)\n"
+       "  (print msg)\n"
+       "  (terpri))\n"
+       "(action look\n"
+       "  (verb look)\n"
+       "  (code (say \"You look.)))\n"
+       "(define (twice x) (say x) (say x))\n",
+       "game/util.mlx:6:14: error: unterminated string: this '\"' is never closed\n"
+       "    6 |   (code (say \"You look.)))\n"
+       "      |              ^\n"},
+      {"one ) too many", "game/rooms.mlx",
+       "(property description)\n"
+       "(object hall\n"
+       "  (noun hall))\n"
+       "  (property description \"A hall.\"))\n",
+       "game/rooms.mlx:3:14: error: this ')' ends the \"(object\" statement begun on line 2, "
+       "but more of it follows\n"
+       "    3 |   (noun hall))\n"
+       "      |              ^\n"
+       "game/rooms.mlx:4:3: note: this is outside any statement; is there one ')' too many "
+       "before it?\n"
+       "    4 |   (property description \"A hall.\"))\n"
+       "      |   ^\n"},
+      {"a misspelt statement keyword", "game/rooms.mlx",
+       "(property description)\n"
+       "(objct hall\n"
+       "  (noun hall))\n",
+       "game/rooms.mlx:2:2: error: unknown statement \"objct\"; did you mean \"object\"?\n"
+       "    2 | (objct hall\n"
+       "      |  ^~~~~\n"
+       "game/rooms.mlx:2:8: note: the compiler stops here: nothing after this is compiled\n"
+       "    2 | (objct hall\n"
+       "      |        ^~~~\n"},
+      {"a name clash says what the name is and where it was defined", "game/rooms.mlx",
+       "(property description)\n"
+       "(object look\n"
+       "  (noun hall))\n",
+       "game/util.mlx:4:9: error: \"look\" is already an object, so it cannot be an action\n"
+       "    4 | (action look\n"
+       "      |         ^~~~\n"
+       "game/rooms.mlx:2:9: note: \"look\" is defined here\n"
+       "    2 | (object look\n"
+       "      |         ^~~~\n"},
+      {"a misspelt function is undefined where it is first used", "game/main.mlx",
+       "(adventure demo 1)\n"
+       "@rooms.mlx\n"
+       "@util.mlx\n"
+       "(init (sya \"Welcome.\"))\n",
+       "game/main.mlx:4:8: error: undefined function \"sya\"; did you mean \"say\"?\n"
+       "    4 | (init (sya \"Welcome.\"))\n"
+       "      |        ^~~\n"},
+      {"a function used before it is declared", "game/main.mlx",
+       "(adventure demo 1)\n"
+       "(init (greet))\n"
+       "@rooms.mlx\n"
+       "@util.mlx\n"
+       "(define (greet) (say \"Welcome.\"))\n",
+       "game/main.mlx:5:10: error: \"greet\" was used before it was declared, which made it an "
+       "object, so it cannot be a function\n"
+       "    5 | (define (greet) (say \"Welcome.\"))\n"
+       "      |          ^~~~~\n"
+       "game/main.mlx:2:8: note: first used here; declare it before this use\n"
+       "    2 | (init (greet))\n"
+       "      |        ^~~~~\n"},
+      {"an include file that is not there", "game/main.mlx",
+       "(adventure demo 1)\n"
+       "@room.mlx\n",
+       "game/main.mlx:2:1: error: cannot find include file \"room.mlx\": looked beside the "
+       "including file and in each -I directory\n"
+       "    2 | @room.mlx\n"
+       "      | ^~~~~~~~~\n"},
+  };
+  for (const Mistake& m : mistakes) {
+    Project p(with(kGame, m.file, m.text));
+    const Outcome r = p.morlix("build game/main.mlx");
+    EXPECT_EQ(1, r.status) << m.what;
+    const std::string summary_start = "morlix build: game/main.mlx: 1 error";
+    ASSERT_NE(std::string::npos, r.err.find(summary_start)) << m.what << "\n" << r.err;
+    EXPECT_EQ(m.err, r.err.substr(0, r.err.find(summary_start))) << m.what;
+    EXPECT_EQ("", r.out) << m.what;
+    EXPECT_FALSE(p.exists("game/main.dat")) << m.what;
+  }
+}
+
+TEST(MorlixBuild, WarningsHaveNamesAndWerrorFailsTheBuild) {
+  Project p(with(with(kGame, "game/rooms.mlx",
+                      "(property description)\n"
+                      "(object hall\n"
+                      "  (noun hall)\n"
+                      "  (property description \"A hall.\"))\n"
+                      "(object hall (noun room))\n"),
+                 "game/extra.mlx", ""));
+  const std::string expected =
+      "game/rooms.mlx:5:9: warning: object \"hall\" is defined again; this definition replaces "
+      "the earlier one [-Wredefinition]\n"
+      "    5 | (object hall (noun room))\n"
+      "      |         ^~~~\n"
+      "game/rooms.mlx:2:9: note: the earlier definition is here\n"
+      "    2 | (object hall\n"
+      "      |         ^~~~\n";
+  Outcome r = p.morlix("build game/main.mlx");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(expected, r.err);
+  EXPECT_NE(std::string::npos, r.out.find(", 1 warning\n"));
+  r = p.morlix("build -Wno-redefinition game/main.mlx");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  r = p.morlix("build --werror game/main.mlx");
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("error: object \"hall\" is defined again"));
+  EXPECT_NE(std::string::npos, r.err.find("[-Werror=redefinition]"));
+  EXPECT_EQ(2, p.morlix("build -Wno-such-thing game/main.mlx").status);
+}
+
+TEST(MorlixBuild, PropertyPastTheLimitIsAWarning) {
+  std::string rooms = "(object hall (noun hall)\n";
+  for (int i = 1; i <= 51; ++i)
+    rooms += "  (property p" + std::to_string(i) + " " + std::to_string(i) + ")\n";
+  rooms += ")\n";
+  Project p(with(kGame, "game/rooms.mlx", rooms));
+  const Outcome r = p.morlix("build game/main.mlx");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(
+      "game/rooms.mlx:52:13: warning: property \"p51\" of \"hall\" is dropped: an object holds "
+      "at most 50 properties, inherited ones included [-Wproperty-limit]\n"
+      "   52 |   (property p51 51)\n"
+      "      |             ^~~\n",
+      r.err);
+}
+
+TEST(MorlixBuild, IncludeDirectoriesAreSearchedAfterTheIncludingFile) {
+  Project p({{"game/main.mlx", "(adventure demo 1)\n@std.mlx\n(init (greet))\n"},
+             {"lib/std.mlx", "(define (greet) (print \"hi\"))\n"}});
+  EXPECT_EQ(1, p.morlix("build game/main.mlx").status);
+  const Outcome r = p.morlix("build -I lib game/main.mlx");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_TRUE(p.exists("game/main.dat"));
+  EXPECT_EQ(0, p.morlix("build -Ilib -o x.dat game/main.mlx").status);
+}
+
+TEST(Morlix, HelpVersionAndWrongCommandLines) {
+  Project p({});
+  Outcome r = p.morlix("--help");
+  EXPECT_EQ(0, r.status);
+  EXPECT_NE(std::string::npos, r.out.find("build"));
+  EXPECT_NE(std::string::npos, r.out.find("dump"));
+  r = p.morlix("help build");
+  EXPECT_EQ(0, r.status);
+  EXPECT_NE(std::string::npos, r.out.find("usage: morlix build"));
+  EXPECT_EQ(r.out, p.morlix("build --help").out);
+  r = p.morlix("--version");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("morlix version 1.2\n", r.out);
+  EXPECT_EQ(2, p.morlix("").status);
+  EXPECT_EQ(2, p.morlix("frobnicate").status);
+  EXPECT_EQ(2, p.morlix("build").status);
+  r = p.morlix("build missing.mlx");
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(0u, r.err.find("missing.mlx: error: cannot open the source file\n"));
+}
+
+TEST(Morlix, ColourOnlyWhenAskedOrOnATerminalWithoutNoColor) {
+  Project p(with(kGame, "game/main.mlx", "(adventure demo 1)\n(init (sya 1))\n"));
+  EXPECT_EQ(std::string::npos, p.morlix("build game/main.mlx").err.find('\033'));
+  EXPECT_NE(std::string::npos,
+            p.morlix("build --color=always game/main.mlx").err.find("\033[1;31merror"));
+  // A terminal, under script(1) when it is there: coloured unless NO_COLOR.
+  if (std::system("command -v script >/dev/null 2>&1") == 0) {
+    const std::string cmd =
+        "script -qec '" + std::string(MORLIX_PATH) + " build game/main.mlx' /dev/null";
+    EXPECT_NE(std::string::npos, p.run(cmd).out.find("\033[1;31m"));
+    EXPECT_EQ(std::string::npos, p.run("NO_COLOR=1 " + cmd).out.find("\033[1;31m"));
+  }
+}
+
+TEST(MorlixDump, DoesWhatMorlixdumpDoes) {
+  Project p(kGame);
+  ASSERT_EQ(0, p.morlix("build game/main.mlx").status);
+  const Outcome r = p.morlix("dump --section header game/main.dat");
+  EXPECT_EQ(0, r.status);
+  EXPECT_NE(std::string::npos, r.out.find("== header =="));
+}
+
+}  // namespace

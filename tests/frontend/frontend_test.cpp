@@ -1,0 +1,222 @@
+// The frontend in-process: the data file and console it gives are morlixc's
+// for the same sources, and its diagnostics, symbols and include graph are
+// what an editor needs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "driver/compilation.h"
+#include "frontend/frontend.h"
+#include "frontend/symbol_file.h"
+#include "program_generator.h"
+
+namespace morlix::frontend {
+namespace {
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Result compile_files(const std::map<std::string, std::string>& files, Options options = {}) {
+  MemoryFileSystem fs;
+  fs.inputs = files;
+  if (options.main_file.empty()) options.main_file = "game.mlx";
+  return compile(options, fs);
+}
+
+// The same sources through morlixc and through the frontend: the same
+// console output, exit status and data file, byte for byte.
+void expect_same_as_morlixc(const std::map<std::string, std::string>& files,
+                            const std::string& what) {
+  const MemoryRun reference = compile_in_memory(files, {"game"});
+  const Result result = compile_files(files);
+  // morlixc names its data file after the source, the frontend "main".
+  std::string console = result.console;
+  ASSERT_EQ(reference.console, console) << what;
+  ASSERT_EQ(reference.status != 0, result.fatal) << what;
+  if (reference.status == 0) {
+    ASSERT_EQ(reference.outputs.at("game.dat"), result.data_file) << what;
+  }
+}
+
+TEST(FrontendSameAsMorlixc, ExampleGame) {
+  expect_same_as_morlixc({{"game.mlx", read_text(std::filesystem::path(MORLIX_SOURCE_DIR) /
+                                                 "examples/lighthouse.mlx")}},
+                         "lighthouse");
+}
+
+TEST(FrontendSameAsMorlixc, FuzzCorpusAndRegressionSources) {
+  int count = 0;
+  for (const char* dir : {"fuzz/corpus/source", "fuzz/regressions/source"}) {
+    const std::filesystem::path root = std::filesystem::path(MORLIX_SOURCE_DIR) / dir;
+    if (!std::filesystem::exists(root)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      expect_same_as_morlixc({{"game.mlx", read_text(entry.path())}}, entry.path().string());
+      ++count;
+    }
+  }
+  EXPECT_GT(count, 100);
+}
+
+TEST(FrontendSameAsMorlixc, GeneratedPrograms) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    fuzz::RandomChoices choices(seed);
+    const fuzz::GeneratedProgram program = fuzz::generate_program(choices);
+    expect_same_as_morlixc(program.files, "seed " + std::to_string(seed));
+  }
+}
+
+TEST(Frontend, OverlayReplacesTheFileOnDiskAndIncludesAreSearched) {
+  Options options;
+  options.main_file = "game/main.mlx";
+  options.include_dirs = {"lib"};
+  options.overlay["game/./rooms.mlx"] = "(object hall (noun hall))\n";
+  const Result r = compile_files({{"game/main.mlx", "(adventure a 1)\n@rooms.mlx\n@std.mlx\n"},
+                                  {"game/rooms.mlx", "(objct hall)\n"},
+                                  {"lib/std.mlx", "(variable v)\n(init (setq v 1))\n"}},
+                                 options);
+  EXPECT_EQ(0, r.exit_status());
+  ASSERT_EQ(2u, r.includes.size());
+  EXPECT_EQ("game/rooms.mlx", r.includes[0].file);
+  EXPECT_EQ("game/main.mlx", r.includes[0].included_from);
+  EXPECT_EQ(2, r.includes[0].line);
+  EXPECT_EQ("lib/std.mlx", r.includes[1].file);
+  EXPECT_EQ("std.mlx", r.includes[1].name);
+  EXPECT_FALSE(r.data_file.empty());
+  ASSERT_TRUE(r.statistics);
+  EXPECT_EQ(1, r.statistics->objects);
+  EXPECT_EQ(7, r.statistics->variables);  // six predefined and v
+}
+
+TEST(Frontend, SymbolsGiveDefinitionsReferencesWordsStringsAndLines) {
+  const Result r = compile_files({{"game.mlx",
+                                   "(adventure a 1)\n"
+                                   "(property weight)\n"
+                                   "(object thing (property weight 1))\n"
+                                   "(thing lamp (noun lamp) (adjective brass)\n"
+                                   "  (method (shine) (print \"bright\")))\n"
+                                   "(define (f x) (send lamp shine))\n"
+                                   "(action rub (verb rub) (code (f lamp)))\n"
+                                   "(variable v)\n"
+                                   "(define ten 10)\n"
+                                   "(init (setq v ten))\n"}});
+  ASSERT_EQ(0, r.exit_status()) << render_diagnostic(r.diagnostics[0], r.sources, false);
+  auto find = [&](std::string_view name, SymbolKind kind) -> const Definition* {
+    for (const Definition& d : r.symbols.definitions)
+      if (d.name == name && d.kind == kind) return &d;
+    return nullptr;
+  };
+  const Definition* thing = find("thing", SymbolKind::kClass);
+  ASSERT_TRUE(thing);
+  EXPECT_EQ(3, thing->where.line);
+  EXPECT_EQ(9, thing->where.column);
+  EXPECT_EQ(14, thing->where.end_column);
+  const Definition* lamp = find("lamp", SymbolKind::kObject);
+  ASSERT_TRUE(lamp);
+  EXPECT_EQ("thing", lamp->class_name);
+  EXPECT_EQ(std::vector<std::string>{"shine"}, lamp->properties);
+  const Definition* shine = find("shine", SymbolKind::kMethod);
+  ASSERT_TRUE(shine);
+  EXPECT_EQ("lamp", shine->object);
+  EXPECT_LT(shine->code_start, shine->code_end);
+  ASSERT_TRUE(find("f", SymbolKind::kFunction));
+  ASSERT_TRUE(find("rub", SymbolKind::kAction));
+  ASSERT_TRUE(find("v", SymbolKind::kVariable));
+  const Definition* ten = find("ten", SymbolKind::kConstant);
+  ASSERT_TRUE(ten);
+  EXPECT_EQ(10, ten->number);
+  EXPECT_EQ(9, ten->where.line);
+  ASSERT_TRUE(find("init", SymbolKind::kHandler));
+  ASSERT_TRUE(find("weight", SymbolKind::kProperty));
+
+  // lamp is referred to twice, in (send lamp shine) and (f lamp).
+  int lamp_refs = 0;
+  for (const Reference& ref : r.symbols.references)
+    if (ref.name == "lamp") {
+      ++lamp_refs;
+      EXPECT_EQ(SymbolKind::kObject, ref.kind);
+      ASSERT_GE(ref.definition, 0);
+      EXPECT_EQ("lamp", r.symbols.definitions[ref.definition].name);
+    }
+  EXPECT_EQ(2, lamp_refs);
+  bool class_ref = false, store_ref = false;
+  for (const Reference& ref : r.symbols.references) {
+    class_ref |= ref.name == "thing" && ref.where.line == 4 && ref.where.column == 2;
+    store_ref |= ref.name == "v" && ref.where.line == 10 && ref.where.column == 13;
+  }
+  EXPECT_TRUE(class_ref);
+  EXPECT_TRUE(store_ref);
+
+  bool brass = false;
+  for (const Word& w : r.symbols.words)
+    brass |= w.spelling == "brass" && w.type == "adjective";
+  EXPECT_TRUE(brass);
+  ASSERT_EQ(1u, r.symbols.strings.size());
+  EXPECT_EQ(5, r.symbols.strings[0].where.line);
+  EXPECT_EQ(26, r.symbols.strings[0].where.column);
+  EXPECT_EQ(34, r.symbols.strings[0].where.end_column);
+  ASSERT_FALSE(r.symbols.lines.empty());
+  EXPECT_EQ(5, r.symbols.lines.front().where.line);  // the method's (print ...) comes first
+
+  // The symbol file round-trips what the interpreter and the dump need.
+  const std::optional<SymbolFile> sym = read_symbol_file(symbol_file_json(r));
+  ASSERT_TRUE(sym);
+  EXPECT_EQ("lamp", sym->object_name(lamp->number));
+  EXPECT_EQ("v", sym->variable_name(7));
+  const SymbolFile::Routine* routine = sym->routine_at(shine->code_start);
+  ASSERT_TRUE(routine);
+  EXPECT_EQ("lamp.shine", routine->name);
+  const SymbolFile::Line* line = sym->line_at(static_cast<uint16_t>(shine->code_end - 1));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(5, line->where.line);
+  EXPECT_EQ("game.mlx", line->where.file);
+  EXPECT_FALSE(read_symbol_file("{\"format\": \"other\"}"));
+  EXPECT_FALSE(read_symbol_file("not json"));
+}
+
+TEST(Frontend, DiagnosticsCarryRangesAndNotesWithTheirOwnPositions) {
+  const Result r = compile_files({{"game.mlx",
+                                   "(adventure a 1)\n"
+                                   "(action take (verb take))\n"
+                                   "(object take (noun x))\n"}});
+  ASSERT_EQ(1u, r.diagnostics.size());
+  const Diagnostic& d = r.diagnostics[0];
+  EXPECT_EQ(Severity::kError, d.severity);
+  EXPECT_EQ("\"take\" is already an action, so it cannot be an object", d.message);
+  EXPECT_EQ(3, d.where.line);
+  EXPECT_EQ(9, d.where.column);
+  EXPECT_EQ(13, d.where.end_column);
+  ASSERT_EQ(1u, d.notes.size());
+  EXPECT_EQ(2, d.notes[0].where.line);
+  EXPECT_EQ(9, d.notes[0].where.column);
+  EXPECT_EQ(1, r.exit_status());
+}
+
+TEST(Frontend, WarningsCanBeTurnedOffOrMadeErrors) {
+  const std::map<std::string, std::string> files = {
+      {"game.mlx", "(adventure a 1)\n(define (unused) 1)\n"}};
+  Result r = compile_files(files);
+  ASSERT_EQ(1u, r.diagnostics.size());
+  EXPECT_EQ("unused-function", r.diagnostics[0].warning);
+  EXPECT_EQ(Severity::kWarning, r.diagnostics[0].severity);
+  EXPECT_EQ(0, r.exit_status());
+  Options off;
+  off.disabled_warnings = {"unused-function"};
+  EXPECT_TRUE(compile_files(files, off).diagnostics.empty());
+  Options werror;
+  werror.warnings_are_errors = true;
+  r = compile_files(files, werror);
+  EXPECT_EQ(Severity::kError, r.diagnostics[0].severity);
+  EXPECT_EQ(1, r.exit_status());
+  for (const WarningInfo& w : all_warnings())
+    EXPECT_TRUE(is_warning_name(w.name));
+}
+
+}  // namespace
+}  // namespace morlix::frontend

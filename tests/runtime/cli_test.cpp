@@ -1,0 +1,136 @@
+// morlixrun as a program: its command line, scripts and transcripts,
+// walkthrough reports and exit status, and saved games in real files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "play.h"
+
+namespace morlix::runtime::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+  int status = -1;
+  std::string out;
+};
+
+class MorlixrunCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("morlixrun-cli-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::vector<uint8_t> bytes = compile(R"mlx((adventure cli 1)
+(object box (property count 0))
+(action bump (verb bump) (code (setp box count (+ (getp box count) 1))
+  (print "count ") (print-number (getp box count)) (terpri)))
+(action roll (verb roll) (code (print-number (rand 1000)) (terpri)))
+(action save-game (verb save) (code (if (save) (print "Saved.") (print "Not saved.")) (terpri)))
+(action restore-game (verb restore)
+  (code (if (restore) (print "Restored.") (print "Not restored.")) (terpri)))
+(init (randomize) (print "Hello.") (terpri))
+)mlx");
+    write("game.dat", std::string(bytes.begin(), bytes.end()));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Runs morlixrun in the test's directory with the arguments and input.
+  Ran run(const std::string& args, const std::string& input = "") {
+    write("input.txt", input);
+    std::string command =
+        "cd '" + dir_.string() + "' && '" MORLIXRUN_PATH "' " + args + " <input.txt 2>&1";
+    Ran r;
+    std::FILE* p = ::popen(command.c_str(), "r");
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+      r.out.append(buffer, n);
+    int status = ::pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(MorlixrunCli, CommandLine) {
+  Ran help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: morlixrun [OPTION]... GAME.dat"), std::string::npos);
+  EXPECT_EQ(run("--version").out, "morlixrun version 1.2\n");
+  EXPECT_EQ(run("").status, 2);
+  EXPECT_EQ(run("--seed x game.dat").status, 2);
+  EXPECT_EQ(run("--frobnicate game.dat").status, 2);
+  Ran missing = run("nothing.dat");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("can't read nothing.dat"), std::string::npos);
+  write("bad.dat", "not a data file at all");
+  Ran bad = run("bad.dat");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.out.find("bad.dat is not a game this interpreter can run:"), std::string::npos);
+}
+
+TEST_F(MorlixrunCli, PlaysStandardInputAndScriptsWithTranscripts) {
+  EXPECT_EQ(run("game.dat", "bump\nbump\n").out, "Hello.\ncount 1\ncount 2\n");
+  write("script.txt", "bump\nundo\nbump\n");
+  Ran script = run("--script script.txt --transcript log.txt game.dat");
+  EXPECT_EQ(script.status, 0);
+  EXPECT_EQ(script.out, "Hello.\n> bump\ncount 1\n> undo\n[Undone: bump]\n> bump\ncount 1\n> ");
+  EXPECT_EQ(read("log.txt"), "Hello.\n> bump\ncount 1\n> undo\n[Undone: bump]\n> bump\ncount 1\n");
+}
+
+TEST_F(MorlixrunCli, ASeedRepeatsTheRandomNumbers) {
+  std::string rolls = "roll\nroll\nroll\nroll\n";
+  EXPECT_EQ(run("--seed 42 game.dat", rolls).out, run("--seed 42 game.dat", rolls).out);
+  EXPECT_NE(run("--seed 42 game.dat", rolls).out, run("--seed 43 game.dat", rolls).out);
+}
+
+TEST_F(MorlixrunCli, WalkthroughFailuresAreReportedWithTheirCommand) {
+  write("pass.walk", "Hello.\n> bump\ncount 1\n> bump\n~ count 2\n");
+  Ran pass = run("--test pass.walk game.dat");
+  EXPECT_EQ(pass.status, 0) << pass.out;
+  EXPECT_EQ(pass.out, "pass.walk: 2 steps, 0 failed\n");
+  write("fail.walk", "Hello.\n> bump\ncount 7\n> bump\n/^count [0-1]$/\n");
+  Ran fail = run("--test fail.walk game.dat");
+  EXPECT_EQ(fail.status, 1);
+  EXPECT_EQ(fail.out,
+            "fail.walk:3: > bump\n  expected the text:\n    count 7\n  got:\n    count 1\n"
+            "fail.walk:5: > bump\n  expected a text matching:\n    /^count [0-1]$/\n  got:\n"
+            "    count 2\nfail.walk: 2 steps, 2 failed\n");
+  write("broken.walk", "> bump\n/[/\n");
+  EXPECT_EQ(run("--test broken.walk game.dat").status, 1);
+}
+
+TEST_F(MorlixrunCli, SavedGamesAreFilesAndBadOnesAreRefused) {
+  EXPECT_EQ(run("game.dat", "bump\nbump\nsave\nslot.sav\n").out,
+            "Hello.\ncount 1\ncount 2\nSaved.\n");
+  ASSERT_TRUE(fs::exists(dir_ / "slot.sav"));
+  EXPECT_EQ(run("game.dat", "restore\nslot.sav\nbump\n").out, "Hello.\nRestored.\ncount 3\n");
+  std::string damaged = read("slot.sav");
+  damaged[damaged.size() / 2] ^= 0x40;
+  write("damaged.sav", damaged);
+  EXPECT_EQ(run("game.dat", "bump\nrestore\ndamaged.sav\nbump\n").out,
+            "Hello.\ncount 1\n[Can't restore damaged.sav: the file is damaged.]\nNot restored.\n"
+            "count 2\n");
+  EXPECT_EQ(run("game.dat", "save\nno-such-dir/x.sav\n").out,
+            "Hello.\n[Can't save to no-such-dir/x.sav: No such file or directory.]\nNot saved.\n");
+}
+
+}  // namespace
+}  // namespace morlix::runtime::test

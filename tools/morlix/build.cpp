@@ -1,0 +1,184 @@
+// morlix build: compile a game, with diagnostics on standard error in the
+// form editors and build tools read, and the symbol file beside the data file.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "commands.h"
+#include "frontend/frontend.h"
+#include "frontend/symbol_file.h"
+
+namespace morlix::cli {
+
+const std::string_view kBuildHelp =
+    R"(usage: morlix build [OPTIONS] GAME.mlx
+
+Compiles GAME.mlx, with the files it includes, into GAME.dat and writes the
+symbol file GAME.sym beside it. The data file is byte for byte the one
+morlixc writes for the same source files.
+
+An include line "@NAME" names a file beside the file that holds it; when
+there is none, each -I directory is searched in turn.
+
+Diagnostics go to standard error, one per line as FILE:LINE:COLUMN: error:
+MESSAGE (or warning:, note:), each followed by the source line and a caret
+under the place. On success one summary line goes to standard output.
+
+Options:
+  -o FILE        write the data file to FILE (its symbol file beside it,
+                 with the extension .sym)
+  -I DIR         search DIR for include files; may be given more than once
+  -v, --verbose  print the compiler's progress lines and statistics
+  -Wno-NAME      turn warning NAME off; -WNAME turns it back on
+  -Werror, --werror
+                 treat warnings as errors
+  --color=WHEN   colour the diagnostics: auto (the default: when standard
+                 error is a terminal and NO_COLOR is not set), always, never
+  --no-symbols   do not write the symbol file
+
+Warnings:
+)"
+    R"(  redefinition       an object, action, function or handler defined twice
+  property-limit     a property dropped because its object already holds 50
+  unused-function    a function that nothing calls
+  unused-variable    a variable declared and never used
+  unused-object      an object with no nouns that nothing refers to
+  implicit-variable  setq of a name never declared (a new global variable)
+  untyped-word       a vocabulary word given no type
+
+Exit status: 0 when the game compiled without errors (and, with -Werror,
+without warnings); 1 otherwise, and then no data file is written; 2 for a
+wrong command line.
+)";
+
+namespace {
+
+bool want_colour(std::string_view when) {
+  if (when == "always") return true;
+  if (when == "never") return false;
+  const char* no_colour = std::getenv("NO_COLOR");
+  if (no_colour && *no_colour) return false;
+  const char* term = std::getenv("TERM");
+  if (term && std::strcmp(term, "dumb") == 0) return false;
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
+std::string data_file_for(const std::string& source) {
+  std::string base = source;
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".mlx") == 0)
+    base.resize(base.size() - 4);
+  return base + ".dat";
+}
+
+bool write_file(const std::string& name, const std::string_view bytes) {
+  DiskFileSystem disk;
+  std::unique_ptr<OutputFile> file = disk.create_output(name);
+  if (!file) return false;
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const size_t n = file->write(data + done, bytes.size() - done);
+    if (n == 0) return false;
+    done += n;
+  }
+  return file->close() == 0;
+}
+
+}  // namespace
+
+int run_build(const Args& args) {
+  frontend::Options options;
+  std::string output;
+  std::string colour = "auto";
+  bool verbose = false;
+  bool symbols = true;
+  std::vector<std::string> sources;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string_view flag) -> const std::string* {
+      if (i + 1 >= args.size()) return nullptr;
+      (void)flag;
+      return &args[++i];
+    };
+    if (a == "-o") {
+      const std::string* v = value(a);
+      if (!v) return usage_error("build", "-o needs a file name");
+      output = *v;
+    } else if (a == "-I") {
+      const std::string* v = value(a);
+      if (!v) return usage_error("build", "-I needs a directory");
+      options.include_dirs.push_back(*v);
+    } else if (a.starts_with("-I")) {
+      options.include_dirs.push_back(a.substr(2));
+    } else if (a == "-v" || a == "--verbose") {
+      verbose = true;
+    } else if (a == "-Werror" || a == "--werror") {
+      options.warnings_are_errors = true;
+    } else if (a.starts_with("-Wno-")) {
+      const std::string name = a.substr(5);
+      if (!frontend::is_warning_name(name))
+        return usage_error("build", "no warning named '" + name + "'");
+      options.disabled_warnings.insert(name);
+    } else if (a.starts_with("-W")) {
+      const std::string name = a.substr(2);
+      if (!frontend::is_warning_name(name))
+        return usage_error("build", "no warning named '" + name + "'");
+      options.disabled_warnings.erase(name);
+    } else if (a.starts_with("--color=") || a.starts_with("--colour=")) {
+      colour = a.substr(a.find('=') + 1);
+      if (colour != "auto" && colour != "always" && colour != "never")
+        return usage_error("build", "--color takes auto, always or never");
+    } else if (a == "--no-symbols") {
+      symbols = false;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage_error("build", "unknown option '" + a + "'");
+    } else {
+      sources.push_back(a);
+    }
+  }
+  if (sources.empty()) return usage_error("build", "no source file named");
+  if (sources.size() > 1) return usage_error("build", "one game at a time");
+  options.main_file = sources[0];
+  if (output.empty()) output = data_file_for(options.main_file);
+
+  DiskFileSystem disk;
+  const frontend::Result result = frontend::compile(options, disk);
+  if (verbose) std::cout << result.console;
+  const bool colour_on = want_colour(colour);
+  for (const frontend::Diagnostic& d : result.diagnostics)
+    std::cerr << frontend::render_diagnostic(d, result.sources, colour_on);
+
+  auto count = [](int n, std::string_view what) {
+    return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+  };
+  if (result.exit_status() != 0) {
+    std::cerr << "morlix build: " << options.main_file << ": "
+              << count(result.error_count, "error");
+    if (result.warning_count) std::cerr << ", " << count(result.warning_count, "warning");
+    std::cerr << "; no data file written\n";
+    return 1;
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(result.data_file.data()),
+                               result.data_file.size());
+  if (!write_file(output, bytes)) {
+    std::cerr << "morlix build: cannot write " << output << ": " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  if (symbols) {
+    const std::string sym = frontend::symbol_file_name(output);
+    if (!write_file(sym, frontend::symbol_file_json(result))) {
+      std::cerr << "morlix build: cannot write " << sym << ": " << std::strerror(errno) << "\n";
+      return 1;
+    }
+  }
+  const frontend::Statistics s = result.statistics.value_or(frontend::Statistics{});
+  std::cout << "morlix build: wrote " << output << " (" << count(s.objects, "object") << ", "
+            << count(s.actions, "action") << ", " << s.code << " bytes of code)";
+  if (result.warning_count) std::cout << ", " << count(result.warning_count, "warning");
+  std::cout << "\n";
+  return 0;
+}
+
+}  // namespace morlix::cli

@@ -1,0 +1,504 @@
+// The playground page: the editor with a tab per file, compilation on every
+// change in the worker, the problems underlined and listed, the statistics,
+// the dump and the data file to download, the examples, and the project kept
+// in the address and in local storage.
+import { EditorState } from "@codemirror/state";
+import { EditorView, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter, drawSelection } from "@codemirror/view";
+import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
+import { bracketMatching, indentOnInput } from "@codemirror/language";
+import { searchKeymap, highlightSelectionMatches } from "@codemirror/search";
+import { closeBrackets, closeBracketsKeymap } from "@codemirror/autocomplete";
+import { setDiagnostics, lintGutter } from "@codemirror/lint";
+import grammarJson from "../../editors/textmate/mlx.tmLanguage.json";
+import { textmateLanguage } from "./textmate.js";
+import { Project, badFileName, encodeHash, decodeHash, loadStored, store, MAX_HASH } from "./project.js";
+import { Play } from "./play.js";
+
+const { language, highlighting } = textmateLanguage(grammarJson);
+
+// A compilation that runs longer than this is stopped: the worker is ended
+// and a new one started, and the page says so. The address can lower it
+// (?limit=MS), which the tests use.
+const COMPILE_LIMIT_MS = Number(new URLSearchParams(location.search).get("limit")) || 10000;
+
+const $ = (id) => document.getElementById(id);
+
+// A request that a game's turn may take before its worker is ended: the
+// instruction budget stops a runaway game long before; this is the backstop.
+const PLAY_LIMIT_MS = 30000;
+
+// ---- the workers --------------------------------------------------------------
+
+// One worker and the requests waiting for its answers. A request that runs
+// past its limit ends the worker; a new one is started at once.
+class WorkerLink {
+  constructor(limit, onStopped) {
+    this.limit = limit;
+    this.onStopped = onStopped;
+    this.nextId = 1;
+    this.waiting = new Map();
+    this.start();
+  }
+
+  start() {
+    this.worker = new Worker("worker.js");
+    this.ready = new Promise((resolve) => {
+      this.worker.addEventListener("message", (e) => e.data.type === "ready" && resolve(), { once: false });
+    });
+    this.worker.onmessage = (e) => {
+      const answer = e.data;
+      if (answer.type === "ready") return;
+      const entry = this.waiting.get(answer.id);
+      if (!entry) return;
+      this.waiting.delete(answer.id);
+      clearTimeout(entry.timer);
+      if (answer.type === "failed") entry.reject(new Error(answer.message));
+      else entry.resolve(answer);
+    };
+  }
+
+  request(message, limit = this.limit) {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => this.stop(id), limit);
+      this.waiting.set(id, { resolve, reject, timer });
+      this.worker.postMessage({ ...message, id });
+    });
+  }
+
+  // Ends a worker caught in a request that ran too long, and starts anew.
+  stop(id) {
+    const entry = this.waiting.get(id);
+    this.worker.terminate();
+    for (const [, e] of this.waiting) clearTimeout(e.timer);
+    const pending = [...this.waiting.values()];
+    this.waiting.clear();
+    this.start();
+    for (const e of pending) e.reject(Object.assign(new Error("stopped"), { stopped: e === entry }));
+    this.onStopped();
+  }
+}
+
+// ---- the page -----------------------------------------------------------------
+
+class Playground {
+  constructor() {
+    this.project = null;
+    this.states = new Map(); // file name -> EditorState
+    this.diagnostics = new Map(); // file name -> CodeMirror diagnostics
+    this.result = null;
+    this.compiling = false;
+    this.again = false;
+    this.changedAt = 0;
+    this.compilations = 0;
+    this.examples = [];
+    const params = new URLSearchParams(location.search);
+    this.compiler = new WorkerLink(COMPILE_LIMIT_MS, () => this.stopped());
+    this.player = new WorkerLink(PLAY_LIMIT_MS, () => {});
+    this.play = new Play($("play"), this.player, { budget: params.get("budget"), seed: params.get("seed") });
+    this.view = new EditorView({ parent: $("editor") });
+    // For the tests and the curious: the last compilation and its timing.
+    window.playground = this;
+  }
+
+  extensions() {
+    return [
+      lineNumbers(),
+      highlightActiveLineGutter(),
+      history(),
+      drawSelection(),
+      indentOnInput(),
+      bracketMatching(),
+      closeBrackets(),
+      highlightActiveLine(),
+      highlightSelectionMatches(),
+      lintGutter(),
+      language,
+      highlighting,
+      keymap.of([...closeBracketsKeymap, ...defaultKeymap, ...searchKeymap, ...historyKeymap, indentWithTab]),
+      EditorView.updateListener.of((update) => {
+        if (update.docChanged) this.edited(update.state);
+      }),
+    ];
+  }
+
+  // ---- the project ----------------------------------------------------------
+
+  open(project) {
+    this.project = project;
+    this.states.clear();
+    this.diagnostics.clear();
+    for (const f of project.files) {
+      this.states.set(f.name, EditorState.create({ doc: f.text, extensions: this.extensions() }));
+    }
+    this.show(project.active);
+    this.saved();
+    this.compile();
+  }
+
+  show(name) {
+    this.project.active = name;
+    this.view.setState(this.states.get(name));
+    this.view.dispatch(setDiagnostics(this.view.state, this.diagnostics.get(name) || []));
+    this.renderTabs();
+    this.saveSoon();
+  }
+
+  edited(state) {
+    const name = this.project.active;
+    this.states.set(name, state);
+    this.project.file(name).text = state.doc.toString();
+    this.changedAt = performance.now();
+    this.compile();
+    this.saveSoon();
+  }
+
+  renderTabs() {
+    const bar = $("tabs");
+    bar.textContent = "";
+    for (const f of this.project.files) {
+      const tab = document.createElement("button");
+      tab.className = "tab" + (f.name === this.project.active ? " active" : "");
+      tab.setAttribute("role", "tab");
+      tab.setAttribute("aria-selected", String(f.name === this.project.active));
+      tab.dataset.file = f.name;
+      tab.title = f.name === this.project.main ? "The main source (double-click to rename)" : "An include file (double-click to rename)";
+      const label = document.createElement("span");
+      label.textContent = f.name;
+      tab.append(label);
+      const count = (this.diagnostics.get(f.name) || []).filter((d) => d.severity === "error").length;
+      if (count) {
+        const badge = document.createElement("span");
+        badge.className = "badge";
+        badge.textContent = String(count);
+        tab.append(badge);
+      }
+      if (f.name !== this.project.main) {
+        const close = document.createElement("span");
+        close.className = "close";
+        close.textContent = "×";
+        close.title = `Remove ${f.name}`;
+        close.onclick = (e) => {
+          e.stopPropagation();
+          this.removeFile(f.name);
+        };
+        tab.append(close);
+      }
+      tab.onclick = () => this.show(f.name);
+      tab.ondblclick = () => this.renameFile(f.name);
+      bar.append(tab);
+    }
+    const add = document.createElement("button");
+    add.className = "tab add";
+    add.textContent = "+";
+    add.title = "Add an include file";
+    add.onclick = () => this.addFile();
+    bar.append(add);
+  }
+
+  addFile(name = null) {
+    const suggestion = name || this.missingInclude() || "rooms.mlx";
+    name = name || prompt("Name of the new file, as the source includes it (@name):", suggestion);
+    if (name === null) return;
+    const bad = badFileName(name, this.project);
+    if (bad) return alert(bad);
+    this.project.files.push({ name, text: "" });
+    this.states.set(name, EditorState.create({ doc: "", extensions: this.extensions() }));
+    this.show(name);
+    this.compile();
+  }
+
+  removeFile(name) {
+    if (!confirm(`Remove ${name} from the project?`)) return;
+    this.project.files = this.project.files.filter((f) => f.name !== name);
+    this.states.delete(name);
+    this.diagnostics.delete(name);
+    this.show(this.project.active === name ? this.project.main : this.project.active);
+    this.compile();
+  }
+
+  renameFile(name) {
+    const isMain = name === this.project.main;
+    const next = prompt(isMain ? "New name of the main source (it must end in .mlx):" : "New name of the file:", name);
+    if (next === null || next === name) return;
+    const bad = badFileName(next, this.project, name) || (isMain && !next.endsWith(".mlx") ? "The main source's name ends in .mlx." : null);
+    if (bad) return alert(bad);
+    this.project.file(name).name = next;
+    this.states.set(next, this.states.get(name));
+    this.states.delete(name);
+    if (isMain) this.project.main = next;
+    this.show(next);
+    this.compile();
+  }
+
+  // An include file the last compilation could not open, if any.
+  missingInclude() {
+    const m = this.result && /^Can't open include file: (.*)$/.exec(this.result.fatal || "");
+    return m ? m[1] : null;
+  }
+
+  // ---- compiling ------------------------------------------------------------
+
+  async compile() {
+    if (this.compiling) {
+      this.again = true;
+      return;
+    }
+    this.compiling = true;
+    this.again = false;
+    const requested = performance.now();
+    const changedAt = this.changedAt;
+    try {
+      await this.compiler.ready;
+      const result = await this.compiler.request({ type: "compile", files: this.project.fileMap(), main: this.project.main });
+      result.received = performance.now();
+      result.requested = requested;
+      result.changedAt = changedAt;
+      this.shown(result);
+    } catch (error) {
+      if (!error.stopped) this.setStatus(`The compilation failed: ${error.message}`, "error");
+    } finally {
+      this.compiling = false;
+    }
+    if (this.again) this.compile();
+  }
+
+  stopped() {
+    this.compiling = false;
+    this.stops = (this.stops || 0) + 1;
+    this.setStatus(`The compilation was stopped: it took longer than ${COMPILE_LIMIT_MS / 1000} s. The editor is yours; the next change compiles again.`, "error");
+  }
+
+  shown(result) {
+    this.result = result;
+    this.diagnostics.clear();
+    const listed = [];
+    for (const d of result.diagnostics) {
+      listed.push(d);
+      if (d.from === undefined || !d.file) continue;
+      const severity = d.severity === "info" ? "info" : "error";
+      const list = this.diagnostics.get(d.file) || [];
+      list.push({ from: d.from, to: d.to, severity, message: d.message, source: "morlixc" });
+      this.diagnostics.set(d.file, list);
+    }
+    this.view.dispatch(setDiagnostics(this.view.state, this.diagnostics.get(this.project.active) || []));
+    this.renderTabs();
+    this.renderProblems(listed);
+    this.renderStatistics(result);
+    $("console-text").textContent = result.console;
+    this.dumpStale = true;
+    if (!$("dump-pane").hidden) this.refreshDump();
+    $("download").disabled = result.data.length === 0;
+    const errors = result.diagnostics.filter((d) => d.severity === "error").length;
+    const ms = (result.compileMs).toFixed(1);
+    if (result.fatal) this.setStatus(`Stopped: ${result.fatal}`, "error");
+    else if (errors) this.setStatus(`${errors} error${errors === 1 ? "" : "s"} · compiled in ${ms} ms`, "error");
+    else this.setStatus(`Compiled in ${ms} ms · ${result.data.length} bytes`, "ok");
+    result.shownAt = performance.now();
+    this.compilations++;
+    this.play.compiled(result);
+    document.dispatchEvent(new CustomEvent("morlix-compiled", { detail: result }));
+  }
+
+  setStatus(text, kind) {
+    const status = $("status");
+    status.textContent = text;
+    status.className = kind;
+  }
+
+  renderProblems(list) {
+    const box = $("problems-list");
+    box.textContent = "";
+    $("problems-count").textContent = list.filter((d) => d.severity !== "info").length || "";
+    if (!list.length) {
+      const li = document.createElement("li");
+      li.className = "none";
+      li.textContent = "No problems.";
+      box.append(li);
+      return;
+    }
+    for (const d of list) {
+      const li = document.createElement("li");
+      li.className = d.severity;
+      const where = document.createElement("span");
+      where.className = "where";
+      where.textContent = d.file && d.line ? `${d.file}:${d.line}:${d.column + 1}` : d.file || "";
+      const message = document.createElement("span");
+      message.className = "message";
+      message.textContent = d.message + (d.context && !d.line ? ` (while compiling ${d.context})` : "");
+      li.append(where, message);
+      if (d.from !== undefined && d.file) {
+        li.tabIndex = 0;
+        li.onclick = () => this.reveal(d);
+        li.onkeydown = (e) => e.key === "Enter" && this.reveal(d);
+      }
+      if (d.severity === "fatal" && /^Can't open include file: /.test(d.message)) {
+        const create = document.createElement("button");
+        create.textContent = "Create this file";
+        create.onclick = (e) => {
+          e.stopPropagation();
+          this.addFile(this.missingInclude());
+        };
+        li.append(create);
+      }
+      box.append(li);
+    }
+  }
+
+  reveal(d) {
+    if (this.project.active !== d.file) this.show(d.file);
+    this.view.dispatch({ selection: { anchor: d.from, head: d.to }, scrollIntoView: true });
+    this.view.focus();
+  }
+
+  renderStatistics(result) {
+    const table = $("statistics-table");
+    table.textContent = "";
+    const stats = result.statistics;
+    if (!stats) {
+      const row = table.insertRow();
+      row.insertCell().textContent = "No statistics: the compilation stopped before the end.";
+      return;
+    }
+    // What each figure counts, and the format's limit where there is one.
+    const about = {
+      words: ["word numbers", 500],
+      "word types": ["bytes of the word type table", null],
+      objects: ["objects", 500],
+      actions: ["action numbers (actions, functions, methods)", 200],
+      variables: ["variables", null],
+      data: ["bytes of data space", 16384],
+      code: ["bytes of code space", 16384],
+      dictionary: ["bytes of dictionary entries", null],
+      text: ["bytes of the text area", 65535 * 4],
+      "save area": ["bytes a saved game holds", null],
+      errors: ["errors", null],
+    };
+    for (const [key, value] of Object.entries(stats)) {
+      const row = table.insertRow();
+      row.insertCell().textContent = key;
+      const cell = row.insertCell();
+      cell.textContent = String(value);
+      cell.className = "number";
+      const [what, limit] = about[key] || ["", null];
+      const note = row.insertCell();
+      note.textContent = what + (limit ? ` (of ${limit}, ${Math.round((100 * value) / limit)}%)` : "");
+      if (limit) {
+        const bar = document.createElement("div");
+        bar.className = "meter";
+        bar.style.width = `${Math.min(100, (100 * value) / limit)}%`;
+        note.append(bar);
+      }
+    }
+  }
+
+  async refreshDump() {
+    if (!this.dumpStale || !this.result) return;
+    this.dumpStale = false;
+    const box = $("dump-text");
+    if (!this.result.data.length) {
+      box.textContent = "No data file: the compilation stopped before writing it.";
+      return;
+    }
+    try {
+      const { text } = await this.compiler.request({ type: "dump", json: false });
+      box.textContent = text;
+    } catch (error) {
+      box.textContent = `No dump: ${error.message}`;
+    }
+  }
+
+  download() {
+    if (!this.result || !this.result.data.length) return;
+    const blob = new Blob([this.result.data], { type: "application/octet-stream" });
+    const a = document.createElement("a");
+    a.href = URL.createObjectURL(blob);
+    a.download = this.project.main.replace(/\.mlx$/, "") + ".dat";
+    a.click();
+    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  }
+
+  // ---- keeping the project --------------------------------------------------
+
+  saveSoon() {
+    clearTimeout(this.saveTimer);
+    this.saveTimer = setTimeout(() => this.saved(), 300);
+  }
+
+  async saved() {
+    store(this.project);
+    const hash = await encodeHash(this.project);
+    const url = new URL(location.href);
+    url.hash = hash.length <= MAX_HASH ? hash : "";
+    window.history.replaceState(null, "", url);
+    this.shareUrl = hash.length <= MAX_HASH ? url.href : null;
+  }
+
+  async share() {
+    clearTimeout(this.saveTimer);
+    await this.saved();
+    if (!this.shareUrl) {
+      this.setStatus("This project is too large for a link; download its files instead.", "error");
+      return;
+    }
+    try {
+      await navigator.clipboard.writeText(this.shareUrl);
+      this.setStatus("The link to this project is in the clipboard.", "ok");
+    } catch {
+      prompt("The link to this project:", this.shareUrl);
+    }
+  }
+
+  // ---- examples -------------------------------------------------------------
+
+  async loadExamples() {
+    const response = await fetch("examples.json");
+    this.examples = await response.json();
+    const menu = $("examples");
+    for (const [i, e] of this.examples.entries()) {
+      const option = document.createElement("option");
+      option.value = String(i);
+      option.textContent = e.title;
+      (e.group === "tutorial" ? $("examples-tutorial") : $("examples-games")).append(option);
+    }
+    if (!$("examples-tutorial").children.length) $("examples-tutorial").remove();
+    menu.onchange = () => {
+      const e = this.examples[Number(menu.value)];
+      menu.value = "";
+      if (!e) return;
+      if (!confirm(`Open the example "${e.title}"? The project now in the editor is replaced.`)) return;
+      this.openExample(e);
+    };
+  }
+
+  openExample(e) {
+    this.open(new Project(e.files.map((f) => ({ ...f })), e.main, e.main));
+  }
+
+  // Opens a project given as { main, files: [{ name, text }] }.
+  openProject(value) {
+    const project = Project.fromJSON(value);
+    if (project) this.open(project);
+    return Boolean(project);
+  }
+}
+
+async function start() {
+  const page = new Playground();
+  $("download").onclick = () => page.download();
+  $("share").onclick = () => page.share();
+  for (const button of document.querySelectorAll("#pane-tabs button")) {
+    button.onclick = () => {
+      for (const b of document.querySelectorAll("#pane-tabs button")) b.setAttribute("aria-selected", String(b === button));
+      for (const pane of document.querySelectorAll(".pane")) pane.hidden = pane.id !== button.dataset.pane;
+      if (button.dataset.pane === "dump-pane") page.refreshDump();
+      if (button.dataset.pane === "play-pane") page.play.focus();
+    };
+  }
+  await page.loadExamples();
+  const project = (await decodeHash(location.hash)) || loadStored();
+  if (project) page.open(project);
+  else page.openExample(page.examples[0]);
+}
+
+start();

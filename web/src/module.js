@@ -1,0 +1,99 @@
+// Calls into the WebAssembly module (web/wasm/exports.cpp): the same code
+// serves the page's worker and the tests, which load the module in node.
+import { parseConsole, placeDiagnostics } from "./console.js";
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+// Copies bytes into the module's memory for the length of `use`.
+function withBytes(wasm, bytes, use) {
+  const ptr = wasm._malloc(Math.max(1, bytes.length));
+  wasm.HEAPU8.set(bytes, ptr);
+  try {
+    return use(ptr, bytes.length);
+  } finally {
+    wasm._free(ptr);
+  }
+}
+
+const withString = (wasm, text, use) => withBytes(wasm, encoder.encode(text + "\0"), use);
+const view = (wasm, ptr, size) => wasm.HEAPU8.subarray(ptr, ptr + size);
+
+// Compiles the project's `files` ({ name: text }) with `main` (NAME.mlx) as
+// the source, as `morlixc NAME` would in a folder holding those files.
+export function compile(wasm, { files, main }) {
+  const started = performance.now();
+  wasm._mlx_clear_files();
+  for (const [name, text] of Object.entries(files)) {
+    withString(wasm, name, (namePtr) =>
+      withBytes(wasm, encoder.encode(text), (ptr, size) => wasm._mlx_put_file(namePtr, ptr, size)),
+    );
+  }
+  const base = main.replace(/\.mlx$/, "");
+  const status = withString(wasm, base, (ptr) => wasm._mlx_compile(ptr));
+  const compiled = performance.now();
+  const console = decoder.decode(view(wasm, wasm._mlx_console(), wasm._mlx_console_size()));
+  const data = view(wasm, wasm._mlx_data(), wasm._mlx_data_size()).slice();
+  const parsed = parseConsole(console, main, status);
+  placeDiagnostics(parsed.diagnostics, files);
+  return {
+    started: performance.timeOrigin + started,
+    finished: performance.timeOrigin + performance.now(),
+    status,
+    console,
+    data,
+    diagnostics: parsed.diagnostics,
+    statistics: parsed.statistics,
+    fatal: parsed.fatal,
+    compileMs: compiled - started,
+    totalMs: performance.now() - started,
+  };
+}
+
+// morlixdump's text (or JSON) of the last compilation's data file.
+export function dump(wasm, { json }) {
+  const size = wasm._mlx_dump(json ? 1 : 0);
+  return { text: decoder.decode(view(wasm, wasm._mlx_dump_text(), size)) };
+}
+
+// ---- playing ------------------------------------------------------------------
+
+// What a game waits for, by the module's numbers.
+export const WAITING = ["command", "yes-or-no", "save-name", "restore-name", "finished"];
+
+// The state of the game after a step: the text it printed, what it waits
+// for, and whether the step ended in a run-time error (a game stopped by its
+// instruction budget among them).
+function played(wasm, errorsBefore) {
+  const size = wasm._mlx_play_output();
+  const text = decoder.decode(view(wasm, wasm._mlx_play_text(), size));
+  wasm._mlx_play_taken();
+  const waiting = WAITING[wasm._mlx_play_waiting()] ?? null;
+  return { text, waiting, failed: wasm._mlx_play_errors() > errorsBefore };
+}
+
+// Starts a game from the bytes of its data file.
+export function playStart(wasm, { data, budget, seed }) {
+  const refused = withBytes(wasm, data, (ptr, size) => wasm._mlx_play_start(ptr, size, budget, seed)) !== 0;
+  const state = played(wasm, 0);
+  return { ...state, refused };
+}
+
+// Gives the game the line it waits for.
+export function playFeed(wasm, { line }) {
+  const before = wasm._mlx_play_errors();
+  withString(wasm, line, (ptr) => wasm._mlx_play_feed(ptr));
+  return played(wasm, before);
+}
+
+export function playUndo(wasm) {
+  const before = wasm._mlx_play_errors();
+  const undone = wasm._mlx_play_undo() !== 0;
+  return { ...played(wasm, before), undone };
+}
+
+export function playRestart(wasm) {
+  const before = wasm._mlx_play_errors();
+  wasm._mlx_play_restart();
+  return played(wasm, before);
+}

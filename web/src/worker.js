@@ -1,0 +1,49 @@
+// The playground's worker: compiles and plays off the page's main thread,
+// so a huge or hostile source, or a game caught in a loop, never freezes the
+// page. It loads the WebAssembly module (morlix.js and morlix.wasm beside it)
+// and answers the page's messages one at a time:
+//
+//   { type: "compile", id, files: { name: text }, main }
+//   { type: "dump", id, json }
+//   { type: "play-start", id, data, budget, seed }
+//   { type: "play-feed", id, line }
+//   { type: "play-undo", id }
+//   { type: "play-restart", id }
+//
+// each with { type: "done", of: type, id, ...answer }, or { type: "failed" }.
+// The page ends a worker that takes too long and starts another. It keeps
+// two: one compiles, the other plays.
+import { compile, dump, playStart, playFeed, playUndo, playRestart } from "./module.js";
+
+/* global createMorlix, importScripts */
+importScripts("morlix.js");
+
+let wasm = null;
+const ready = createMorlix().then((m) => {
+  wasm = m;
+});
+
+const handlers = {
+  compile,
+  dump,
+  "play-start": playStart,
+  "play-feed": playFeed,
+  "play-undo": playUndo,
+  "play-restart": playRestart,
+};
+
+self.onmessage = async (event) => {
+  await ready;
+  const request = event.data;
+  const handler = handlers[request.type];
+  if (!handler) return;
+  try {
+    const answer = handler(wasm, request);
+    const transfer = answer.data ? [answer.data.buffer] : [];
+    self.postMessage({ ...answer, type: "done", of: request.type, id: request.id }, transfer);
+  } catch (error) {
+    self.postMessage({ type: "failed", of: request.type, id: request.id, message: String((error && error.message) || error) });
+  }
+};
+
+ready.then(() => self.postMessage({ type: "ready" }));

@@ -1,0 +1,403 @@
+// The playground in a real browser: headless Chromium, driven by
+// puppeteer-core, against the built page served on 127.0.0.1. It does what
+// a visitor does: opens the page, sees the example compile, breaks it and
+// sees the report at the right line, fixes it, works with an include file,
+// reloads without losing anything, looks at the dump, downloads the data
+// file, and it measures how soon a change to the largest game the format
+// allows is compiled.
+//
+// MORLIX_PLAYGROUND names the built page (build/wasm/playground by default);
+// MORLIX_SCREENSHOT, if set, is where a screenshot of the page is saved,
+// at the end of the example game (docs/playground.png).
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { serve } from "./server.mjs";
+import { launch } from "./browser.mjs";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const out = process.env.MORLIX_PLAYGROUND || join(root, "build/wasm/playground");
+// How soon after a change the largest game must be compiled and shown.
+const LARGEST_LIMIT_MS = 20;
+
+let server;
+let browser;
+let page;
+const errors = [];
+
+before(async () => {
+  server = await serve(out);
+  browser = await launch();
+  page = await browser.newPage();
+  page.on("pageerror", (e) => errors.push(e.message));
+  page.setDefaultTimeout(20000);
+  await page.setViewport({ width: 1280, height: 800 });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// ---- helpers ------------------------------------------------------------------
+
+const status = () => page.$eval("#status", (e) => e.textContent);
+
+// The result of the compilations that `action` starts, once the page has
+// shown the last of them. After a navigation the count starts anew.
+async function compiled(action, { navigation = false } = {}) {
+  const before = navigation ? 0 : await page.evaluate(() => window.playground.compilations);
+  await action();
+  await page.waitForFunction(
+    (n) => window.playground?.compilations > n && !window.playground.compiling && !window.playground.again,
+    {}, before);
+  return page.evaluate(() => {
+    const r = window.playground.result;
+    return {
+      errors: r.diagnostics.filter((d) => d.severity !== "info").length,
+      fatal: r.fatal,
+      compileMs: r.compileMs,
+      bytes: r.data.length,
+    };
+  });
+}
+
+const problems = () => page.$$eval("#problems-list li", (items) => items.map((li) => li.textContent));
+
+// Puts the cursor at the start of a line of the open file, as a click would.
+async function cursorToLine(line) {
+  await page.evaluate((n) => {
+    const view = window.playground.view;
+    view.dispatch({ selection: { anchor: view.state.doc.line(n).from } });
+    view.focus();
+  }, line);
+}
+
+// The first empty line of the open file.
+const emptyLine = () => page.evaluate(() => {
+  const { doc } = window.playground.view.state;
+  for (let n = 1; n <= doc.lines; n++) if (doc.line(n).text === "") return n;
+  return doc.lines;
+});
+
+const underlined = () => page.$$eval(".cm-lintRange-error", (spans) => spans.map((s) => s.textContent));
+const tabs = () => page.$$eval("#tabs .tab:not(.add) span:first-child", (s) => s.map((e) => e.textContent));
+const paneTab = (name) => page.click(`#pane-tabs button[data-pane="${name}"]`);
+
+// ---- the visit ----------------------------------------------------------------
+
+test("the page opens on the example game, compiled and coloured", async () => {
+  const result = await compiled(() => page.goto(server.url, { waitUntil: "load" }), { navigation: true });
+  assert.equal(result.errors, 0);
+  assert.ok(result.bytes > 0);
+  assert.match(await status(), /^Compiled in [\d.]+ ms · \d+ bytes$/);
+  assert.deepEqual(await tabs(), ["lighthouse.mlx"]);
+  assert.deepEqual(await problems(), ["No problems."]);
+  // The statement keyword of line 4 is coloured by its TextMate scope.
+  const classes = await page.evaluate(() => {
+    const line = [...document.querySelectorAll(".cm-line")].find((l) => l.textContent.startsWith("(adventure"));
+    return [...line.querySelectorAll("span")].map((s) => [s.textContent, s.className]);
+  });
+  const keyword = classes.find(([text]) => text === "adventure");
+  assert.ok(keyword && keyword[1].includes("tm-keyword-other-statement"), JSON.stringify(classes));
+  const colour = await page.evaluate(() => {
+    const span = [...document.querySelectorAll(".cm-line span")].find((s) => s.textContent === "adventure");
+    return getComputedStyle(span).color;
+  });
+  assert.equal(colour, "rgb(0, 0, 255)");
+});
+
+test("a mistake typed in is reported and underlined at its line, and undoing it clears it", async () => {
+  const line = await emptyLine();
+  await cursorToLine(line);
+  const broken = await compiled(() => page.keyboard.type("(frob 1)"));
+  assert.ok(broken.errors >= 1);
+  const listed = await problems();
+  assert.ok(listed.some((p) => p.startsWith(`lighthouse.mlx:${line}:2`) && p.includes("Unknown statement type")), listed.join("\n"));
+  assert.ok((await underlined()).includes("frob"));
+  assert.match(await status(), /errors? · compiled/);
+  // The error count shows on the file's tab.
+  assert.ok(Number(await page.$eval("#tabs .tab.active .badge", (b) => b.textContent)) >= 1);
+  // A click on the report selects the token in the editor.
+  await page.click("#problems-list li[tabindex]");
+  const selected = await page.evaluate(() => {
+    const { state } = window.playground.view;
+    return state.sliceDoc(state.selection.main.from, state.selection.main.to);
+  });
+  assert.equal(selected, "frob");
+  // Undo, as the author would, until the line is as it was.
+  let fixed;
+  for (let i = 0; i < 10; i++) {
+    const text = await page.evaluate((n) => window.playground.view.state.doc.line(n).text, line);
+    if (text === "") break;
+    fixed = await compiled(async () => {
+      await page.keyboard.down("Control");
+      await page.keyboard.press("z");
+      await page.keyboard.up("Control");
+    });
+  }
+  assert.equal(fixed.errors, 0);
+  assert.deepEqual(await problems(), ["No problems."]);
+  assert.deepEqual(await underlined(), []);
+});
+
+test("an include file is a tab: missing, created, reported in its own tab", async () => {
+  await cursorToLine(await emptyLine());
+  const missing = await compiled(() => page.keyboard.type("@rooms.mlx\n"));
+  assert.equal(missing.fatal, "Can't open include file: rooms.mlx");
+  assert.equal(await page.$eval("#download", (b) => b.disabled), true);
+  assert.deepEqual(await underlined(), ["@rooms.mlx"]);
+  const created = await compiled(() => page.click("#problems-list li.fatal button"));
+  assert.equal(created.fatal, null);
+  assert.deepEqual(await tabs(), ["lighthouse.mlx", "rooms.mlx"]);
+  // The new file is open; a mistake in it is reported in it.
+  await cursorToLine(1);
+  await compiled(() => page.keyboard.type("(object cellar)\n(define (f) (setq 9 1))\n"));
+  const listed = await problems();
+  assert.ok(listed.some((p) => p.startsWith("rooms.mlx:2:") && p.includes("Expecting IDENTIFIER")), listed.join("\n"));
+  assert.deepEqual(await underlined(), ["9"]);
+  // The main file's tab shows no error of the include's.
+  await page.click('#tabs .tab[data-file="lighthouse.mlx"]');
+  assert.deepEqual(await underlined(), []);
+});
+
+test("a reload loses nothing: the address holds the project", async () => {
+  await new Promise((r) => setTimeout(r, 500)); // the page keeps the project 300 ms after a change
+  const url = page.url();
+  assert.match(url, /#project=/);
+  const again = await compiled(() => page.reload({ waitUntil: "load" }), { navigation: true });
+  assert.ok(again.errors >= 1);
+  assert.deepEqual(await tabs(), ["lighthouse.mlx", "rooms.mlx"]);
+  const rooms = await page.evaluate(() => window.playground.project.file("rooms.mlx").text);
+  assert.equal(rooms, "(object cellar)\n(define (f) (setq 9 1))\n");
+  // The same link in a fresh tab (no local storage of its own) opens it too.
+  const other = await browser.createBrowserContext();
+  const second = await other.newPage();
+  await second.goto(url, { waitUntil: "load" });
+  await second.waitForFunction(() => window.playground?.result);
+  assert.deepEqual(await second.evaluate(() => window.playground.project.files.map((f) => f.name)), ["lighthouse.mlx", "rooms.mlx"]);
+  await other.close();
+});
+
+test("the statistics, the dump and the download of the data file", async () => {
+  // Back to the example as it ships, from the menu.
+  page.once("dialog", (d) => d.accept());
+  const example = await compiled(() => page.select("#examples", "0"));
+  assert.equal(example.errors, 0);
+  await paneTab("statistics-pane");
+  const stats = await page.$$eval("#statistics-table tr", (rows) => rows.map((r) => [r.cells[0].textContent, r.cells[1].textContent]));
+  const console = await page.evaluate(() => window.playground.result.console);
+  const objects = /\[ objects:\s+(\d+) \]/.exec(console)[1];
+  assert.deepEqual(stats.find(([k]) => k === "objects"), ["objects", objects]);
+  assert.deepEqual(stats.find(([k]) => k === "errors"), ["errors", "0"]);
+  assert.equal(stats.length, 11);
+  await paneTab("dump-pane");
+  await page.waitForFunction(() => document.getElementById("dump-text").textContent.length > 1000);
+  const dumpText = await page.$eval("#dump-text", (e) => e.textContent);
+  assert.match(dumpText, /lighthouse/);
+  assert.match(dumpText, /look/);
+
+  const folder = mkdtempSync(join(tmpdir(), "morlix-download-"));
+  try {
+    const cdp = await page.createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+    await page.click("#download");
+    let files = [];
+    for (let i = 0; i < 100 && !files.includes("lighthouse.dat"); i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      files = readdirSync(folder);
+    }
+    assert.ok(files.includes("lighthouse.dat"), files.join(", "));
+    const downloaded = readFileSync(join(folder, "lighthouse.dat"));
+    const shown = await page.evaluate(() => [...window.playground.result.data]);
+    assert.deepEqual([...downloaded], shown);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+  await paneTab("problems-pane");
+});
+
+test(`the largest game the format allows is compiled within ${LARGEST_LIMIT_MS} ms of a change`, async () => {
+  const dir = mkdtempSync(join(tmpdir(), "morlix-largest-"));
+  let source;
+  try {
+    execFileSync("python3", [join(root, "bench/generate.py"), dir, "--series", ""]);
+    source = readFileSync(join(dir, "largest.mlx"), "utf8");
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+  const opened = await compiled(() => page.evaluate((text) => window.playground.openProject({ main: "largest.mlx", files: [{ name: "largest.mlx", text }] }), source));
+  assert.equal(opened.errors, 0);
+  assert.ok(opened.bytes > 60000, `${opened.bytes} bytes`);
+  // Each change types a character into the first line (a comment) or takes
+  // it back; the time runs from the change to the compilation's results on
+  // the page. The machine may be busy with other work: a batch whose median
+  // is over the limit is measured again, at most three batches in all.
+  const batch = () => page.evaluate(async (rounds) => {
+    const view = window.playground.view;
+    const result = [];
+    for (let i = 0; i < rounds; i++) {
+      const done = new Promise((resolve) => document.addEventListener("morlix-compiled", resolve, { once: true }));
+      const start = performance.now();
+      view.dispatch({ changes: i % 2 ? { from: 1, to: 2 } : { from: 1, insert: " " } });
+      await done;
+      result.push({ total: performance.now() - start, compile: window.playground.result.compileMs });
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    return result;
+  }, 21);
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  let best = Infinity;
+  for (let round = 1; round <= 3 && best > LARGEST_LIMIT_MS; round++) {
+    const times = await batch();
+    const totals = times.map((t) => t.total);
+    best = Math.min(best, median(totals));
+    console.log(`largest game (${source.length} bytes), batch ${round}: change to results median ` +
+      `${median(totals).toFixed(1)} ms, fastest ${Math.min(...totals).toFixed(1)} ms, slowest ` +
+      `${Math.max(...totals).toFixed(1)} ms; the compiler alone median ${median(times.map((t) => t.compile)).toFixed(1)} ms`);
+  }
+  assert.ok(best <= LARGEST_LIMIT_MS, `median ${best.toFixed(1)} ms`);
+});
+
+test("a compilation that runs too long is stopped, and the editor stays usable", async () => {
+  // A hundred and fifty thousand constants (3 MB) take the compiler about
+  // 50 ms here, the example about 5 ms: the limit is set between them.
+  const slow = "(adventure slow 1)\n" + Array.from({ length: 1500 }, (_, i) =>
+    Array.from({ length: 100 }, (_, j) => `(define c${i}x${j} ${j})`).join(" ")).join("\n") + "\n";
+  await page.goto(server.url + "?limit=20", { waitUntil: "load" });
+  // Whatever the page opened with is compiled (or stopped) first.
+  await page.waitForFunction(() => window.playground && !window.playground.compiling);
+  const stops = await page.evaluate(() => window.playground.stops || 0);
+  await page.evaluate((text) => window.playground.openProject({ main: "slow.mlx", files: [{ name: "slow.mlx", text }] }), slow);
+  await page.waitForFunction((n) => window.playground.stops > n, {}, stops);
+  assert.match(await status(), /The compilation was stopped/);
+  // The page answers at once, and a new worker compiles the next change.
+  const again = await compiled(() => page.evaluate(() => window.playground.openProject({
+    main: "small.mlx", files: [{ name: "small.mlx", text: "(adventure small 1)\n(frob)\n" }] })));
+  assert.equal(again.errors, 2);
+  assert.match(await status(), /2 errors/);
+});
+
+// ---- playing ----------------------------------------------------------------
+
+// A walkthrough (the format of morlixrun --test): the opening text, then
+// each command with what the game must print.
+function readWalkthrough(text) {
+  const steps = [{ command: null, whole: [], expect: [] }];
+  for (const line of text.split("\n")) {
+    const step = steps[steps.length - 1];
+    if (line.startsWith("#")) continue;
+    if (line.startsWith("> ")) steps.push({ command: line.slice(2), whole: [], expect: [] });
+    else if (line.startsWith("~ ")) step.expect.push(["holds", line.slice(2)]);
+    else if (line.startsWith("! ")) step.expect.push(["lacks", line.slice(2)]);
+    else if (/^\/.*\/$/.test(line)) step.expect.push(["matches", line.slice(1, -1)]);
+    else if (line.startsWith("= ")) step.expect.push(["finished", line.slice(2)]);
+    else step.whole.push(line.startsWith("\\") ? line.slice(1) : line);
+  }
+  return steps;
+}
+
+const normalize = (text) => text.split("\n").map((l) => l.trimEnd()).join("\n").replace(/^\n+|\n+$/g, "");
+
+// The game's answer to what `action` does in the play pane.
+async function answered(action) {
+  const before = await page.evaluate(() => window.playground.play.answers);
+  await action();
+  await page.waitForFunction((n) => window.playground.play.answers > n && !window.playground.play.busy, {}, before);
+  return page.evaluate(() => ({ text: window.playground.play.lastText, waiting: window.playground.play.waiting }));
+}
+
+async function command(line) {
+  return answered(async () => {
+    await page.click("#play-input");
+    await page.keyboard.type(line);
+    await page.keyboard.press("Enter");
+  });
+}
+
+function check(step, got) {
+  const where = step.command === null ? "the opening text" : `> ${step.command}`;
+  const whole = normalize(step.whole.join("\n"));
+  if (whole) assert.equal(normalize(got.text), whole, where);
+  for (const [kind, text] of step.expect) {
+    if (kind === "holds") assert.ok(got.text.includes(text), `${where}: ${JSON.stringify(got.text)} lacks ${text}`);
+    if (kind === "lacks") assert.ok(!got.text.includes(text), `${where}: ${JSON.stringify(got.text)} holds ${text}`);
+    if (kind === "matches") assert.match(got.text, new RegExp(text, "m"), where);
+    if (kind === "finished") assert.equal(got.waiting, "finished", where);
+  }
+}
+
+// Every game with a walkthrough beside it: the test's own, and the
+// examples' (NAME.mlx with NAME.walk).
+function games() {
+  const list = [join(root, "web/test/fixtures/cellar.mlx")];
+  const walk = (dir) => {
+    for (const e of readdirSync(dir, { withFileTypes: true })) {
+      const path = join(dir, e.name);
+      if (e.isDirectory()) walk(path);
+      else if (e.name.endsWith(".walk")) list.push(path.replace(/\.walk$/, ".mlx"));
+    }
+  };
+  walk(join(root, "examples"));
+  return list;
+}
+
+async function openGame(path) {
+  const name = path.split("/").pop();
+  const examples = await page.evaluate(() => window.playground.examples);
+  const example = examples.find((e) => e.main === name);
+  const project = example ? { main: example.main, files: example.files } : { main: name, files: [{ name, text: readFileSync(path, "utf8") }] };
+  const result = await compiled(() => page.evaluate((p) => window.playground.openProject(p), project));
+  assert.equal(result.errors, 0, `${name} compiles`);
+}
+
+for (const game of games()) {
+  test(`${game.slice(root.length + 1)} is played to its end by its walkthrough in the play pane`, async () => {
+    await page.goto(server.url, { waitUntil: "load" });
+    await page.waitForFunction(() => window.playground?.result);
+    await openGame(game);
+    const steps = readWalkthrough(readFileSync(game.replace(/\.mlx$/, ".walk"), "utf8"));
+    // Opening the pane starts the game.
+    check(steps[0], await answered(() => paneTab("play-pane")));
+    for (const step of steps.slice(1)) check(step, await command(step.command));
+    // The transcript shows the whole game, commands and answers.
+    const transcript = await page.$eval("#play .transcript", (e) => e.textContent);
+    assert.ok(transcript.includes(`> ${steps[steps.length - 1].command}`));
+    assert.equal(await page.$eval("#play-input", (e) => e.disabled), true);
+    if (process.env.MORLIX_SCREENSHOT && game.endsWith("examples/lighthouse.mlx")) {
+      await page.screenshot({ path: process.env.MORLIX_SCREENSHOT });
+    }
+  });
+}
+
+test("undo and restart, and a game caught in a loop stopped by its budget", async () => {
+  await openGame(join(root, "web/test/fixtures/cellar.mlx"));
+  const started = await answered(() => page.click("#play .play-bar button:nth-child(1)"));
+  assert.match(started.text, /Welcome to the Cellar/);
+  for (const line of ["take key", "down"]) await command(line);
+  assert.equal((await command("search")).waiting, "finished");
+  const undone = await answered(() => page.click("#play .play-bar button:nth-child(3)"));
+  assert.equal(undone.waiting, "command");
+  assert.match(undone.text, /search/i);
+  const spun = await command("spin");
+  assert.match(spun.text, /\[Run-time error in .*budget of instructions\]/);
+  assert.equal(spun.waiting, "command");
+  const notes = await page.$$eval("#play .transcript .note", (n) => n.map((e) => e.textContent));
+  assert.ok(notes.some((n) => /The game was stopped/.test(n)), notes.join("\n"));
+  // The editor stayed usable, and the game plays on.
+  const edited = await compiled(() => page.evaluate(() => window.playground.view.dispatch({ changes: { from: 0, insert: "; edited\n" } })));
+  assert.equal(edited.errors, 0);
+  assert.match(await page.$eval("#play .play-note", (e) => e.textContent), /New game plays the new build/);
+  assert.equal((await command("look")).text, "A damp cellar. Something glints in the corner.\n");
+  const restarted = await answered(() => page.click("#play .play-bar button:nth-child(2)"));
+  assert.match(restarted.text, /Welcome to the Cellar/);
+  assert.equal((await command("look")).text, "A dusty hall. A trapdoor in the floor leads down.\n");
+});
+
+test("the page raised no script errors", () => {
+  assert.deepEqual(errors, []);
+});

@@ -1,0 +1,183 @@
+// The playground's entry points into the compiler, morlixdump and the
+// interpreter, for the page's Web Worker. A plain C interface over linear
+// memory keeps the module small: the worker copies the project's files in,
+// compiles, reads the console text and the data file back out of the
+// buffers held here (valid until the next call that replaces them), and
+// plays the data file of the last compilation in a session.
+#include <emscripten/emscripten.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "datafile/reader.h"
+#include "driver/compilation.h"
+#include "dump.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "runtime/game.h"
+#include "runtime/session.h"
+
+namespace {
+
+// The project's files by the names the compiler opens them by.
+std::map<std::string, std::string> files;
+// The last compilation and the last rendered dump.
+std::string console_text;
+std::vector<uint8_t> data_file;
+std::string dump_text;
+
+// The game being played, and what it printed for the worker to take.
+std::unique_ptr<morlix::runtime::Session> session;
+// Saved games live as long as the page: restore finds what save kept, also
+// in a later game of the same build.
+morlix::runtime::MemoryStorage saved_games;
+std::string play_text;
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void mlx_clear_files() {
+  files.clear();
+}
+
+EMSCRIPTEN_KEEPALIVE void mlx_put_file(const char* name, const char* bytes, size_t size) {
+  files[name].assign(bytes, size);
+}
+
+// Compiles <base>.mlx from the files put in into <base>.dat, as
+// `morlixc <base>` would in a directory holding those files. Returns the
+// exit status; the console text and the data file are kept for the getters.
+// After a fatal error the data file is empty: what the compiler had written
+// of it is incomplete and must not be offered.
+EMSCRIPTEN_KEEPALIVE int mlx_compile(const char* base) {
+  morlix::MemoryFileSystem memory;
+  memory.inputs = files;
+  console_text.clear();
+  morlix::Console console(&console_text);
+  const int status = morlix::run_compiler({base}, console, memory);
+  data_file.clear();
+  if (status == 0) {
+    auto written = memory.outputs.find(std::string(base) + ".dat");
+    if (written != memory.outputs.end()) data_file = std::move(written->second);
+  }
+  return status;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* mlx_console() {
+  return console_text.data();
+}
+EMSCRIPTEN_KEEPALIVE size_t mlx_console_size() {
+  return console_text.size();
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* mlx_data() {
+  return data_file.data();
+}
+EMSCRIPTEN_KEEPALIVE size_t mlx_data_size() {
+  return data_file.size();
+}
+
+// morlixdump's text (or, with `json`, its JSON) of the last data file; for a
+// file that does not read cleanly, the reader's errors, one a line.
+EMSCRIPTEN_KEEPALIVE size_t mlx_dump(int json) {
+  const morlix::ReadResult read = morlix::read_data_file(std::span<const uint8_t>(data_file));
+  if (!read.ok()) {
+    dump_text.clear();
+    for (const std::string& error : read.errors)
+      dump_text += error + "\n";
+    return dump_text.size();
+  }
+  const auto sections = morlix::dump::SectionSet::all();
+  dump_text = json ? morlix::dump::render_json(read.file, sections)
+                   : morlix::dump::render_text(read.file, sections);
+  return dump_text.size();
+}
+EMSCRIPTEN_KEEPALIVE const char* mlx_dump_text() {
+  return dump_text.data();
+}
+
+// ---- playing ----------------------------------------------------------------
+
+// Starts a game from a data file's bytes: 0 when it plays (its opening text
+// is then waiting), 1 when the interpreter refuses the file (the reasons are
+// waiting, one a line). The page plays in a worker of its own, so that a
+// compilation never waits for a turn and a stopped compilation never ends a
+// game. `budget` is the instructions one line of input
+// may run before the game is stopped with a run-time error; `seed` seeds
+// rand.
+EMSCRIPTEN_KEEPALIVE int mlx_play_start(const uint8_t* bytes, size_t size, double budget,
+                                        double seed) {
+  session.reset();
+  play_text.clear();
+  morlix::runtime::LoadResult loaded =
+      morlix::runtime::load_game(std::span<const uint8_t>(bytes, size));
+  if (!loaded.game) {
+    for (const std::string& error : loaded.errors)
+      play_text += error + "\n";
+    return 1;
+  }
+  morlix::runtime::SessionOptions options;
+  options.seed = static_cast<uint64_t>(seed);
+  options.instruction_budget = static_cast<uint64_t>(budget);
+  options.storage = &saved_games;
+  session = std::make_unique<morlix::runtime::Session>(loaded.game, options);
+  session->start();
+  return 0;
+}
+
+// What the game waits for: 0 a command, 1 a yes-or-no answer, 2 a name to
+// save under, 3 a name to restore, 4 nothing more (it has ended), -1 no game.
+EMSCRIPTEN_KEEPALIVE int mlx_play_waiting() {
+  if (!session) return -1;
+  switch (session->waiting()) {
+    case morlix::runtime::Waiting::kCommand:
+      return 0;
+    case morlix::runtime::Waiting::kYesOrNo:
+      return 1;
+    case morlix::runtime::Waiting::kSaveName:
+      return 2;
+    case morlix::runtime::Waiting::kRestoreName:
+      return 3;
+    case morlix::runtime::Waiting::kFinished:
+      return 4;
+  }
+  return -1;
+}
+
+EMSCRIPTEN_KEEPALIVE void mlx_play_feed(const char* line) {
+  if (session) session->feed(line);
+}
+
+// 1 when a command was taken back, 0 when there was nothing to undo.
+EMSCRIPTEN_KEEPALIVE int mlx_play_undo() {
+  return session && session->undo() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void mlx_play_restart() {
+  if (session) session->restart();
+}
+
+// How many run-time errors the game has had: the worker tells a game
+// stopped by its instruction budget from one that ran to its prompt.
+EMSCRIPTEN_KEEPALIVE size_t mlx_play_errors() {
+  return session ? session->errors().size() : 0;
+}
+
+// Takes what the game printed since the last call.
+EMSCRIPTEN_KEEPALIVE size_t mlx_play_output() {
+  if (session) play_text += session->take_output();
+  return play_text.size();
+}
+EMSCRIPTEN_KEEPALIVE const char* mlx_play_text() {
+  return play_text.data();
+}
+EMSCRIPTEN_KEEPALIVE void mlx_play_taken() {
+  play_text.clear();
+}
+
+}  // extern "C"
