@@ -309,7 +309,8 @@ def main(argv):
                    "memory, %s: at most %.2f MB above the empty source, %.2f MB from the"
                    " smallest to the largest" % (name, worst, spread), judged)
 
-    for n in ("constants-1000", "variables-1000", "include-lines-1000"):
+    # (include-lines repeats 500 names: its time is the lines, not the names.)
+    for n in ("constants-1000", "variables-1000"):
         if n in by_name:
             r = by_name[n]
             per_name = (", %.0f ns per name" % (r["net"] / max(r["symbols"], 1) * 1e9)
