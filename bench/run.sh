@@ -5,7 +5,8 @@
 #
 #   bench/run.sh            the full run: the largest game and every series at
 #                           10x, 100x and 1000x, 5 rounds each, after the
-#                           in-process stage benchmarks
+#                           in-process stage benchmarks; then the language
+#                           server's latency over 5000 changes
 #   bench/run.sh --smoke    the CI smoke test: every series at 100x and 1000x,
 #                           5 rounds, failing on a linearity regression
 #                           (growth past 13x per 10x of input; see measure.py)
@@ -33,4 +34,7 @@ else
   echo
   python3 bench/measure.py build/bench/morlixc build/bench/bench/morlix_timed_run "$sources" \
     --runs 5 --stages build/bench/stages.json --json build/bench/results.json
+  echo
+  # The language server: from a change to its published diagnostics.
+  build/bench/bench/morlix_lsp_bench "$sources/largest.mlx" 5000
 fi

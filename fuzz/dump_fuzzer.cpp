@@ -1,16 +1,10 @@
-// morlixdump's reader on arbitrary bytes. The mutations work on the bytes as
-// the reader sees them after descrambling (the header and the image are
-// data-scrambled), so that the values it compares against reach the file,
-// and now and then the header's sizes are set to agree with the file, so
-// that the reader gets past its first checks to the tables and records.
+// morlixdump's reader on arbitrary bytes, mutated as the reader sees them
+// (data_file_mutator.h).
 #include <cstddef>
 #include <cstdint>
-#include <random>
 
 #include "checks.h"
-#include "datafile/format.h"
-
-extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+#include "data_file_mutator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   morlix::fuzz::require(morlix::fuzz::check_dump_input(data, size));
@@ -19,24 +13,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
                                           unsigned int seed) {
-  using namespace morlix;
-  for (size_t i = 0; i < size; ++i)
-    data[i] = data_unscramble(data[i]);
-  size = LLVMFuzzerMutate(data, size, max_size);
-  std::minstd_rand random(seed);
-  if (random() % 4 == 0 && size >= header::kSize) {
-    uint16_t image_block = get_le16(data + header::kImageBlock);
-    if (random() % 2 == 0) {
-      // The image right after a text area of whole blocks.
-      image_block =
-          static_cast<uint16_t>(size / kBlockSize > 1 ? 1 + random() % (size / kBlockSize) : 1);
-      put_le16(data + header::kImageBlock, image_block);
-    }
-    size_t image_start = size_t{image_block} * kBlockSize;
-    if (image_start <= size)
-      put_le16(data + header::kImageSize, static_cast<uint16_t>(size - image_start));
-  }
-  for (size_t i = 0; i < size; ++i)
-    data[i] = data_scramble(data[i]);
-  return size;
+  return morlix::fuzz::mutate_data_file(data, size, max_size, seed);
 }

@@ -113,11 +113,12 @@ for target in "${targets[@]}"; do
   case $kind in
     source | include) options+=(-dict=fuzz/morlix.dict -max_len=8192) ;;
     lsp) options+=(-dict=fuzz/lsp.dict -max_len=16384) ;;
-    dump)
+    dump | game)
       # A data file is at most 64 KB of image and tables: its dump is held to
       # an output in proportion (the checks count it) and to a memory far
       # below the compiler targets', which found its shared things printed
-      # gigabytes (docs/reliability.md).
+      # gigabytes (docs/reliability.md). The interpreter keeps to fixed
+      # bounds of its own.
       options+=(-rss_limit_mb=512 -malloc_limit_mb=256)
       # Data files to start from: the source seeds, compiled.
       dump_seeds=build/fuzz/dump-seeds
@@ -132,6 +133,7 @@ for target in "${targets[@]}"; do
       fi
       seeds+=("$dump_seeds")
       ;;
+    parser) options+=(-max_len=4096) ;;
   esac
   echo "== $target: ${per_target}s"
   if "$binary" "${options[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then

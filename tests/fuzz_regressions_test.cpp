@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "checks.h"
+#include "runtime_checks.h"
 
 namespace morlix::test {
 namespace {
@@ -22,10 +23,9 @@ using Check = std::string (*)(const uint8_t*, size_t);
 
 const std::map<std::string, Check>& targets() {
   static const std::map<std::string, Check> checks = {
-      {"source", fuzz::check_source_input},
-      {"include", fuzz::check_include_input},
-      {"program", fuzz::check_program_input},
-      {"dump", fuzz::check_dump_input},
+      {"source", fuzz::check_source_input},   {"include", fuzz::check_include_input},
+      {"program", fuzz::check_program_input}, {"dump", fuzz::check_dump_input},
+      {"game", fuzz::check_game_input},       {"parser", fuzz::check_parser_input},
   };
   return checks;
 }

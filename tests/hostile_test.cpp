@@ -3,7 +3,6 @@
 // reached and passed. Each must end with its stated diagnostics and a complete
 // data file (or, after a fatal error, no statistics and nothing but whole
 // buffers flushed), quickly and in bounded memory.
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <cstdlib>
 
 #include "checks.h"
+#include "heap_peak.h"
 #include "platform/file_system.h"
 #include "support.h"
 
@@ -40,21 +40,37 @@ constexpr bool kOptimized = false;
 const bool kTimed = kOptimized && std::getenv("MORLIX_UNTIMED") == nullptr;
 
 // Compiles `source` (with include files) as game.mlx, checks what holds for
-// every run, and bounds the time taken and the memory of the test process.
+// every run, and bounds the time taken and the memory of this compilation
+// alone: at its peak it holds copies of its inputs (the file system's and the
+// file being read) and of the longest line, the data file, the console output
+// (an error in a long line echoes it, and a caret line as long), each perhaps
+// while its buffer grows, and a few megabytes of its own; nothing else grows
+// with the input.
 Compiled compile_hostile(const std::string& source,
                          const std::map<std::string, std::string>& includes = {}) {
-  auto start = std::chrono::steady_clock::now();
   std::map<std::string, std::string> inputs = includes;
   inputs["game.mlx"] = source;
+  size_t input_bytes = 0;
+  for (const auto& [name, text] : inputs)
+    input_bytes += text.size();
+  auto start = std::chrono::steady_clock::now();
+  HeapPeak heap;
   MemoryRun run = compile_in_memory(inputs, {"game"});
+  const size_t peak = heap.bytes();
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(fuzz::check_compilation(run), "");
   if (kTimed) {
     EXPECT_LT(took.count(), 1.0);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    EXPECT_LT(usage.ru_maxrss, 512L * 1024) << "peak resident kilobytes";
+    size_t output_bytes = 0;
+    for (const auto& [name, bytes] : run.outputs)
+      output_bytes += bytes.size();
+    if (heap_counted()) {
+      EXPECT_LT(peak, 4 * input_bytes + 2 * output_bytes + 3 * run.console.size() + (16u << 20))
+          << "peak heap bytes of the compilation";
+    }
   }
+  if (std::getenv("MORLIX_HEAP_REPORT"))
+    std::fprintf(stderr, "heap %zu input %zu\n", peak, input_bytes);
   return {run.console, run.status, run.outputs};
 }
 
@@ -122,7 +138,8 @@ TEST(Hostile, TextPastTheLastNumberedUnit) {
     EXPECT_EQ(reports, strings > 65535 ? 1u : 0u) << strings;
     EXPECT_EQ(statistic(c.console, "errors"), strings > 65535 ? 1 : 0);
     DataFile f = c.file();
-    EXPECT_EQ(f.data_word(f.object_record(1) + 10u), (strings - 1) & 0xFFFF) << strings;
+    EXPECT_EQ(static_cast<uint16_t>(f.object(1).properties.at(0).value), (strings - 1) & 0xFFFF)
+        << strings;
     EXPECT_EQ(statistic(c.console, "text"), (strings + 127) / 128 * 512) << strings;
   }
 }
@@ -398,15 +415,15 @@ class EmptyLinesSource final : public FileSystem {
 };
 
 TEST(Hostile, LinesPastTwoToThe31st) {
-  // Line numbers count in 64 bits: after 2^32 + 7 empty lines the stray ")"
-  // is in line 2^32 + 9, which an int would have shown wrapped (and the
-  // sanitizers stopped on its overflow).
-  const uint64_t empty = (uint64_t{1} << 32) + 7;
+  // Line numbers count in 64 bits: after 2^31 + 7 empty lines the stray ")"
+  // is in line 2^31 + 9, which an int showed negative (and the sanitizers
+  // stopped on its overflow).
+  const uint64_t empty = (uint64_t{1} << 31) + 7;
   EmptyLinesSource files(empty);
   std::string printed;
   Console console(&printed);
   EXPECT_EQ(run_compiler({"game"}, console, files), 0);
-  EXPECT_NE(printed.find(">>> Expecting EOF <<<\n>>> in line 4294967305 <<<\n)\n ^\n"),
+  EXPECT_NE(printed.find(">>> Expecting EOF <<<\n>>> in line 2147483657 <<<\n)\n ^\n"),
             std::string::npos)
       << printed;
 }
@@ -442,7 +459,7 @@ TEST(Hostile, PropertiesPastFiftyByInheritance) {
         << extra;
     EXPECT_EQ(statistic(c.console, "errors"), 0) << extra;
     DataFile f = c.file();
-    EXPECT_EQ(f.data_word(f.object_record(2) + 6u), 50u) << extra;
+    EXPECT_EQ(f.object(2).properties.size(), object_record::kMaxProperties) << extra;
   }
 }
 

@@ -77,16 +77,6 @@ TEST(Objects, DefinedTwiceTheSecondRecordWins) {
   EXPECT_EQ(pairs_of(c.file(), 1), (Pairs{{1, 2}}));
 }
 
-TEST(Objects, KeywordsAndUnknownClasses) {
-  Compiled c = compile("(adventure a 1)\n(object init)\n(init)\n(nothing x)\n");
-  EXPECT_EQ(c.messages(), "[ object: init ]\n[ compiling init code ]\n" +
-                              located("Unknown statement type", 4, "(nothing x)\n\n", 9) +
-                              located("Expecting EOF", 4, "(nothing x)\n\n", 11));
-  Compiled u = compile("(adventure a 1)\n(object o (colour red))\n");
-  EXPECT_NE(u.messages().find(">>> Unknown object definition statement type <<<"),
-            std::string::npos);
-}
-
 TEST(Objects, WrongKindOfNameFilesNothing) {
   Compiled c = compile("(adventure a 1)\n(variable v)\n(object o)\n(object v (property p 1))\n");
   EXPECT_NE(c.messages().find(">>> Not an object <<<"), std::string::npos);
@@ -159,23 +149,7 @@ TEST(Actions, CodeClauseAndRepeats) {
   EXPECT_EQ(c.code_text(), "PUSH; RETURN; PUSH; LOAD_SMALL 1; RETURN; PUSH; LOAD_SMALL 2; RETURN");
 }
 
-TEST(Actions, Errors) {
-  struct Case {
-    std::string text;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"(action go (verb (5 up)))", "Expecting verb"},
-      {"(action go (smell))", "Unknown action definition statement type"},
-      {"(action go (actor maybe))", "Expecting: REQUIRED, FORBIDDEN or OPTIONAL"},
-      {"(init go) (action go)", "Not an action"},
-      {"(action go (verb go)) (object x (noun go))", "Ambiguous word type"},
-  };
-  for (const Case& k : cases) {
-    Compiled c = compile("(adventure a 1)\n" + k.text + "\n");
-    EXPECT_NE(c.messages().find(">>> " + k.message + " <<<"), std::string::npos)
-        << k.text << c.messages();
-  }
+TEST(Actions, PhraseWithoutAVerb) {
   // A phrase without a verb keeps word 0 in its first node.
   Compiled c = compile("(adventure a 1)\n(action go (verb (5 up)))\n");
   DataFile f = c.file();

@@ -94,7 +94,9 @@ for (const [folder, group] of EXAMPLE_FOLDERS) {
     if (!/^\s*\(adventure\b/im.test(text)) continue;
     const files = collect(path);
     const name = relative(root, path);
-    examples.push({ title: `${title(text, name)} (${name})`, group, main: files[0].name, files });
+    // Tutorial steps may live beside the games, in a folder of their own.
+    const kind = /(^|\/)tutorial/.test(name) ? "tutorial" : group;
+    examples.push({ title: `${title(text, name)} (${name})`, group: kind, main: files[0].name, files });
   }
 }
 // The first example opens on a first visit: the example game, if present.

@@ -84,15 +84,20 @@ void ExpressionCompiler::compile_builtin_call(const BuiltIn& builtin) {
   tokenizer_.expect_token(TOKEN_CLOSE);
 }
 
-// (FUNCTION argument...): the function may be any expression.
-void ExpressionCompiler::compile_call() {
-  compile_expression();
+int ExpressionCompiler::compile_pushed_operands() {
   int count = 0;
   while (!at_list_end()) {
     code_.emit_byte(PUSH);
     compile_expression();
     ++count;
   }
+  return count;
+}
+
+// (FUNCTION argument...): the function may be any expression.
+void ExpressionCompiler::compile_call() {
+  compile_expression();
+  const int count = compile_pushed_operands();
   code_.emit_byte(CALL);
   emit_count_byte(code_, diagnostics_, count, kTooManyArguments);
 }

@@ -52,6 +52,9 @@ class ExpressionCompiler {
   void compile_form();
   void compile_builtin_call(const BuiltIn& builtin);
   void compile_call();
+  // (PUSH, expression)... ): the operands after the first of a call or send;
+  // how many there were.
+  int compile_pushed_operands();
   void compile_identifier();
   // An argument or temporary of the routine being compiled: the instruction
   // for its kind with the name's index. False, emitting nothing, when the

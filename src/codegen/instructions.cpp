@@ -19,28 +19,31 @@ void emit_load_literal(CodeBuffer& code, int16_t value) {
   }
 }
 
-void emit_load_variable(CodeBuffer& code, uint16_t number) {
+namespace {
+
+// Loads and stores share one shape: the number in the opcode byte, in one
+// operand byte, or in a word.
+void emit_variable(CodeBuffer& code, uint16_t number, Opcode in_opcode, Opcode with_byte,
+                   Opcode with_word) {
   if (number < 32) {
-    code.emit_byte(LOAD_VARIABLE_SHORT + number);
+    code.emit_byte(in_opcode + number);
   } else if (number <= 255) {
-    code.emit_byte(LOAD_VARIABLE_BYTE);
+    code.emit_byte(with_byte);
     code.emit_byte(number);
   } else {
-    code.emit_byte(LOAD_VARIABLE);
+    code.emit_byte(with_word);
     code.emit_word(number);
   }
 }
 
+}  // namespace
+
+void emit_load_variable(CodeBuffer& code, uint16_t number) {
+  emit_variable(code, number, LOAD_VARIABLE_SHORT, LOAD_VARIABLE_BYTE, LOAD_VARIABLE);
+}
+
 void emit_store_variable(CodeBuffer& code, uint16_t number) {
-  if (number < 32) {
-    code.emit_byte(STORE_VARIABLE_SHORT + number);
-  } else if (number <= 255) {
-    code.emit_byte(STORE_VARIABLE_BYTE);
-    code.emit_byte(number);
-  } else {
-    code.emit_byte(STORE_VARIABLE);
-    code.emit_word(number);
-  }
+  emit_variable(code, number, STORE_VARIABLE_SHORT, STORE_VARIABLE_BYTE, STORE_VARIABLE);
 }
 
 void emit_count_byte(CodeBuffer& code, Diagnostics& diagnostics, int value,

@@ -185,12 +185,7 @@ void ExpressionCompiler::compile_send_super() {
 void ExpressionCompiler::compile_send_tail() {
   code_.emit_byte(PUSH);
   compile_expression();
-  int count = 2;
-  while (!at_list_end()) {
-    code_.emit_byte(PUSH);
-    compile_expression();
-    ++count;
-  }
+  const int count = 2 + compile_pushed_operands();
   code_.emit_byte(SEND);
   emit_count_byte(code_, diagnostics_, count, kTooManyArguments);
 }

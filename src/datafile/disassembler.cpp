@@ -46,7 +46,7 @@ Disassembly disassemble(const DataFile& file) {
       continue;
     }
     routine_at[start] = static_cast<int>(d.routines.size());
-    d.routines.push_back({start, label});
+    d.routines.push_back({start, label, label});
   }
 
   // A linear sweep from offset 1: the compiler lays instructions end to end.

@@ -17,6 +17,9 @@ namespace morlix {
 struct Routine {
   uint16_t start = 0;
   std::string label;  // "action 3", "function 4", "method 5", "init handler"
+  // Where several records share the start (only in a file no compilation
+  // made), the label names them all, joined by ", ", and this the first.
+  std::string name;
 };
 
 // One instruction of a linear sweep through the code space from offset 1.

@@ -1,7 +1,6 @@
 #include "driver/compilation.h"
 
 #include <memory>
-#include <optional>
 
 #include "codegen/code_buffer.h"
 #include "codegen/expression_compiler.h"

@@ -4,6 +4,7 @@
 #include <climits>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "codegen/opcodes.h"
 #include "datafile/format.h"
@@ -124,6 +125,18 @@ class Analysis {
   std::string head_of(int open) const;
 
   void check_structure();
+  // A mistake found in the structure, reported when the compiler's errors
+  // confirm it (one about the token `confirm` or a later one; by default
+  // the `sync` token): the compiler's errors about tokens from `sync` on
+  // follow from it.
+  void structural(int order, Diagnostic d, int sync, int confirm = -1);
+  // The end of the input: the first of the EOF tokens (the compiler may ask
+  // for a token there again and again).
+  int end_token() const {
+    for (size_t i = 0; i < c_.tokens.size(); ++i)
+      if (c_.tokens[i].kind == TOKEN_EOF) return static_cast<int>(i);
+    return static_cast<int>(c_.tokens.size());
+  }
   void report_unclosed(int statement_open, int next);
   void report_compiler_errors();
   bool rewrite(const RawError& e, Diagnostic& d);
@@ -145,6 +158,7 @@ class Analysis {
                                 // mistake already reported
   std::vector<Entry> entries_;
   std::set<std::string> clashed_;  // names a clash was reported for
+  int relocated_ = -1;             // the token an error found at the end was placed at
 };
 
 Location Analysis::at(int token) const {
@@ -186,6 +200,16 @@ std::string Analysis::head_of(int open) const {
   return "'('";
 }
 
+void Analysis::structural(int order, Diagnostic d, int sync, int confirm) {
+  if (confirm < 0) confirm = sync;
+  const bool confirmed = std::any_of(c_.errors.begin(), c_.errors.end(), [&](const RawError& e) {
+    return e.located && e.token >= confirm;
+  });
+  if (!confirmed) return;
+  add(order, std::move(d));
+  sync_ = std::min(sync_, sync);
+}
+
 // Parentheses and strings, from the tokens the compiler read. A statement
 // begins with "(" in the first column, so a "(" there while another
 // statement is still open shows a missing ")", and a statement closed while
@@ -214,9 +238,7 @@ void Analysis::check_structure() {
         break;
       case TOKEN_CLOSE: {
         if (open.empty()) {
-          Diagnostic d = error(i, "unexpected ')': there is no '(' for it to close");
-          add(i, std::move(d));
-          sync_ = std::min(sync_, i);
+          structural(i, error(i, "unexpected ')': there is no '(' for it to close"), i);
           skipping = true;
           break;
         }
@@ -234,15 +256,13 @@ void Analysis::check_structure() {
                          std::to_string(c_.tokens[statement].line) + ", but more of it follows");
         d.notes.push_back(
             note(i + 1, "this is outside any statement; is there one ')' too many before it?"));
-        add(i, std::move(d));
-        sync_ = std::min(sync_, i + 1);
+        structural(i, std::move(d), i + 1);
         skipping = true;
         break;
       }
       case TOKEN_STRING:
         if (!t.terminated) {
-          add(i, error(i, "unterminated string: this '\"' is never closed"));
-          sync_ = std::min(sync_, i + 1);
+          structural(i, error(i, "unterminated string: this '\"' is never closed"), i + 1, i);
           for (int j = i + 1; j < n; ++j)
             statement_[j] = statement_[i];
           return;
@@ -250,6 +270,7 @@ void Analysis::check_structure() {
         break;
       case TOKEN_EOF:
         if (!open.empty()) report_unclosed(open.front(), i);
+        open.clear();
         break;
       default:
         break;
@@ -287,8 +308,11 @@ void Analysis::report_unclosed(int statement_open, int next) {
                           ? note(next, "the input ends here, inside it")
                           : note(next, "the next statement begins here, inside it"));
   }
-  add(culprit >= 0 ? culprit : statement_open, std::move(d));
-  sync_ = std::min(sync_, culprit >= 0 ? witness : next);
+  // Only a ")" missing for good leaves the compiler at the end of the input
+  // still inside a form; a "(" in the first column of a statement that is
+  // closed later is the author's layout, not a mistake.
+  structural(culprit >= 0 ? culprit : statement_open, std::move(d), culprit >= 0 ? witness : next,
+             end_token());
 }
 
 int Analysis::first_definition(const std::string& name) const {
@@ -333,8 +357,11 @@ void Analysis::report_clash(const RawError& e, std::string_view wanted, Diagnost
   const bool use_first = use >= 0 && (def < 0 || c_.uses[use].token < c_.definitions[def].token);
   if (def >= 0 && !use_first) {
     const RawDefinition& first = c_.definitions[def];
-    d.message = quoted(name) + " is already " + with_article(name_kind_text(first.kind)) +
-                ", so it cannot be " + with_article(wanted);
+    if (name_kind_text(first.kind) == wanted)
+      d.message = std::string(wanted) + " " + quoted(name) + " is defined twice";
+    else
+      d.message = quoted(name) + " is already " + with_article(name_kind_text(first.kind)) +
+                  ", so it cannot be " + with_article(wanted);
     d.notes.push_back(note(first.token, quoted(name) + " is defined here"));
   } else if (use >= 0) {
     const RawUse& u = c_.uses[use];
@@ -355,6 +382,7 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
   }
   const int token = c_.uses[use].token;
   d.where = at(token);
+  relocated_ = token;
   const bool call = c_.uses[use].context == UseContext::kExpression && token > 0 &&
                     c_.tokens[token - 1].kind == TOKEN_OPEN;
   if (call) {
@@ -366,6 +394,17 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
     return;
   }
   d.message = "undefined object " + quoted(name) + ": it is used here but never defined";
+  // Where a property is wanted (getp, setp, the message of a send), the name
+  // was probably meant as one.
+  auto word_at = [&](int i) {
+    return i >= 0 && c_.tokens[i].kind == TOKEN_IDENTIFIER ? c_.tokens[i].text : std::string();
+  };
+  const std::string head = word_at(token - 2);
+  if (token >= 3 && c_.tokens[token - 3].kind == TOKEN_OPEN &&
+      (head == "getp" || head == "setp" || head == "send")) {
+    d.message += "; if it is a property, declare it first: (property " + name + ")";
+    return;
+  }
   std::vector<std::string> names = known_names();
   if (std::string s = suggest(name, names); !s.empty())
     d.message += "; did you mean " + quoted(s) + "?";
@@ -391,6 +430,16 @@ bool Analysis::rewrite(const RawError& e, Diagnostic& d) {
       if (def.kind == NameKind::kObject && def.own && def.token < e.token)
         choices.push_back(def.name);
     unknown("statement", choices);
+    // A clause written as a statement of its own: it belongs inside one.
+    auto is_one_of = [&](const std::vector<std::string>& list) {
+      return identifier && std::find(list.begin(), list.end(), word) != list.end();
+    };
+    if (is_one_of(kObjectClauses) && !d.message.ends_with("?"))
+      d.message +=
+          "; (" + word + " ...) is a clause of an object: (object NAME (" + word + " ...))";
+    else if (is_one_of(kActionClauses) && !d.message.ends_with("?"))
+      d.message +=
+          "; (" + word + " ...) is a clause of an action: (action NAME (" + word + " ...))";
   } else if (m == "Unknown object definition statement type") {
     unknown("object clause", kObjectClauses);
   } else if (m == "Unknown action definition statement type") {
@@ -504,8 +553,9 @@ void Analysis::report_compiler_errors() {
     // A clash reported already says why the name became an object.
     if (const std::string name = undefined_object(e.message); !name.empty() && clashed_.count(name))
       continue;
+    relocated_ = -1;
     rewrite(e, d);
-    add(e.located ? e.token : INT_MAX, std::move(d));
+    add(e.located ? e.token : relocated_ >= 0 ? relocated_ : INT_MAX, std::move(d));
   }
   if (c_.fatal_seen && c_.fatal_error.token < sync_) {
     Diagnostic d = error(c_.fatal_error.token, c_.fatal_error.message);
@@ -588,11 +638,11 @@ void Analysis::report_warnings() {
                                 " properties, inherited ones included"));
   }
 
-  // Names never used.
-  auto used = [&](const std::string& name) {
-    return std::any_of(c_.uses.begin(), c_.uses.end(),
-                       [&](const RawUse& u) { return u.name == name; });
-  };
+  // Names never used: one look-up each, not a walk through every use.
+  std::unordered_set<std::string_view> use_names;
+  for (const RawUse& u : c_.uses)
+    use_names.insert(u.name);
+  auto used = [&](const std::string& name) { return use_names.count(name) > 0; };
   std::set<std::string> warned;
   for (const RawDefinition& d : c_.definitions) {
     if (!d.own || used(d.name) || !warned.insert(d.name).second) continue;

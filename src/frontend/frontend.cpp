@@ -1,5 +1,6 @@
 #include "frontend/frontend.h"
 
+#include <charconv>
 #include <sstream>
 
 #include "driver/compilation.h"
@@ -22,7 +23,10 @@ const std::vector<WarningInfo> kWarnings = {
     {"untyped-word", "a word of the vocabulary that was given no type"},
 };
 
-// The eleven "[ label: N ]" lines that end the console output.
+// The eleven "[ label: N ]" lines that end the console output. Progress
+// lines ("[ object: lamp ]") hold no number and are passed over without an
+// exception: a compile prints one for every object and routine, and
+// exceptions are slow, in WebAssembly most of all.
 std::optional<Statistics> parse_statistics(const std::string& console) {
   std::vector<int> values;
   std::istringstream in(console);
@@ -30,11 +34,14 @@ std::optional<Statistics> parse_statistics(const std::string& console) {
     if (line.size() < 4 || line[0] != '[' || line.back() != ']') continue;
     const size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    try {
-      values.push_back(std::stoi(line.substr(colon + 1)));
-    } catch (...) {
-      continue;
-    }
+    const char* first = line.data() + colon + 1;
+    const char* last = line.data() + line.size() - 1;  // the closing bracket
+    while (first < last && *first == ' ')
+      ++first;
+    int value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end == first) continue;
+    values.push_back(value);
   }
   if (values.size() < 11) return std::nullopt;
   const int* v = values.data() + values.size() - 11;
@@ -121,7 +128,7 @@ Result compile(const Options& options, FileSystem& files) {
     if (d.severity == Severity::kWarning) ++result.warning_count;
     result.diagnostics.push_back(std::move(d));
   }
-  result.symbols = collect_symbols(collector, data);
+  if (options.symbols) result.symbols = collect_symbols(collector, data);
   return result;
 }
 

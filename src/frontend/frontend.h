@@ -118,6 +118,7 @@ struct Word {
 struct StringLiteral {
   Location where;       // from the opening quote to just past the closing one
   uint16_t offset = 0;  // its value: the position in the text area, in 4-byte units
+  uint16_t code = 0;    // where code loads it, when it is an expression; else 0
 };
 
 // Code offset -> the source position of the expression compiled there.
@@ -174,6 +175,10 @@ struct Options {
   std::vector<std::string> include_dirs;
   std::set<std::string> disabled_warnings;  // names from all_warnings()
   bool warnings_are_errors = false;
+  // Whether to collect the symbols (Result::symbols); a caller that shows
+  // only diagnostics, as the playground does on every keystroke, saves the
+  // time.
+  bool symbols = true;
 };
 
 struct Result {

@@ -57,9 +57,20 @@ bool SourceFiles::load(const std::string& name, bool& read_failed) {
   }
   std::unique_ptr<InputFile> file = base_.open_input(name);
   if (!file) return false;
+  // Whole buffers at a time: a byte at a time costs a fifth of a compile.
   std::string text;
-  for (int c; (c = file->get()) != -1;)
+  for (;;) {
+    const uint8_t* begin = file->buffered_begin();
+    const uint8_t* end = file->buffered_end();
+    if (begin != end) {
+      text.append(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
+      file->advance(end);
+      continue;
+    }
+    const int c = file->get();  // refills the buffer, or ends the file
+    if (c == -1) break;
     text.push_back(static_cast<char>(c));
+  }
   read_failed = file->read_failed();
   texts_[name] = std::move(text);
   return true;

@@ -15,6 +15,15 @@ std::string symbol_file_name(const std::string& data_file) {
   return name + ".sym";
 }
 
+uint32_t data_file_hash(std::span<const uint8_t> bytes) {
+  uint32_t hash = 2166136261u;
+  for (uint8_t b : bytes) {
+    hash ^= b;
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
 std::string symbol_file_json(const Result& result) {
   std::vector<std::string> files;
   auto file_index = [&](const std::string& name) {
@@ -48,6 +57,7 @@ std::string symbol_file_json(const Result& result) {
            {"kind", symbol_kind_name(d.kind)},
            {"name",
             d.kind == SymbolKind::kMethod && !d.object.empty() ? d.object + "." + d.name : d.name},
+           {"number", d.number},
            {"file", file_index(d.where.file)},
            {"line", d.where.line},
            {"column", d.where.column}});
@@ -57,11 +67,14 @@ std::string symbol_file_json(const Result& result) {
   std::sort(routines.begin(), routines.end(),
             [](const json& a, const json& b) { return a["start"] < b["start"]; });
   json strings = json::array();
-  for (const StringLiteral& s : result.symbols.strings)
-    strings.push_back({{"offset", s.offset},
-                       {"file", file_index(s.where.file)},
-                       {"line", s.where.line},
-                       {"column", s.where.column}});
+  for (const StringLiteral& s : result.symbols.strings) {
+    json entry = {{"offset", s.offset},
+                  {"file", file_index(s.where.file)},
+                  {"line", s.where.line},
+                  {"column", s.where.column}};
+    if (s.code != 0) entry["code"] = s.code;
+    strings.push_back(std::move(entry));
+  }
   json lines = json::array();
   for (const LineEntry& l : result.symbols.lines)
     lines.push_back({l.code_offset, file_index(l.where.file), l.where.line, l.where.column});
@@ -72,6 +85,8 @@ std::string symbol_file_json(const Result& result) {
   // One entry a line: readable, and a diff of two builds shows what moved.
   std::string out = "{\n\"format\": " + json(kSymbolFormat).dump() +
                     ",\n\"version\": " + std::to_string(kSymbolVersion) +
+                    ",\n\"data_size\": " + std::to_string(result.data_file.size()) +
+                    ",\n\"data_hash\": " + std::to_string(data_file_hash(result.data_file)) +
                     ",\n\"files\": " + json(files).dump();
   for (const auto& [key, list] : {std::pair<const char*, const json*>{"definitions", &definitions},
                                   {"routines", &routines},
@@ -132,22 +147,30 @@ std::optional<SymbolFile> read_symbol_file(std::string_view text) {
   };
 
   SymbolFile out;
+  if (auto it = root.find("data_size"); it != root.end() && it->is_number_unsigned())
+    out.data_size = it->get<size_t>();
+  if (auto it = root.find("data_hash"); it != root.end() && it->is_number_unsigned())
+    out.data_hash = static_cast<uint32_t>(it->get<uint64_t>());
   for (const json& d : array("definitions")) {
     if (!d.is_object()) continue;
     out.names.push_back(SymbolFile::Name{get_string(d, "kind"), get_string(d, "name"),
-                                         get_int(d, "number"), position(d)});
+                                         get_int(d, "number"), position(d),
+                                         get_int(d, "property")});
   }
   for (const json& r : array("routines")) {
     if (!r.is_object()) continue;
-    out.routines.push_back(SymbolFile::Routine{offset_of(get_int(r, "start")),
-                                               offset_of(get_int(r, "end")), get_string(r, "kind"),
-                                               get_string(r, "name"), position(r)});
+    out.routines.push_back(SymbolFile::Routine{
+        offset_of(get_int(r, "start")), offset_of(get_int(r, "end")), get_string(r, "kind"),
+        get_string(r, "name"), position(r), get_int(r, "number")});
   }
   std::sort(out.routines.begin(), out.routines.end(),
             [](const auto& a, const auto& b) { return a.start < b.start; });
   for (const json& s : array("strings")) {
     if (!s.is_object()) continue;
-    out.strings.emplace(offset_of(get_int(s, "offset")), position(s));
+    const uint16_t offset = offset_of(get_int(s, "offset"));
+    out.strings.emplace(offset, position(s));
+    if (const int code = get_int(s, "code"); code > 0)
+      out.string_loads.emplace(offset_of(code), offset);
   }
   for (const json& l : array("lines")) {
     if (!l.is_array() || l.size() != 4 || !l[0].is_number_integer() || !l[1].is_number_integer() ||
@@ -176,7 +199,7 @@ std::string SymbolFile::find(std::string_view kind, int number) const {
 std::string SymbolFile::action_name(int number) const {
   for (const Name& n : names)
     if (n.number == number && (n.kind == "action" || n.kind == "function" || n.kind == "method"))
-      return n.kind == "method" ? n.name : n.name;
+      return n.name;
   return {};
 }
 

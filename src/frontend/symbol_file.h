@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ inline constexpr int kSymbolVersion = 1;
 // The symbol file's name for a data file: "game.dat" -> "game.sym".
 std::string symbol_file_name(const std::string& data_file);
 
+// What ties a symbol file to its data file: the data file's size and its
+// 32-bit FNV-1a hash.
+uint32_t data_file_hash(std::span<const uint8_t> bytes);
+
 struct SymbolFile {
   struct Position {
     std::string file;
@@ -34,6 +39,7 @@ struct SymbolFile {
     std::string name;
     int number = 0;
     Position where;
+    int property = 0;  // a method's property number
   };
   struct Routine {
     uint16_t start = 0;  // [start, end) in the code space
@@ -41,16 +47,26 @@ struct SymbolFile {
     std::string kind;  // "action", "function", "method" or "handler"
     std::string name;  // a method's is "object.method"
     Position where;
+    int number = 0;  // its action number, or a handler's index
   };
   struct Line {
     uint16_t code_offset = 0;
     Position where;
   };
 
+  size_t data_size = 0;
+  uint32_t data_hash = 0;
+  // True when the symbol file was written with these data file bytes: a
+  // data file rebuilt since (by morlixc, say) has no symbol file.
+  bool describes(std::span<const uint8_t> data_file) const {
+    return data_file.size() == data_size && data_file_hash(data_file) == data_hash;
+  }
+
   std::vector<Name> names;
-  std::vector<Routine> routines;         // by start
-  std::map<uint16_t, Position> strings;  // by text offset
-  std::vector<Line> lines;               // by code offset
+  std::vector<Routine> routines;              // by start
+  std::map<uint16_t, Position> strings;       // by text offset
+  std::map<uint16_t, uint16_t> string_loads;  // code offset -> the string loaded there
+  std::vector<Line> lines;                    // by code offset
 
   // The name of an object, action (functions and methods included),
   // variable or property by its number, or empty.

@@ -137,10 +137,17 @@ Symbols collect_symbols(const Collector& c, const DataFile* data) {
     }
   }
 
-  for (size_t i = 0; i < c.tokens.size(); ++i)
-    if (c.tokens[i].kind == TOKEN_STRING)
-      symbols.strings.push_back(StringLiteral{token_location(c, static_cast<int>(i)),
-                                              static_cast<uint16_t>(c.tokens[i].value)});
+  std::map<int, uint16_t> loads;  // a string token compiled as an expression -> its code
+  for (const Collector::Line& line : c.lines)
+    if (line.token >= 0 && c.tokens[line.token].kind == TOKEN_STRING)
+      loads.emplace(line.token, line.code_offset);
+  for (size_t i = 0; i < c.tokens.size(); ++i) {
+    if (c.tokens[i].kind != TOKEN_STRING) continue;
+    auto load = loads.find(static_cast<int>(i));
+    symbols.strings.push_back(StringLiteral{token_location(c, static_cast<int>(i)),
+                                            static_cast<uint16_t>(c.tokens[i].value),
+                                            load == loads.end() ? uint16_t{0} : load->second});
+  }
 
   std::map<uint16_t, int> line_by_offset;  // the outermost expression at each offset
   for (const Collector::Line& line : c.lines)

@@ -513,8 +513,16 @@ int run_server(ByteSource& in, int out, Analyzer& analyzer, ReaderLimits limits)
   };
   Server server(analyzer, send);
   MessageReader reader(in, limits);
+  // Compiling waits for a moment with nothing to read, but not for ever: a
+  // client that never stops sending still gets its diagnostics.
+  constexpr int kMaxMessagesBeforeIdle = 32;
+  int since_idle = 0;
   while (!server.exited() && !output_failed) {
-    if (!reader.buffered() && !in.ready()) server.idle();
+    if ((!reader.buffered() && !in.ready()) || since_idle >= kMaxMessagesBeforeIdle) {
+      server.idle();
+      since_idle = 0;
+    }
+    ++since_idle;
     Frame frame = reader.next();
     if (frame.kind == Frame::Kind::kEnd) break;
     if (frame.kind == Frame::Kind::kError) {

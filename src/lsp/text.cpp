@@ -1,6 +1,7 @@
 #include "lsp/text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace morlix::lsp {
 
@@ -56,6 +57,17 @@ size_t bytes_for_units(std::string_view bytes, size_t units, Encoding encoding) 
 
 LineIndex::LineIndex(std::string_view text) : text_(text) {
   starts_.push_back(0);
+  // Most texts hold no CR: then memchr finds the line ends, several times
+  // faster than a loop over every byte on a large game.
+  if (std::memchr(text.data(), '\r', text.size()) == nullptr) {
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    while ((at = static_cast<const char*>(std::memchr(at, '\n', end - at))) != nullptr) {
+      ++at;
+      starts_.push_back(static_cast<size_t>(at - text.data()));
+    }
+    return;
+  }
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
       starts_.push_back(i + 1);

@@ -14,8 +14,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Bounds on the search of a workspace for includers, so a huge tree (a home
-// directory opened by mistake) costs a moment, not minutes.
+// directory or / opened by mistake) costs a moment, not minutes: the files
+// found, the entries looked at, the depth, the size of a file read.
 constexpr size_t kMaxScannedFiles = 5000;
+constexpr size_t kMaxVisitedEntries = 50000;
 constexpr int kMaxScanDepth = 12;
 constexpr uintmax_t kMaxScannedSize = 4 << 20;
 
@@ -118,8 +120,9 @@ void Workspace::scan(const Overlay& overlay) {
   for (const std::string& root : roots_) {
     std::error_code error;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
+    size_t visited = 0;
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-      if (found.size() >= kMaxScannedFiles) break;
+      if (found.size() >= kMaxScannedFiles || ++visited > kMaxVisitedEntries) break;
       if (it.depth() >= kMaxScanDepth || it->path().filename().string().starts_with(".")) {
         it.disable_recursion_pending();
         continue;
@@ -177,15 +180,19 @@ Game Workspace::game_for(const std::string& path, const Overlay& overlay) {
   for (const auto& [open, text] : overlay) {
     if (!std::binary_search(files_.begin(), files_.end(), open)) candidates.push_back(open);
   }
-  // Files in the same directory as `path` count even outside the roots.
-  if (!std::binary_search(files_.begin(), files_.end(), path)) {
-    std::error_code error;
-    for (fs::directory_iterator it(directory_of(path), error), end; !error && it != end;
-         it.increment(error)) {
-      if (it->path().extension() == ".mlx") {
-        candidates.push_back(it->path().lexically_normal().string());
+  // Whatever the roots, the files beside `path` and one folder up count:
+  // an editor opened on rooms/ still finds the game.mlx that includes
+  // rooms/hall.mlx.
+  {
+    fs::path directory = fs::path(path).parent_path();
+    for (const fs::path& place : {directory, directory.parent_path()}) {
+      std::error_code error;
+      for (fs::directory_iterator it(place, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() == ".mlx") {
+          candidates.push_back(it->path().lexically_normal().string());
+        }
+        if (candidates.size() > kMaxScannedFiles) break;
       }
-      if (candidates.size() > kMaxScannedFiles) break;
     }
   }
   std::sort(candidates.begin(), candidates.end());

@@ -20,12 +20,88 @@ inline int16_t truth(bool b) {
 // interrupt request.
 constexpr uint64_t kSlice = 4096;
 
+// The machine's own opcodes for pairs of instructions that follow each other
+// often, run by one handler: one dispatch in place of two. They take byte
+// values that are no instruction of the file format; such a byte in a file
+// is dispatched as kNoInstruction.
+namespace fused {
+constexpr uint8_t kNoInstruction = 0;
+constexpr uint8_t kPushSmall = 53;           // PUSH; LOAD_SMALL n
+constexpr uint8_t kPushTemporary = 54;       // PUSH; LOAD_TEMPORARY i
+constexpr uint8_t kPushLiteral = 55;         // PUSH; LOAD_LITERAL w
+constexpr uint8_t kTemporaryPush = 56;       // LOAD_TEMPORARY i; PUSH
+constexpr uint8_t kSmallPush = 57;           // LOAD_SMALL n; PUSH
+constexpr uint8_t kLessJumpIfFalse = 58;     // LESS; JUMP_IF_FALSE t
+constexpr uint8_t kGreaterJumpIfFalse = 59;  // GREATER; JUMP_IF_FALSE t
+constexpr uint8_t kEqualJumpIfFalse = 60;    // EQUAL; JUMP_IF_FALSE t
+static_assert(kPushSmall > uint8_t(VOWEL) && kEqualJumpIfFalse < uint8_t(LOAD_VARIABLE_SHORT),
+              "the fused opcodes take bytes that are no instruction");
+}  // namespace fused
+
+// Whether the machine runs a byte as an instruction: 64, 96 and 192, the
+// short forms with nothing folded in, are none.
+bool is_instruction(uint8_t b) {
+  if (b >= LOAD_VARIABLE_SHORT)
+    return b != LOAD_VARIABLE_SHORT && b != STORE_VARIABLE_SHORT && b != LOAD_SMALL_NEGATIVE;
+  return !kInstructions[b].mnemonic.empty();
+}
+
+uint32_t instruction_length(uint8_t b) {
+  std::optional<DecodedOpcode> d = decode_opcode(b);
+  return 1 + uint32_t(d ? operand_size(d->operand) : 0);
+}
+
+// The dispatch bytes of a game's code: each opcode byte as it is, bytes that
+// are no instruction as kNoInstruction, and the first opcode of each pair
+// above, read from the start of the code, as the pair's fused opcode.
+// Jumps may land anywhere: the second instruction of a pair keeps its own
+// byte, so a jump to it runs it alone, and the operands are not touched.
+std::vector<uint8_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size) {
+  using namespace fused;
+  std::vector<uint8_t> ops(code.size(), kNoInstruction);
+  for (size_t i = 0; i < code.size(); ++i)
+    if (is_instruction(code[i])) ops[i] = code[i];
+  auto small = [](uint8_t b) { return b >= LOAD_SMALL && b < LOAD_SMALL_NEGATIVE; };
+  for (uint32_t pc = 1; pc < code_size;) {
+    uint8_t b = code[pc];
+    uint32_t next_pc = pc + instruction_length(b);
+    if (next_pc >= code_size) break;
+    uint8_t next = code[next_pc];
+    uint8_t pair = kNoInstruction;
+    if (b == PUSH && small(next))
+      pair = kPushSmall;
+    else if (b == PUSH && next == LOAD_TEMPORARY)
+      pair = kPushTemporary;
+    else if (b == PUSH && next == LOAD_LITERAL)
+      pair = kPushLiteral;
+    else if (b == LOAD_TEMPORARY && next == PUSH)
+      pair = kTemporaryPush;
+    else if (small(b) && next == PUSH)
+      pair = kSmallPush;
+    else if (b == LESS && next == JUMP_IF_FALSE)
+      pair = kLessJumpIfFalse;
+    else if (b == GREATER && next == JUMP_IF_FALSE)
+      pair = kGreaterJumpIfFalse;
+    else if (b == EQUAL && next == JUMP_IF_FALSE)
+      pair = kEqualJumpIfFalse;
+    uint32_t end = next_pc + instruction_length(next);
+    if (pair != kNoInstruction && end <= code_size) {
+      ops[pc] = pair;
+      pc = end;
+    } else {
+      pc = next_pc;
+    }
+  }
+  return ops;
+}
+
 }  // namespace
 
 Machine::Machine(const Game& game, Output& output)
     : game_(game),
       output_(output),
       state_(game.initial_state),
+      ops_(fuse(game.code, game.code_size)),
       stack_(kStackSize),
       temps_(kTemporarySize),
       frames_(kMaxCallDepth) {}
@@ -75,7 +151,7 @@ bool Machine::get_property(int object, int property, int16_t& value) const {
 }
 
 long Machine::find_method(int object, int message, bool above) const {
-  if (message < 1) return 0;
+  if (message < 1) return -1;
   size_t steps = game_.objects.size() + 1;
   int o = object;
   if (above) {
@@ -84,16 +160,31 @@ long Machine::find_method(int object, int message, bool above) const {
   }
   for (; o != 0 && steps-- > 0;) {
     const GameObject* g = game_.object(o);
-    if (!g) return 0;
+    if (!g) return -1;
     for (uint32_t i = 0; i < g->property_count; ++i) {
       uint32_t at = g->state_at + object_record::kPairs + object_record::kPairSize * i;
       uint16_t word = get_le16(&state_[at]);
-      if ((word & CLASS_PROPERTY_BIT) && (word & 0x7FFF) == message)
-        return int16_t(get_le16(&state_[at + 2]));
+      if ((word & CLASS_PROPERTY_BIT) && (word & 0x7FFF) == message) return long(at + 2);
     }
     o = g->class_number;
   }
-  return 0;
+  return -1;
+}
+
+long Machine::lookup(Lookup kind, int object, int property) {
+  // Which pair a lookup finds depends only on the property words and the
+  // class fields, which no code changes and a restored game keeps: a
+  // result once found holds for the whole session.
+  uint64_t key = (uint64_t(kind) << 32) | (uint32_t(uint16_t(object)) << 16) | uint16_t(property);
+  LookupEntry& e = lookups_[(uint32_t(uint16_t(object)) * 40503u ^
+                             uint32_t(uint16_t(property)) * 2654435761u ^ uint32_t(kind)) %
+                            kLookupEntries];
+  if (e.key == key) return e.at;
+  long at = kind == Lookup::kGet   ? find_property(object, property, false)
+            : kind == Lookup::kSet ? find_property(object, property, true)
+                                   : find_method(object, property, kind == Lookup::kSuper);
+  e = {key, at};
+  return at;
 }
 
 void Machine::start(uint16_t code) {
@@ -103,6 +194,7 @@ void Machine::start(uint16_t code) {
   pc_ = code;
   acc_ = 0;
   interrupted_.store(false, std::memory_order_relaxed);
+  if (tracer_) tracer_->entered(code, 1);
 }
 
 bool Machine::enter(uint32_t code, uint32_t return_pc, uint32_t count, uint32_t pc) {
@@ -112,6 +204,7 @@ bool Machine::enter(uint32_t code, uint32_t return_pc, uint32_t count, uint32_t 
   }
   frames_[depth_++] = Frame{return_pc, sp_ - count, sp_, count, tsp_, 0, uint16_t(code)};
   pc_ = code;
+  if (tracer_) tracer_->entered(uint16_t(code), depth_);
   return true;
 }
 
@@ -176,6 +269,7 @@ uint32_t Machine::next_random() {
 
 Stop Machine::run(uint64_t& budget) {
   const uint8_t* const code = game_.code.data();
+  const uint8_t* const ops = ops_.data();
   const uint32_t code_size = game_.code_size;
   int16_t* const stack = stack_.data();
   uint8_t* const state = state_.data();
@@ -207,409 +301,528 @@ Stop Machine::run(uint64_t& budget) {
     pc = t;                                                                        \
   } while (0)
 
-  for (;;) {
-    if (slice-- == 0) {
-      if (interrupted_.exchange(false, std::memory_order_relaxed)) FAIL("interrupted");
-      if (budget == 0) FAIL("the turn ran past its budget of instructions");
-      slice = budget < kSlice ? budget : kSlice;
-      budget -= slice;
-      --slice;
+  // Threaded dispatch: every handler ends by jumping straight to the next
+  // one through this table (GNU C's labels as values), which the branch
+  // predictor follows far better than the one shared jump of a switch.
+  // Filled on every run(), which costs less than a turn's first few
+  // instructions and keeps the table in step with MORLIX_OPCODES; bytes
+  // that are no instruction go to op_none.
+  const void* table[256];
+  for (const void*& t : table)
+    t = &&op_none;
+#define NAMED(name, byte, kind) table[byte] = &&op_##name;
+  MORLIX_OPCODES(NAMED)
+#undef NAMED
+  for (int b = LOAD_VARIABLE_SHORT + 1; b < STORE_VARIABLE_SHORT; ++b)
+    table[b] = &&op_load_short;
+  for (int b = STORE_VARIABLE_SHORT + 1; b < LOAD_SMALL; ++b)
+    table[b] = &&op_store_short;
+  for (int b = LOAD_SMALL; b < LOAD_SMALL_NEGATIVE; ++b)
+    table[b] = &&op_small;
+  for (int b = LOAD_SMALL_NEGATIVE + 1; b < 256; ++b)
+    table[b] = &&op_small_negative;
+  using namespace fused;
+  table[kPushSmall] = &&op_push_small;
+  table[kPushTemporary] = &&op_push_temporary;
+  table[kPushLiteral] = &&op_push_literal;
+  table[kTemporaryPush] = &&op_temporary_push;
+  table[kSmallPush] = &&op_small_push;
+  table[kLessJumpIfFalse] = &&op_less_jump_if_false;
+  table[kGreaterJumpIfFalse] = &&op_greater_jump_if_false;
+  table[kEqualJumpIfFalse] = &&op_equal_jump_if_false;
+
+  // Counts an instruction against the slice, then runs the next one. No
+  // bounds test here: every jump target is tested, and the zero padding
+  // after the code stops a routine that runs off its end at opcode 0, at
+  // most two bytes past it.
+#define NEXT                                            \
+  do {                                                  \
+    if (__builtin_expect(slice-- == 0, 0)) goto refill; \
+    op = ops[pc];                                       \
+    goto* table[op];                                    \
+  } while (0)
+#define CASE(name) op_##name:
+
+  uint8_t op = 0;
+  NEXT;
+refill:
+  if (interrupted_.exchange(false, std::memory_order_relaxed)) FAIL("interrupted");
+  if (budget == 0) FAIL("the turn ran past its budget of instructions");
+  slice = budget < kSlice ? budget : kSlice;
+  budget -= slice;
+  NEXT;
+  {
+    CASE(JUMP_IF_TRUE)
+    if (acc)
+      JUMP_TO(get_le16(code + pc + 1));
+    else
+      pc += 3;
+    NEXT;
+    CASE(JUMP_IF_FALSE)
+    if (!acc)
+      JUMP_TO(get_le16(code + pc + 1));
+    else
+      pc += 3;
+    NEXT;
+    CASE(JUMP)
+    JUMP_TO(get_le16(code + pc + 1));
+    NEXT;
+    CASE(LOAD_T)
+    acc = -1;
+    ++pc;
+    NEXT;
+    CASE(LOAD_NIL)
+    acc = 0;
+    ++pc;
+    NEXT;
+    CASE(PUSH)
+    if (sp >= kStackSize) FAIL(format("the value stack overflowed (%u values)", kStackSize));
+    stack[sp++] = acc;
+    ++pc;
+    NEXT;
+    CASE(NOT)
+    acc = truth(acc == 0);
+    ++pc;
+    NEXT;
+    CASE(ADD)
+    NEED(1);
+    acc = to16(POP() + acc);
+    ++pc;
+    NEXT;
+    CASE(SUBTRACT)
+    NEED(1);
+    acc = to16(POP() - acc);
+    ++pc;
+    NEXT;
+    CASE(MULTIPLY)
+    NEED(1);
+    acc = to16(int32_t(POP()) * acc);
+    ++pc;
+    NEXT;
+    CASE(DIVIDE) {
+      NEED(1);
+      int32_t a = POP();
+      if (acc == 0) {
+        acc = 0;
+        FAIL("division by zero");
+      }
+      acc = to16(a / acc);  // -32768 / -1 wraps to -32768
+      ++pc;
+      NEXT;
     }
-    // No bounds test here: every jump target is tested, and the zero
-    // padding after the code stops a routine that runs off its end at
-    // opcode 0, at most two bytes past it.
-    const uint8_t op = code[pc];
-    switch (op) {
-      case JUMP_IF_TRUE:
-        if (acc)
-          JUMP_TO(get_le16(code + pc + 1));
-        else
-          pc += 3;
-        break;
-      case JUMP_IF_FALSE:
-        if (!acc)
-          JUMP_TO(get_le16(code + pc + 1));
-        else
-          pc += 3;
-        break;
-      case JUMP:
-        JUMP_TO(get_le16(code + pc + 1));
-        break;
-      case LOAD_T:
-        acc = -1;
-        ++pc;
-        break;
-      case LOAD_NIL:
+    CASE(REMAINDER) {
+      NEED(1);
+      int32_t a = POP();
+      if (acc == 0) {
+        acc = 0;
+        FAIL("remainder of a division by zero");
+      }
+      acc = to16(a % acc);
+      ++pc;
+      NEXT;
+    }
+    CASE(BIT_AND)
+    NEED(1);
+    acc = int16_t(POP() & acc);
+    ++pc;
+    NEXT;
+    CASE(BIT_OR)
+    NEED(1);
+    acc = int16_t(POP() | acc);
+    ++pc;
+    NEXT;
+    CASE(BIT_NOT)
+    acc = int16_t(~acc);
+    ++pc;
+    NEXT;
+    CASE(LESS)
+    NEED(1);
+    acc = truth(POP() < acc);
+    ++pc;
+    NEXT;
+    CASE(EQUAL)
+    NEED(1);
+    acc = truth(POP() == acc);
+    ++pc;
+    NEXT;
+    CASE(GREATER)
+    NEED(1);
+    acc = truth(POP() > acc);
+    ++pc;
+    NEXT;
+    CASE(LOAD_LITERAL)
+    acc = int16_t(get_le16(code + pc + 1));
+    pc += 3;
+    NEXT;
+    CASE(LOAD_VARIABLE) {
+      uint32_t n = get_le16(code + pc + 1);
+      CHECK_VARIABLE(n);
+      acc = int16_t(get_le16(VARIABLE_AT(n)));
+      pc += 3;
+      NEXT;
+    }
+    CASE(STORE_VARIABLE) {
+      uint32_t n = get_le16(code + pc + 1);
+      CHECK_VARIABLE(n);
+      put_le16(VARIABLE_AT(n), uint16_t(acc));
+      pc += 3;
+      NEXT;
+    }
+    CASE(LOAD_VARIABLE_BYTE) {
+      uint32_t n = code[pc + 1];
+      CHECK_VARIABLE(n);
+      acc = int16_t(get_le16(VARIABLE_AT(n)));
+      pc += 2;
+      NEXT;
+    }
+    CASE(STORE_VARIABLE_BYTE) {
+      uint32_t n = code[pc + 1];
+      CHECK_VARIABLE(n);
+      put_le16(VARIABLE_AT(n), uint16_t(acc));
+      pc += 2;
+      NEXT;
+    }
+    CASE(GETP) {
+      NEED(1);
+      int object = POP();
+      if (object == 0) {
         acc = 0;
         ++pc;
-        break;
-      case PUSH:
-        if (sp >= kStackSize) FAIL(format("the value stack overflowed (%u values)", kStackSize));
-        stack[sp++] = acc;
-        ++pc;
-        break;
-      case NOT:
-        acc = truth(acc == 0);
-        ++pc;
-        break;
-      case ADD:
-        NEED(1);
-        acc = to16(POP() + acc);
-        ++pc;
-        break;
-      case SUBTRACT:
-        NEED(1);
-        acc = to16(POP() - acc);
-        ++pc;
-        break;
-      case MULTIPLY:
-        NEED(1);
-        acc = to16(int32_t(POP()) * acc);
-        ++pc;
-        break;
-      case DIVIDE: {
-        NEED(1);
-        int32_t a = POP();
-        if (acc == 0) {
-          acc = 0;
-          FAIL("division by zero");
-        }
-        acc = to16(a / acc);  // -32768 / -1 wraps to -32768
-        ++pc;
-        break;
+        NEXT;
+      }  // nothing has no properties
+      if (!game_.object(object)) {
+        acc = 0;
+        FAIL(format("getp of %d, which is no object", object));
       }
-      case REMAINDER: {
-        NEED(1);
-        int32_t a = POP();
-        if (acc == 0) {
-          acc = 0;
-          FAIL("remainder of a division by zero");
-        }
-        acc = to16(a % acc);
-        ++pc;
-        break;
-      }
-      case BIT_AND:
-        NEED(1);
-        acc = int16_t(POP() & acc);
-        ++pc;
-        break;
-      case BIT_OR:
-        NEED(1);
-        acc = int16_t(POP() | acc);
-        ++pc;
-        break;
-      case BIT_NOT:
-        acc = int16_t(~acc);
-        ++pc;
-        break;
-      case LESS:
-        NEED(1);
-        acc = truth(POP() < acc);
-        ++pc;
-        break;
-      case EQUAL:
-        NEED(1);
-        acc = truth(POP() == acc);
-        ++pc;
-        break;
-      case GREATER:
-        NEED(1);
-        acc = truth(POP() > acc);
-        ++pc;
-        break;
-      case LOAD_LITERAL:
-        acc = int16_t(get_le16(code + pc + 1));
-        pc += 3;
-        break;
-      case LOAD_VARIABLE: {
-        uint32_t n = get_le16(code + pc + 1);
-        CHECK_VARIABLE(n);
-        acc = int16_t(get_le16(VARIABLE_AT(n)));
-        pc += 3;
-        break;
-      }
-      case STORE_VARIABLE: {
-        uint32_t n = get_le16(code + pc + 1);
-        CHECK_VARIABLE(n);
-        put_le16(VARIABLE_AT(n), uint16_t(acc));
-        pc += 3;
-        break;
-      }
-      case LOAD_VARIABLE_BYTE: {
-        uint32_t n = code[pc + 1];
-        CHECK_VARIABLE(n);
-        acc = int16_t(get_le16(VARIABLE_AT(n)));
-        pc += 2;
-        break;
-      }
-      case STORE_VARIABLE_BYTE: {
-        uint32_t n = code[pc + 1];
-        CHECK_VARIABLE(n);
-        put_le16(VARIABLE_AT(n), uint16_t(acc));
-        pc += 2;
-        break;
-      }
-      case GETP: {
-        NEED(1);
-        int object = POP();
-        if (object == 0) {
-          acc = 0;
-          ++pc;
-          break;
-        }  // nothing has no properties
-        if (!game_.object(object)) {
-          acc = 0;
-          FAIL(format("getp of %d, which is no object", object));
-        }
-        long at = find_property(object, acc, false);
-        acc = at < 0 ? 0 : int16_t(get_le16(state + at));
-        ++pc;
-        break;
-      }
-      case SETP: {
-        NEED(2);
-        int property = POP();
-        int object = POP();
-        if (!game_.object(object)) FAIL(format("setp of %d, which is no object", object));
-        long at = find_property(object, property, true);
-        if (at < 0) FAIL(format("setp: object %d has no property %d", object, property));
-        put_le16(state + at, uint16_t(acc));
-        ++pc;
-        break;
-      }
-      case PRINT:
-        if (!print_string(uint16_t(acc))) {
-          if (size_t(uint16_t(acc)) * kTextUnit + 1 >= game_.text.size())
-            FAIL(format("print of %u, which is no string", unsigned(uint16_t(acc))));
-          FAIL("the turn printed too much text");
-        }
-        ++pc;
-        break;
-      case TERPRI:
-        if (!output_.print("\n")) FAIL("the turn printed too much text");
-        ++pc;
-        break;
-      case PRINT_NUMBER:
-        if (!output_.print(std::to_string(acc))) FAIL("the turn printed too much text");
-        ++pc;
-        break;
-      case PRINT_NOUN:
-        if (acc > 0 && !game_.object(acc))
-          FAIL(format("print-noun of %d, which is no object", acc));
-        if (!output_.print(noun_of(acc))) FAIL("the turn printed too much text");
-        ++pc;
-        break;
-      case VOWEL: {
+      long at = lookup(Lookup::kGet, object, acc);
+      acc = at < 0 ? 0 : int16_t(get_le16(state + at));
+      ++pc;
+      NEXT;
+    }
+    CASE(SETP) {
+      NEED(2);
+      int property = POP();
+      int object = POP();
+      if (!game_.object(object)) FAIL(format("setp of %d, which is no object", object));
+      long at = lookup(Lookup::kSet, object, property);
+      if (at < 0) FAIL(format("setp: object %d has no property %d", object, property));
+      put_le16(state + at, uint16_t(acc));
+      ++pc;
+      NEXT;
+    }
+    CASE(PRINT)
+    if (!print_string(uint16_t(acc))) {
+      if (size_t(uint16_t(acc)) * kTextUnit + 1 >= game_.text.size())
+        FAIL(format("print of %u, which is no string", unsigned(uint16_t(acc))));
+      FAIL("the turn printed too much text");
+    }
+    ++pc;
+    NEXT;
+    CASE(TERPRI)
+    if (!output_.print("\n")) FAIL("the turn printed too much text");
+    ++pc;
+    NEXT;
+    CASE(PRINT_NUMBER)
+    if (!output_.print(std::to_string(acc))) FAIL("the turn printed too much text");
+    ++pc;
+    NEXT;
+    CASE(PRINT_NOUN)
+    if (acc > 0 && !game_.object(acc)) FAIL(format("print-noun of %d, which is no object", acc));
+    if (!output_.print(noun_of(acc))) FAIL("the turn printed too much text");
+    ++pc;
+    NEXT;
+    CASE(VOWEL) {
+      {
+        // The string's scope ends before the dispatch: clang lets no
+        // computed goto leave a scope that has a destructor to run.
         std::string noun = noun_of(acc);
         char c = noun.empty() ? 0 : char(noun[0] | 0x20);
         acc = truth(c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u');
-        ++pc;
-        break;
       }
-      case FINISH:
-        ++pc;
-        SYNC();
-        return Stop::kFinish;
-      case CHAIN:
-        ++pc;
-        SYNC();
-        return Stop::kChain;
-      case ABORT:
-        ++pc;
-        SYNC();
-        return Stop::kAbort;
-      case EXIT:
-        ++pc;
-        SYNC();
-        return Stop::kExit;
-      case RESTART:
-        ++pc;
-        SYNC();
-        return Stop::kRestart;
-      case YES_OR_NO:
-        ++pc;
-        SYNC();
-        return Stop::kYesOrNo;
-      case SAVE:
-        ++pc;
-        SYNC();
-        return Stop::kSave;
-      case RESTORE:
-        ++pc;
-        SYNC();
-        return Stop::kRestore;
-      case RETURN:
-        if (depth_ == 1) {
-          ++pc;
-          SYNC();
-          depth_ = 0;
-          return Stop::kReturned;
-        }
-        sp = frame->low;
-        tsp_ = frame->temps;
-        pc = frame->return_pc;
-        frame = &frames_[--depth_ - 1];
-        break;
-      case CALL: {
-        uint32_t n = code[pc + 1];
-        NEED(n);
-        int f = n == 0 ? acc : stack[sp - n];
-        const GameAction* a = game_.action(f);
-        if (!a || a->code == 0 || a->code >= code_size)
-          FAIL(format("call of %d, which is no routine", f));
-        sp_ = sp;
-        if (!enter(a->code, pc + 2, n, pc)) {
-          SYNC();
-          return Stop::kError;
-        }
-        pc = pc_;
-        frame = &frames_[depth_ - 1];
-        break;
-      }
-      case SEND: {
-        uint32_t n = code[pc + 1];
-        if (n < 2) FAIL("a send without an object and a message");
-        NEED(n);
-        int class_slot = stack[sp - n];
-        int object = stack[sp - n + 1];
-        int message = n == 2 ? acc : stack[sp - n + 2];
-        int start = class_slot != 0 ? class_slot : object;
-        if (object != 0 && !game_.object(object))
-          FAIL(format("send to %d, which is no object", object));
-        if (class_slot != 0 && !game_.object(class_slot))
-          FAIL(format("send-super from %d, which is no object", class_slot));
-        int method = object == 0 ? 0 : int(find_method(start, message, class_slot != 0));
-        if (method == 0) {  // an object that does not answer a message gives nil
-          sp -= n;
-          acc = 0;
-          pc += 2;
-          break;
-        }
-        const GameAction* a = game_.action(method);
-        if (!a || a->code == 0 || a->code >= code_size)
-          FAIL(format("method %d of object %d is no routine", method, object));
-        sp_ = sp;
-        if (!enter(a->code, pc + 2, n, pc)) {
-          SYNC();
-          return Stop::kError;
-        }
-        pc = pc_;
-        frame = &frames_[depth_ - 1];
-        break;
-      }
-      case LOAD_LITERAL_BYTE:
-        acc = code[pc + 1];
-        pc += 2;
-        break;
-      case LOAD_NEGATIVE_BYTE:
-        acc = int16_t(-int(code[pc + 1]));
-        pc += 2;
-        break;
-      case LOAD_ARGUMENT:
-      case STORE_ARGUMENT: {
-        uint32_t i = code[pc + 1];
-        if (i > frame->count || frame->base >= sp)
-          FAIL(format("argument %u: the routine has no such argument", i));
-        if (op == LOAD_ARGUMENT)
-          acc = stack[frame->base - i];
-        else
-          stack[frame->base - i] = acc;
-        pc += 2;
-        break;
-      }
-      case LOAD_TEMPORARY:
-      case STORE_TEMPORARY: {
-        uint32_t i = code[pc + 1];
-        if (i >= frame->temp_count)
-          FAIL(format("temporary %u: the routine has no such temporary", i));
-        int16_t& t = temps_[frame->temps + frame->temp_count - 1 - i];
-        if (op == LOAD_TEMPORARY)
-          acc = t;
-        else
-          t = acc;
-        pc += 2;
-        break;
-      }
-      case RESERVE_TEMPORARIES: {
-        uint32_t m = code[pc + 1];
-        if (frame->temp_count != 0) FAIL("temporaries reserved twice in one call");
-        if (tsp_ + m > kTemporarySize) FAIL("too many temporaries in nested calls");
-        for (uint32_t i = 0; i < m; ++i)
-          temps_[tsp_ + i] = 0;
-        frame->temps = tsp_;
-        frame->temp_count = m;
-        tsp_ += m;
-        pc += 2;
-        break;
-      }
-      case CLASS: {
-        const GameObject* g = game_.object(acc);
-        acc = g ? int16_t(g->class_number) : 0;
-        ++pc;
-        break;
-      }
-      case MATCH: {
-        NEED(1);
-        int a = POP();
-        int b = acc;
-        const NounPhrase* p = nullptr;
-        if (command_) {
-          if (command_->has_actor && command_->actor.object == b) p = &command_->actor;
-          for (const NounPhrase& d : command_->direct)
-            if (!p && d.object == b) p = &d;
-          if (!p && command_->has_indirect && command_->indirect.object == b)
-            p = &command_->indirect;
-        }
-        acc = truth(a != 0 && (a == b || (p && fits(a, *p))));
-        ++pc;
-        break;
-      }
-      case RAND:
-        if (acc < 1) {
-          int n = acc;
-          acc = 0;
-          FAIL(format("rand of %d: the range must be 1 or more", n));
-        }
-        acc = int16_t(1 + next_random() % uint32_t(acc));
-        ++pc;
-        break;
-      case RANDOMIZE:
-        if (!fixed_seed_) {
-          std::random_device device;
-          uint64_t s = (uint64_t(device()) << 32) ^ device() ^
-                       uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-          set_random_state(s);
-        }
-        ++pc;
-        break;
-      case LOAD_SMALL_NEGATIVE + 1 ... 255:
-        acc = int16_t(-(op - LOAD_SMALL_NEGATIVE));
-        ++pc;
-        break;
-      case LOAD_SMALL ... LOAD_SMALL_NEGATIVE - 1:
-        acc = int16_t(op - LOAD_SMALL);
-        ++pc;
-        break;
-      case STORE_VARIABLE_SHORT + 1 ... LOAD_SMALL - 1: {
-        uint32_t n = op - STORE_VARIABLE_SHORT;
-        CHECK_VARIABLE(n);
-        put_le16(VARIABLE_AT(n), uint16_t(acc));
-        ++pc;
-        break;
-      }
-      case LOAD_VARIABLE_SHORT + 1 ... STORE_VARIABLE_SHORT - 1: {
-        uint32_t n = op - LOAD_VARIABLE_SHORT;
-        CHECK_VARIABLE(n);
-        acc = int16_t(get_le16(VARIABLE_AT(n)));
-        ++pc;
-        break;
-      }
-      default:
-        if (pc >= code_size) FAIL("the code runs past the end of the code space");
-        FAIL(format("byte %u is no instruction", unsigned(op)));
+      ++pc;
+      NEXT;
     }
+    CASE(FINISH)
+    ++pc;
+    SYNC();
+    return Stop::kFinish;
+    CASE(CHAIN)
+    ++pc;
+    SYNC();
+    return Stop::kChain;
+    CASE(ABORT)
+    ++pc;
+    SYNC();
+    return Stop::kAbort;
+    CASE(EXIT)
+    ++pc;
+    SYNC();
+    return Stop::kExit;
+    CASE(RESTART)
+    ++pc;
+    SYNC();
+    return Stop::kRestart;
+    CASE(YES_OR_NO)
+    ++pc;
+    SYNC();
+    return Stop::kYesOrNo;
+    CASE(SAVE)
+    ++pc;
+    SYNC();
+    return Stop::kSave;
+    CASE(RESTORE)
+    ++pc;
+    SYNC();
+    return Stop::kRestore;
+    CASE(RETURN)
+    if (depth_ == 1) {
+      ++pc;
+      SYNC();
+      depth_ = 0;
+      return Stop::kReturned;
+    }
+    sp = frame->low;
+    tsp_ = frame->temps;
+    pc = frame->return_pc;
+    frame = &frames_[--depth_ - 1];
+    NEXT;
+    CASE(CALL) {
+      uint32_t n = code[pc + 1];
+      NEED(n);
+      int f = n == 0 ? acc : stack[sp - n];
+      const GameAction* a = game_.action(f);
+      if (!a || a->code == 0 || a->code >= code_size)
+        FAIL(format("call of %d, which is no routine", f));
+      sp_ = sp;
+      if (!enter(a->code, pc + 2, n, pc)) {
+        SYNC();
+        return Stop::kError;
+      }
+      pc = pc_;
+      frame = &frames_[depth_ - 1];
+      NEXT;
+    }
+    CASE(SEND) {
+      uint32_t n = code[pc + 1];
+      if (n < 2) FAIL("a send without an object and a message");
+      NEED(n);
+      int class_slot = stack[sp - n];
+      int object = stack[sp - n + 1];
+      int message = n == 2 ? acc : stack[sp - n + 2];
+      int start = class_slot != 0 ? class_slot : object;
+      if (object != 0 && !game_.object(object))
+        FAIL(format("send to %d, which is no object", object));
+      if (class_slot != 0 && !game_.object(class_slot))
+        FAIL(format("send-super from %d, which is no object", class_slot));
+      long method_at =
+          object == 0 ? -1
+                      : lookup(class_slot != 0 ? Lookup::kSuper : Lookup::kMethod, start, message);
+      int method = method_at < 0 ? 0 : int16_t(get_le16(state + method_at));
+      if (method == 0) {  // an object that does not answer a message gives nil
+        sp -= n;
+        acc = 0;
+        pc += 2;
+        NEXT;
+      }
+      const GameAction* a = game_.action(method);
+      if (!a || a->code == 0 || a->code >= code_size)
+        FAIL(format("method %d of object %d is no routine", method, object));
+      sp_ = sp;
+      if (!enter(a->code, pc + 2, n, pc)) {
+        SYNC();
+        return Stop::kError;
+      }
+      pc = pc_;
+      frame = &frames_[depth_ - 1];
+      NEXT;
+    }
+    CASE(LOAD_LITERAL_BYTE)
+    acc = code[pc + 1];
+    pc += 2;
+    NEXT;
+    CASE(LOAD_NEGATIVE_BYTE)
+    acc = int16_t(-int(code[pc + 1]));
+    pc += 2;
+    NEXT;
+    CASE(LOAD_ARGUMENT)
+    CASE(STORE_ARGUMENT) {
+      uint32_t i = code[pc + 1];
+      if (i > frame->count || frame->base >= sp)
+        FAIL(format("argument %u: the routine has no such argument", i));
+      if (op == LOAD_ARGUMENT)
+        acc = stack[frame->base - i];
+      else
+        stack[frame->base - i] = acc;
+      pc += 2;
+      NEXT;
+    }
+    CASE(LOAD_TEMPORARY)
+    CASE(STORE_TEMPORARY) {
+      uint32_t i = code[pc + 1];
+      if (i >= frame->temp_count)
+        FAIL(format("temporary %u: the routine has no such temporary", i));
+      int16_t& t = temps_[frame->temps + frame->temp_count - 1 - i];
+      if (op == LOAD_TEMPORARY)
+        acc = t;
+      else
+        t = acc;
+      pc += 2;
+      NEXT;
+    }
+    CASE(RESERVE_TEMPORARIES) {
+      uint32_t m = code[pc + 1];
+      if (frame->temp_count != 0) FAIL("temporaries reserved twice in one call");
+      if (tsp_ + m > kTemporarySize) FAIL("too many temporaries in nested calls");
+      for (uint32_t i = 0; i < m; ++i)
+        temps_[tsp_ + i] = 0;
+      frame->temps = tsp_;
+      frame->temp_count = m;
+      tsp_ += m;
+      pc += 2;
+      NEXT;
+    }
+    CASE(CLASS) {
+      const GameObject* g = game_.object(acc);
+      acc = g ? int16_t(g->class_number) : 0;
+      ++pc;
+      NEXT;
+    }
+    CASE(MATCH) {
+      NEED(1);
+      int a = POP();
+      int b = acc;
+      const NounPhrase* p = nullptr;
+      if (command_) {
+        if (command_->has_actor && command_->actor.object == b) p = &command_->actor;
+        for (const NounPhrase& d : command_->direct)
+          if (!p && d.object == b) p = &d;
+        if (!p && command_->has_indirect && command_->indirect.object == b) p = &command_->indirect;
+      }
+      acc = truth(a != 0 && (a == b || (p && fits(a, *p))));
+      ++pc;
+      NEXT;
+    }
+    CASE(RAND)
+    if (acc < 1) {
+      int n = acc;
+      acc = 0;
+      FAIL(format("rand of %d: the range must be 1 or more", n));
+    }
+    acc = int16_t(1 + next_random() % uint32_t(acc));
+    ++pc;
+    NEXT;
+    CASE(RANDOMIZE)
+    if (!fixed_seed_) {
+      std::random_device device;
+      uint64_t s = (uint64_t(device()) << 32) ^ device() ^
+                   uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+      set_random_state(s);
+    }
+    ++pc;
+    NEXT;
+  op_small_negative:
+    acc = int16_t(-(op - LOAD_SMALL_NEGATIVE));
+    ++pc;
+    NEXT;
+  op_small:
+    acc = int16_t(op - LOAD_SMALL);
+    ++pc;
+    NEXT;
+  op_store_short : {
+    uint32_t n = op - STORE_VARIABLE_SHORT;
+    CHECK_VARIABLE(n);
+    put_le16(VARIABLE_AT(n), uint16_t(acc));
+    ++pc;
+    NEXT;
   }
+  op_load_short : {
+    uint32_t n = op - LOAD_VARIABLE_SHORT;
+    CHECK_VARIABLE(n);
+    acc = int16_t(get_le16(VARIABLE_AT(n)));
+    ++pc;
+    NEXT;
+  }
+  // The fused pairs: the first instruction, then the second, as their own
+  // handlers do them (a failure in the second names its offset). A pair
+  // counts as two instructions; with one left in the slice, the first
+  // runs alone.
+#define FUSED()                          \
+  if (__builtin_expect(slice == 0, 0)) { \
+    op = code[pc];                       \
+    goto* table[op];                     \
+  }                                      \
+  --slice
+#define DO_PUSH()                                                                           \
+  if (sp >= kStackSize) FAIL(format("the value stack overflowed (%u values)", kStackSize)); \
+  stack[sp++] = acc
+#define DO_LOAD_TEMPORARY()                                               \
+  do {                                                                    \
+    uint32_t i = code[pc + 1];                                            \
+    if (i >= frame->temp_count)                                           \
+      FAIL(format("temporary %u: the routine has no such temporary", i)); \
+    acc = temps_[frame->temps + frame->temp_count - 1 - i];               \
+  } while (0)
+#define COMPARE_JUMP_IF_FALSE(test)   \
+  FUSED();                            \
+  NEED(1);                            \
+  acc = truth(POP() test acc);        \
+  ++pc;                               \
+  if (!acc)                           \
+    JUMP_TO(get_le16(code + pc + 1)); \
+  else                                \
+    pc += 3;                          \
+  NEXT
+  op_push_small:
+    FUSED();
+    DO_PUSH();
+    ++pc;
+    acc = int16_t(code[pc] - LOAD_SMALL);
+    ++pc;
+    NEXT;
+  op_push_temporary:
+    FUSED();
+    DO_PUSH();
+    ++pc;
+    DO_LOAD_TEMPORARY();
+    pc += 2;
+    NEXT;
+  op_push_literal:
+    FUSED();
+    DO_PUSH();
+    ++pc;
+    acc = int16_t(get_le16(code + pc + 1));
+    pc += 3;
+    NEXT;
+  op_temporary_push:
+    FUSED();
+    DO_LOAD_TEMPORARY();
+    pc += 2;
+    DO_PUSH();
+    ++pc;
+    NEXT;
+  op_small_push:
+    FUSED();
+    acc = int16_t(code[pc] - LOAD_SMALL);
+    ++pc;
+    DO_PUSH();
+    ++pc;
+    NEXT;
+  op_less_jump_if_false:
+    COMPARE_JUMP_IF_FALSE(<);
+  op_greater_jump_if_false:
+    COMPARE_JUMP_IF_FALSE(>);
+  op_equal_jump_if_false:
+    COMPARE_JUMP_IF_FALSE(==);
+#undef FUSED
+#undef DO_PUSH
+#undef DO_LOAD_TEMPORARY
+#undef COMPARE_JUMP_IF_FALSE
+  op_none:
+    if (pc >= code_size) FAIL("the code runs past the end of the code space");
+    FAIL(format("byte %u is no instruction", unsigned(code[pc])));
+  }
+#undef NEXT
+#undef CASE
 #undef SYNC
 #undef FAIL
 #undef NEED

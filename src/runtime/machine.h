@@ -36,6 +36,15 @@ struct RuntimeError {
   std::string message;
 };
 
+// Told of every routine the machine enters, for a trace of a game's run.
+class Tracer {
+ public:
+  virtual ~Tracer() = default;
+  // `code` is where the routine starts; `depth` is 1 for a routine the turn
+  // cycle runs, 2 for one it calls, and so on.
+  virtual void entered(uint16_t code, uint32_t depth) = 0;
+};
+
 class Machine {
  public:
   // The machine's limits. Each is far above what a game written by hand
@@ -60,6 +69,8 @@ class Machine {
   // The command being carried out, read by match, print-noun and vowel;
   // null outside a command.
   void set_command(const Command* command) { command_ = command; }
+  // Null (the default) traces nothing and costs nothing per instruction.
+  void set_tracer(Tracer* tracer) { tracer_ = tracer; }
 
   // Starts a routine at a code offset with an empty stack; then run().
   void start(uint16_t code);
@@ -98,10 +109,15 @@ class Machine {
 
   Stop fail(uint32_t pc, std::string message);
   // The save-area index of a property pair's value word, or -1 when the
-  // object and its class chain have none. Only pairs with the class bit are
-  // looked for above the object itself when `class_pairs_only`.
+  // object and its class chain have none. Above the object itself, only
+  // pairs with the class bit count when `from_class` (where setp stores).
   long find_property(int object, int property, bool from_class) const;
+  // The save-area index of the value word of the method pair that answers
+  // a message, searched from the object (or from its class when `above`).
   long find_method(int object, int message, bool above) const;
+  // find_property and find_method through a cache of their results.
+  enum class Lookup : uint8_t { kGet, kSet, kMethod, kSuper };
+  long lookup(Lookup kind, int object, int property);
   bool enter(uint32_t code, uint32_t return_pc, uint32_t count, uint32_t pc);
   bool print_string(uint16_t unit);
   const NounPhrase* phrase_for(int object) const;
@@ -112,7 +128,12 @@ class Machine {
   const Game& game_;
   Output& output_;
   const Command* command_ = nullptr;
+  Tracer* tracer_ = nullptr;
   std::vector<uint8_t> state_;
+  // What run() dispatches on, one byte for each byte of the code: the
+  // opcode, or one of the machine's own fused pairs (machine.cpp, fuse()).
+  // Operands are still read from the game's code.
+  std::vector<uint8_t> ops_;
   std::vector<int16_t> stack_;
   std::vector<int16_t> temps_;
   std::vector<Frame> frames_;
@@ -125,6 +146,13 @@ class Machine {
   bool fixed_seed_ = false;
   std::atomic<bool> interrupted_{false};
   RuntimeError error_;
+
+  struct LookupEntry {
+    uint64_t key = ~uint64_t(0);  // no lookup has this key
+    long at = -1;
+  };
+  static constexpr uint32_t kLookupEntries = 1024;
+  std::vector<LookupEntry> lookups_ = std::vector<LookupEntry>(kLookupEntries);
 };
 
 }  // namespace morlix::runtime

@@ -5,10 +5,10 @@
 //   objects     -> noun-phrase {(conjunction | ",") noun-phrase}
 //   noun-phrase -> {article | adjective} noun
 //
-// Words are matched on their first six characters, case folded. The action
-// is the first, in action-number order, of the longest verb phrase that
-// matches, whose preposition list holds the typed preposition and whose
-// flags allow exactly the parts present. A noun phrase names the first
+// Words are matched on their first six characters, case folded. The actions
+// whose verb phrases match are tried longest phrase first, then in
+// action-number order; the first whose preposition list holds the typed
+// preposition and whose flags allow exactly the parts present is chosen. A noun phrase names the first
 // object (in object-number order) whose nouns hold the noun and whose
 // adjectives hold every typed adjective; the game may choose another with
 // `match` (docs/runtime.md, "Several objects for one noun phrase").

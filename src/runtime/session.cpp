@@ -67,6 +67,11 @@ Session::Session(std::shared_ptr<const Game> game, SessionOptions options)
     machine_.set_random_state(mix_seed((uint64_t(device()) << 32) | device()));
   }
   machine_.set_command(&command_);
+  if (options_.trace) machine_.set_tracer(this);
+}
+
+void Session::entered(uint16_t code, uint32_t depth) {
+  options_.trace(std::string(2 * (depth - 1), ' ') + place(code, code));
 }
 
 void Session::start() {
@@ -111,19 +116,21 @@ void Session::feed(std::string_view text) {
     output_.print("[The game has ended. Type \"undo\" to take back the last command.]\n");
     return;
   }
-  if (line.empty()) return;
-  push_undo();
-  undo_.back().command = line;
+  // A line without words (blanks, commas, sentence marks) does nothing.
+  std::vector<std::string> words = split_words(line);
+  if (std::none_of(words.begin(), words.end(), [](const std::string& w) { return w != ","; }))
+    return;
+  push_undo(line);
   begin_command(line);
   run();
 }
 
-void Session::push_undo() {
+void Session::push_undo(const std::string& command) {
   if (options_.undo_depth == 0) return;
   // One more than the depth while a command runs: the oldest goes only once
   // the new one is known to be kept.
   if (undo_.size() > options_.undo_depth) undo_.erase(undo_.begin());
-  undo_.push_back({machine_.state(), machine_.random_state(), std::string()});
+  undo_.push_back({machine_.state(), machine_.random_state(), command});
 }
 
 bool Session::undo() {
@@ -146,8 +153,7 @@ bool Session::undo() {
 }
 
 void Session::restart() {
-  push_undo();
-  undo_.back().command = "restart";
+  push_undo("restart");
   budget_ = options_.instruction_budget;
   machine_.reset();
   machine_.state() = game_->initial_state;
@@ -280,20 +286,20 @@ bool Session::answer(std::string_view line) {
   return true;
 }
 
-std::string Session::place(const RuntimeError& e) const {
+std::string Session::place(uint16_t routine, uint16_t offset) const {
   if (options_.symbols) {
-    std::string s = options_.symbols->describe(e.routine, e.offset);
+    std::string s = options_.symbols->describe(routine, offset);
     if (!s.empty()) return s;
   }
-  std::string label = e.routine ? game_->routine_at(e.routine) : game_->routine_at(e.offset);
-  return format("%s at code offset %u", label.c_str(), unsigned(e.offset));
+  std::string label = game_->routine_at(routine ? routine : offset);
+  return format("%s at code offset %u", label.c_str(), unsigned(offset));
 }
 
 void Session::report(const RuntimeError& e) {
   if (errors_.size() >= kMaxErrors) errors_.erase(errors_.begin());
   errors_.push_back(e);
   output_.fresh_line();
-  output_.print("[Run-time error in " + place(e) + ": " + e.message + "]\n");
+  output_.print("[Run-time error in " + place(e.routine, e.offset) + ": " + e.message + "]\n");
 }
 
 void Session::run() {

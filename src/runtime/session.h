@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,6 +82,10 @@ struct SessionOptions {
   int width = 0;
   Storage* storage = nullptr;        // no storage: save and restore fail
   const Symbols* symbols = nullptr;  // optional names for run-time errors
+  // When set, receives a line for every routine the game enters, indented
+  // by call depth: "  function leave at lighthouse.mlx:80, code offset 312"
+  // (named as run-time errors are). For `morlixrun --trace`.
+  std::function<void(const std::string&)> trace;
 };
 
 // What the session waits for.
@@ -104,7 +109,7 @@ struct DecodedSave {
 };
 DecodedSave decode_save(const Game& game, std::span<const uint8_t> bytes);
 
-class Session {
+class Session : private Tracer {
  public:
   // The interpreter's own command, taken before the game's parser sees the
   // line: the game cannot shadow it.
@@ -165,8 +170,9 @@ class Session {
   void default_message();
   bool answer(
       std::string_view line);  // a yes/no or file-name answer; false when not waiting for one
-  void push_undo();
-  std::string place(const RuntimeError& e) const;
+  void push_undo(const std::string& command);
+  std::string place(uint16_t routine, uint16_t offset) const;
+  void entered(uint16_t code, uint32_t depth) override;
 
   struct Snapshot {
     std::vector<uint8_t> state;

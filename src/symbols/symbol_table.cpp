@@ -46,19 +46,6 @@ Numbered SymbolTable::find_or_add_numbered(std::string_view name, SymbolKind kin
   return {static_cast<int16_t>(count), true};
 }
 
-Numbered SymbolTable::find_or_add_unlimited(std::string_view name, SymbolKind kind, int& count) {
-  if (const Symbol* s = find_symbol(name)) {
-    if (s->kind != kind) {
-      report_wrong_kind(kind);
-      return {s->value, false};
-    }
-    return {s->value, true};
-  }
-  ++count;
-  add_symbol(name, kind, static_cast<int16_t>(count));
-  return {static_cast<int16_t>(count), true};
-}
-
 Numbered SymbolTable::find_or_add_object(std::string_view name) {
   return find_or_add_numbered(name, SYM_OBJECT, object_count_, kMaxObjects, "too many objects");
 }
@@ -68,11 +55,11 @@ Numbered SymbolTable::find_or_add_action(std::string_view name) {
 }
 
 Numbered SymbolTable::find_or_add_variable(std::string_view name) {
-  return find_or_add_unlimited(name, SYM_VARIABLE, variable_count_);
+  return find_or_add_numbered(name, SYM_VARIABLE, variable_count_, kUnlimited, "");
 }
 
 Numbered SymbolTable::find_or_add_property(std::string_view name) {
-  return find_or_add_unlimited(name, SYM_PROPERTY, property_count_);
+  return find_or_add_numbered(name, SYM_PROPERTY, property_count_, kUnlimited, "");
 }
 
 bool SymbolTable::take_action_number() {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -99,9 +100,12 @@ class SymbolTable {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
+  // The name's number, or the next number of its kind, up to `limit`.
   Numbered find_or_add_numbered(std::string_view name, SymbolKind kind, int& count, int limit,
                                 std::string_view limit_message);
-  Numbered find_or_add_unlimited(std::string_view name, SymbolKind kind, int& count);
+  // Variables and properties: the data file's size stops the variables, at
+  // the end; properties are only numbers.
+  static constexpr int kUnlimited = std::numeric_limits<int>::max();
   void report_wrong_kind(SymbolKind kind);
 
   Diagnostics& diagnostics_;

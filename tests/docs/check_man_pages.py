@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The manual pages install with the binaries, format without warnings, and
-morlixdump.1 and morlixrun.1 describe every option their program's --help
-shows.
+morlixdump.1, morlixrun.1 and morlix.1 describe every option their program's
+help shows (for morlix, that of `morlix help build`).
 
-usage: check_man_pages.py BUILD_DIR SOURCE_DIR WORK_DIR [MORLIXDUMP [MORLIXRUN]]
+usage: check_man_pages.py BUILD_DIR SOURCE_DIR WORK_DIR [MORLIXDUMP [MORLIXRUN [MORLIX]]]
 """
 
 import pathlib
@@ -17,8 +17,12 @@ def main():
     build, source, work = (pathlib.Path(a) for a in sys.argv[1:4])
     morlixdump = sys.argv[4] if len(sys.argv) > 4 else None
     morlixrun = sys.argv[5] if len(sys.argv) > 5 else None
-    programs = {name: path for name, path in (("morlixdump", morlixdump),
-                                               ("morlixrun", morlixrun)) if path}
+    morlix = sys.argv[6] if len(sys.argv) > 6 else None
+    # Each program with the command line that prints its options.
+    programs = {name: command for name, command in (
+        ("morlixdump", [morlixdump, "--help"] if morlixdump else None),
+        ("morlixrun", [morlixrun, "--help"] if morlixrun else None),
+        ("morlix", [morlix, "help", "build"] if morlix else None)) if command}
     pages = ["morlixc.1"] + [f"{name}.1" for name in programs]
     failures = []
 
@@ -50,8 +54,8 @@ def main():
         print("groff not found: formatting not checked")
 
     # Every option of a program's help text is in its page.
-    for name, path in programs.items():
-        run = subprocess.run([path, "--help"], capture_output=True, text=True)
+    for name, command in programs.items():
+        run = subprocess.run(command, capture_output=True, text=True)
         options = set(re.findall(r"(?<![\w-])(--?[a-z][a-z0-9-]*)", run.stdout + run.stderr))
         page = (source / "docs" / "man" / f"{name}.1").read_text(encoding="utf-8")
         page = page.replace("\\-", "-")

@@ -55,6 +55,9 @@ class Project {
   }
   bool exists(const std::string& name) const { return fs::exists(dir_ / name); }
   std::string file(const std::string& name) const { return slurp(dir_ / name); }
+  void append(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name, std::ios::binary | std::ios::app) << text;
+  }
 
  private:
   fs::path dir_;
@@ -297,6 +300,8 @@ TEST(MorlixBuild, IncludeDirectoriesAreSearchedAfterTheIncludingFile) {
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_TRUE(p.exists("game/main.dat"));
   EXPECT_EQ(0, p.morlix("build -Ilib -o x.dat game/main.mlx").status);
+  // The name without its extension, as morlixc takes it.
+  EXPECT_EQ(0, p.morlix("build -I lib game/main").status);
 }
 
 TEST(Morlix, HelpVersionAndWrongCommandLines) {
@@ -334,12 +339,50 @@ TEST(Morlix, ColourOnlyWhenAskedOrOnATerminalWithoutNoColor) {
   }
 }
 
-TEST(MorlixDump, DoesWhatMorlixdumpDoes) {
+TEST(MorlixDump, ShowsTheNamesOfTheSymbolFileThatBelongsToTheDataFile) {
   Project p(kGame);
   ASSERT_EQ(0, p.morlix("build game/main.mlx").status);
-  const Outcome r = p.morlix("dump --section header game/main.dat");
+  const Outcome r = p.morlix("dump game/main.dat");
   EXPECT_EQ(0, r.status);
-  EXPECT_NE(std::string::npos, r.out.find("== header =="));
+  for (const char* shown :
+       {"object 1 hall  record", "  property            1 description = ", "function 1 say  record",
+        "action 2 look  record", "\"Welcome.\"  ; game/main.mlx:5:12",
+        "(function say):", "           ; game/util.mlx:2", "LOAD_SMALL 2  ; \"You look.\""})
+    EXPECT_NE(std::string::npos, r.out.find(shown)) << shown << "\n" << r.out;
+  // morlixdump is the same code.
+  EXPECT_EQ(r.out, p.run(std::string(MORLIXDUMP_PATH) + " game/main.dat").out);
+  // Without the symbol file, or with one from another build, the numbers alone.
+  const Outcome bare = p.morlix("dump --no-symbols game/main.dat");
+  EXPECT_NE(std::string::npos, bare.out.find("object 1  record"));
+  EXPECT_EQ(std::string::npos, bare.out.find("hall  record"));
+  p.append("game/rooms.mlx", "(object extra (noun extra))\n");
+  ASSERT_EQ(0, p.run("cd game && " + std::string(MORLIXC_PATH) + " main >/dev/null").status);
+  EXPECT_NE(std::string::npos, p.morlix("dump game/main.dat").out.find("object 1  record"));
+  EXPECT_EQ(std::string::npos, p.morlix("dump game/main.dat").out.find("hall  record"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MorlixRunAndTest, PlayAndTestTheExampleGameAsMorlixrunDoes) {
+  const std::string root = MORLIX_SOURCE_DIR;
+  Project p(std::map<std::string, std::string>{
+      {"wrong.walk", "> look\nThis text is not in the game.\n"}});
+  ASSERT_EQ(0, p.morlix("build -o game.dat " + root + "/examples/lighthouse.mlx").status);
+  Outcome r = p.morlix("test " + root + "/examples/lighthouse.walk game.dat");
+  EXPECT_EQ(0, r.status) << r.out << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("steps, 0 failed\n"));
+  EXPECT_EQ(1, p.morlix("test wrong.walk game.dat").status);
+  EXPECT_EQ(2, p.morlix("test game.dat").status);
+  // The same transcript as morlixrun's for the same commands.
+  const Outcome played =
+      p.run("printf 'look\\nnorth\\n' | " + std::string(MORLIX_PATH) + " run --seed 1 game.dat");
+  EXPECT_EQ(0, played.status);
+  EXPECT_NE(std::string::npos, played.out.find("lighthouse"));
+  const Outcome reference =
+      p.run("printf 'look\\nnorth\\n' | " + std::string(MORLIXRUN_PATH) + " --seed 1 game.dat");
+  EXPECT_EQ(reference.out, played.out);
 }
 
 }  // namespace

@@ -167,6 +167,10 @@ TEST(Frontend, SymbolsGiveDefinitionsReferencesWordsStringsAndLines) {
   // The symbol file round-trips what the interpreter and the dump need.
   const std::optional<SymbolFile> sym = read_symbol_file(symbol_file_json(r));
   ASSERT_TRUE(sym);
+  EXPECT_TRUE(sym->describes(r.data_file));
+  std::vector<uint8_t> other = r.data_file;
+  other[600] ^= 1;
+  EXPECT_FALSE(sym->describes(other));
   EXPECT_EQ("lamp", sym->object_name(lamp->number));
   EXPECT_EQ("v", sym->variable_name(7));
   const SymbolFile::Routine* routine = sym->routine_at(shine->code_start);
@@ -196,6 +200,20 @@ TEST(Frontend, DiagnosticsCarryRangesAndNotesWithTheirOwnPositions) {
   EXPECT_EQ(2, d.notes[0].where.line);
   EXPECT_EQ(9, d.notes[0].where.column);
   EXPECT_EQ(1, r.exit_status());
+}
+
+// The structure is checked to explain the compiler's errors, never to find
+// fault with a source the compiler reads without one: a body written from
+// the first column and an indented statement are layout.
+TEST(Frontend, UnusualLayoutIsNoMistake) {
+  const Result r = compile_files({{"game.mlx",
+                                   "(adventure a 1)\n"
+                                   "(define (f)\n"
+                                   "(print \"x\"))\n"
+                                   "  (object b (noun b))\n"
+                                   "(init (f))\n"}});
+  EXPECT_EQ(0, r.exit_status());
+  EXPECT_TRUE(r.diagnostics.empty()) << render_diagnostic(r.diagnostics[0], r.sources, false);
 }
 
 TEST(Frontend, WarningsCanBeTurnedOffOrMadeErrors) {

@@ -159,6 +159,12 @@ TEST(Server, CompilesAnIncludedFileAsPartOfItsGame) {
   client.open(path_to_uri((dir / "other" / "loop.mlx").string()), "@loop.mlx\n");
   EXPECT_EQ(analyzer.calls.back(), (dir / "other" / "loop.mlx").string());
 
+  // An editor opened on a folder below the game still finds its main file.
+  Client below(analyzer);
+  below.initialize({}, (dir / "rooms").string());
+  below.open(path_to_uri((dir / "rooms" / "hall.mlx").string()), "@deep/cellar.mlx\n");
+  EXPECT_EQ(analyzer.calls.back(), (dir / "main.mlx").string());
+
   // A project file names the main file and the include directories.
   write(dir / "other" / "morlix.json", R"({"main": "alone.mlx", "include": ["../rooms"]})");
   Client project(analyzer);
@@ -233,6 +239,40 @@ TEST(RunServer, ReadsAHostileStreamToTheEndAndAnswersEveryFrame) {
       EXPECT_EQ(answers.back()["id"], 2);
     }
   }
+}
+
+}  // namespace
+}  // namespace morlix::lsp::test
+
+namespace morlix::lsp::test {
+namespace {
+
+// Messages that never pause still leave room for the diagnostics.
+TEST(RunServer, PublishesEvenWhenTheInputNeverPauses) {
+  FakeAnalyzer analyzer;
+  auto message = [](const json& m) { return frame(dump(m)); };
+  std::string input =
+      message(
+          {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}}) +
+      message(
+          {{"jsonrpc", "2.0"},
+           {"method", "textDocument/didOpen"},
+           {"params",
+            {{"textDocument",
+              {{"uri", "untitled:1"}, {"languageId", "mlx"}, {"version", 1}, {"text", "bad"}}}}}});
+  for (int i = 0; i < 100; ++i)
+    input += message({{"jsonrpc", "2.0"}, {"method", "$/ping"}});
+  FILE* out = std::tmpfile();
+  ASSERT_TRUE(out);
+  MemorySource source(input);  // always ready: never a pause
+  run_server(source, fileno(out), analyzer);
+  std::rewind(out);
+  std::string output;
+  for (int c; (c = std::fgetc(out)) != EOF;)
+    output += static_cast<char>(c);
+  std::fclose(out);
+  EXPECT_NE(output.find("textDocument/publishDiagnostics"), std::string::npos);
+  EXPECT_NE(output.find("Something bad"), std::string::npos);
 }
 
 }  // namespace

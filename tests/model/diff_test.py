@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Differential test of a morlixc binary against the reference model.
 
-  python3 diff_test.py BINARY N [--start S] [--jobs J] [--show K] [--keep DIR]
-  python3 diff_test.py BINARY 0 --directed        (the hand-written cases)
-  python3 diff_test.py BINARY N --sweep BASE      (cut/drop/stray variants)
+  python3 diff_test.py BINARY N --generator GEN [--start S] [--jobs J] [--show K] [--keep DIR]
+  python3 diff_test.py BINARY 0 --directed                  (the hand-written cases)
+  python3 diff_test.py BINARY N --sweep BASE --generator GEN (cut/drop/stray variants)
+
+The programs come from the fuzzer's generator (fuzz/program_generator.cpp),
+through GEN, the morlix_generate_programs program built beside the tests, so
+that one generator serves the fuzzer and this comparison; the hand-written
+cases are in corner_cases.py.
 
 For each seed S..S+N-1 a program is generated into a temporary directory,
 the binary is run there (cwd = that directory, the generated command line),
@@ -15,7 +20,6 @@ printed whole. A summary groups the mismatching seeds at the end.
 """
 
 import argparse
-import functools
 import multiprocessing
 import os
 import re
@@ -26,7 +30,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import gen_programs  # noqa: E402
+import corner_cases  # noqa: E402
+from programs import generated  # noqa: E402
 from datafile_header import field_at, regions, unscramble  # noqa: E402
 import morlix_model  # noqa: E402
 
@@ -72,26 +77,30 @@ def console_diff(want, got):
     return lines, (re.sub(rb"\d+", b"#", w[:60]), re.sub(rb"\d+", b"#", g[:60]))
 
 
-@functools.lru_cache(maxsize=4)
-def sweep_cases(base):
-    return gen_programs.sweep_variants(base)
+# A token of the language, or the blanks and comments between tokens.
+TOKEN = re.compile(rb'"(?:\\.|[^"\\])*"?|[()]|[^\s()";]+|;[^\n]*|\s+')
 
 
-def case_for(key):
-    kind, arg = key
-    if kind == "seed":
-        files, argv = gen_programs.generate(arg)
-        return "seed %d" % arg, files, argv
-    if kind == "directed":
-        return gen_programs.directed_cases()[arg]
-    base, index = arg
-    label, files, argv = sweep_cases(base)[index]
-    return "sweep %d %s" % (base, label), files, argv
+def sweep_variants(files, limit=400):
+    """Variants of one clean program: cut after each token of its main file,
+    each token dropped, and a stray token put in front of each token."""
+    main = files["game.mlx"]
+    pieces = TOKEN.findall(main)
+    at = [i for i, p in enumerate(pieces) if not p.isspace() and not p.startswith(b";")]
+    step = max(1, len(at) // limit)
+    variants = []
+    for n, i in enumerate(at[::step]):
+        stray = [b"(", b")", b"7", b'"s"', b"zz"][n % 5]
+        for label, new in (("cut", pieces[:i]), ("drop", pieces[:i] + pieces[i + 1:]),
+                           ("stray", pieces[:i] + [stray, b" "] + pieces[i:])):
+            mangled = dict(files)
+            mangled["game.mlx"] = b"".join(new)
+            variants.append(("%s %d" % (label, i), mangled))
+    return variants
 
 
 def run_seed(args):
-    binary, key, keep = args
-    seed, files, argv = case_for(key)
+    binary, (seed, files, argv), keep = args
     want_console, want_outputs, want_status = morlix_model.compile(files, argv)
     tmp = tempfile.mkdtemp(prefix="morlix_")
     try:
@@ -147,17 +156,25 @@ def main():
     ap.add_argument("--show", type=int, default=1, help="mismatching programs printed whole")
     ap.add_argument("--keep", help="copy mismatching cases into this directory")
     ap.add_argument("--directed", action="store_true", help="run the hand-written cases instead (N is ignored)")
+    ap.add_argument("--generator", help="the morlix_generate_programs program")
     ap.add_argument("--sweep", type=int, metavar="BASE",
                     help="run cut/drop/stray variants of the programs of seeds BASE..BASE+N-1")
     a = ap.parse_args()
     binary = os.path.abspath(a.binary)
     if a.directed:
-        keys = [("directed", i) for i in range(len(gen_programs.directed_cases()))]
+        keys = corner_cases.directed_cases()
+    elif not a.generator:
+        ap.error("random and swept programs need --generator")
     elif a.sweep is not None:
-        keys = [("sweep", (b, i)) for b in range(a.sweep, a.sweep + a.n)
-                 for i in range(len(sweep_cases(b)))]
+        keys = [("sweep %d %s" % (a.sweep + k, label), files, ["game"])
+                for k, program in enumerate(generated(a.generator, a.sweep, a.n, clean=True))
+                for label, files in sweep_variants(program)]
     else:
-        keys = [("seed", s) for s in range(a.start, a.start + a.n)]
+        # Now and then another command line: an output name, one argument
+        # too many.
+        argvs = [["game"]] * 18 + [["game", "out"], ["game", "out", "extra"]]
+        keys = [("seed %d" % (a.start + k), files, argvs[(a.start + k) % len(argvs)])
+                for k, files in enumerate(generated(a.generator, a.start, a.n))]
     seeds = keys
     mismatches = []
     shown = 0

@@ -53,9 +53,12 @@ class MorlixrunCli : public ::testing::Test {
   }
   // Runs morlixrun in the test's directory with the arguments and input.
   Ran run(const std::string& args, const std::string& input = "") {
+    return shell("'" MORLIXRUN_PATH "' " + args, input);
+  }
+  // Runs a shell command line in the test's directory.
+  Ran shell(const std::string& line, const std::string& input = "") {
     write("input.txt", input);
-    std::string command =
-        "cd '" + dir_.string() + "' && '" MORLIXRUN_PATH "' " + args + " <input.txt 2>&1";
+    std::string command = "cd '" + dir_.string() + "' && " + line + " <input.txt 2>&1";
     Ran r;
     std::FILE* p = ::popen(command.c_str(), "r");
     char buffer[4096];
@@ -130,6 +133,28 @@ TEST_F(MorlixrunCli, SavedGamesAreFilesAndBadOnesAreRefused) {
             "count 2\n");
   EXPECT_EQ(run("game.dat", "save\nno-such-dir/x.sav\n").out,
             "Hello.\n[Can't save to no-such-dir/x.sav: No such file or directory.]\nNot saved.\n");
+}
+
+TEST_F(MorlixrunCli, TheSymbolFileNamesTheRoutineAndLineOfARunTimeError) {
+  write("bad.mlx",
+        "(adventure bad 1)\n"
+        "(define (half n)\n"
+        "  (/ 10 n))\n"
+        "(action split (verb split) (code (print-number (half 0))))\n");
+  Ran build = shell("'" MORLIX_PATH "' build bad.mlx");
+  ASSERT_EQ(build.status, 0) << build.out;
+  EXPECT_EQ(run("bad.dat", "split\n").out,
+            "[Run-time error in function half at bad.mlx:3, code offset 6: division by zero]\n");
+  EXPECT_EQ(run("--trace bad.dat", "split\n").out,
+            "[trace] action split at bad.mlx:4, code offset 8\n"
+            "[trace]   function half at bad.mlx:2, code offset 1\n"
+            "[Run-time error in function half at bad.mlx:3, code offset 6: division by zero]\n");
+  // A symbol file older than its data file is of another build: not used.
+  fs::last_write_time(dir_ / "bad.sym",
+                      fs::last_write_time(dir_ / "bad.dat") - std::chrono::hours(1));
+  EXPECT_EQ(run("bad.dat", "split\n").out,
+            "morlixrun: bad.sym is older than bad.dat: not used\n"
+            "[Run-time error in function 1 at code offset 6: division by zero]\n");
 }
 
 }  // namespace

@@ -85,5 +85,34 @@ TEST(HostileCode, EveryRunTimeErrorIsLocated) {
   EXPECT_NE(s2.take_output().find("a jump to 65535 leaves the code"), std::string::npos);
 }
 
+TEST(HostileInput, RandomCommandsAgainstTheExampleGame) {
+  // Lines of the game's own words in random order, with commas, stray bytes
+  // and overlong runs: every one is answered and the game goes on.
+  std::shared_ptr<const Game> game = load(example_source());
+  ASSERT_TRUE(game);
+  std::vector<std::string> words;
+  for (const auto& [spelling, number] : game->dictionary)
+    words.push_back(spelling);
+  for (const char* w : {",", ",", "and", "the", "undo", "\xff", "\t", "", "..", "restart"})
+    words.push_back(w);
+  std::mt19937 random(777);
+  MemoryStorage storage;
+  SessionOptions options = Play::default_options();
+  options.storage = &storage;
+  Session session(game, options);
+  session.start();
+  for (int i = 0; i < 30000; ++i) {
+    std::string line;
+    int n = int(random() % 9);
+    for (int k = 0; k < n; ++k)
+      line += words[random() % words.size()] + " ";
+    if (i % 97 == 0) line = std::string(5000, char('a' + i % 26));
+    session.feed(line);
+    session.take_output();
+    if (session.finished()) session.feed("undo");
+  }
+  EXPECT_TRUE(session.errors().empty()) << session.errors().front().message;
+}
+
 }  // namespace
 }  // namespace morlix::runtime::test

@@ -2,6 +2,10 @@
 // and the run-time errors that stop impossible operations.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "play.h"
 
 namespace morlix::runtime::test {
@@ -132,6 +136,36 @@ TEST(Machine, FunctionsKeepArgumentsAndTemporariesPerCall) {
   EXPECT_EQ(play.opening, "5040 9 42 42");
 }
 
+// The machine runs some pairs of instructions as one (a push and a load, a
+// comparison and its jump); a pair met where the budget is looked at runs
+// its first instruction alone. Long loops cross that point at every place
+// of their code, and must compute what the instructions one by one do.
+TEST(Machine, LongLoopsComputeTheSameWhereverTheBudgetIsLookedAt) {
+  Play play(R"mlx((adventure a 1)
+(variable g)
+(define (work n m &aux i j sum)
+  (setq sum 0) (setq i 0)
+  (while (< i n)
+    (setq j 0)
+    (while (< j m)
+      (setq sum (% (+ (+ sum (* i 3)) j) 10007))
+      (if (= j 7) (setq g (+ g 1)))
+      (if (> j 20) (setq sum (- sum 1)))
+      (setq j (+ j 1)))
+    (setq i (+ i 1)))
+  sum)
+(init (print-number (work 30 100)) (print " ") (print-number g))
+)mlx");
+  int sum = 0, g = 0;
+  for (int i = 0; i < 30; ++i)
+    for (int j = 0; j < 100; ++j) {
+      sum = (sum + i * 3 + j) % 10007;
+      if (j == 7) ++g;
+      if (j > 20) --sum;
+    }
+  EXPECT_EQ(play.opening, std::to_string(sum) + " " + std::to_string(g));
+}
+
 TEST(Machine, RunawayCodeIsStopped) {
   SessionOptions o = Play::default_options();
   o.instruction_budget = 10000;
@@ -143,6 +177,63 @@ TEST(Machine, RunawayCodeIsStopped) {
       << deep.opening;
   Play wide("(adventure a 1) (define (down n) (+ 1 (down n))) (init (down 0))");
   EXPECT_NE(wide.opening.find("calls nested more than 1000 deep"), std::string::npos);
+  // Ten values pushed per call fill the value stack before the call depth.
+  Play heavy(
+      "(adventure a 1) (define (down n) (+ 1 (+ 1 (+ 1 (+ 1 (+ 1 (+ 1 (+ 1 (+ 1 (+ 1 (+ 1"
+      " (down n)))))))))))) (init (down 0))");
+  EXPECT_NE(heavy.opening.find("the value stack overflowed (8192 values)"), std::string::npos)
+      << heavy.opening;
+}
+
+TEST(Machine, AnInterruptStopsARunawayTurnAndTheGameGoesOn) {
+  SessionOptions o = Play::default_options();
+  o.instruction_budget = uint64_t(1) << 62;
+  Play play(R"mlx((adventure a 1)
+(action spin (verb spin) (code (while t 1)))
+(action hello (verb hello) (code (print "hello")))
+)mlx",
+            o);
+  // Asked again and again: a request that comes before the turn starts
+  // is dropped with the turn before it.
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      play.session->interrupt();
+    }
+  });
+  std::string out = play("spin");
+  done = true;
+  stopper.join();
+  EXPECT_NE(out.find(": interrupted]"), std::string::npos) << out;
+  EXPECT_EQ(play("hello"), "hello");
+}
+
+TEST(Machine, VariablesInEveryEncoding) {
+  // Variables 1 to 31 use the short forms, up to 255 the byte forms, and
+  // from 256 the word forms.
+  std::string source = "(adventure a 1) (variable";
+  for (int i = 7; i <= 300; ++i)
+    source += " v" + std::to_string(i);
+  source +=
+      ")\n(init (setq v20 1) (setq v200 2) (setq v300 3)"
+      " (print-number (+ v20 (* 10 (+ v200 (* 10 v300))))))";
+  Play play(source);
+  EXPECT_EQ(play.opening, "321");
+  EXPECT_EQ(play.session->variable(300), 3);
+}
+
+TEST(Machine, NounsOutsideACommandAreTheDictionarysSpelling) {
+  Play play(R"mlx((adventure a 1)
+(object thing)
+(thing lamp (noun lantern lamp))
+(thing apple (noun apple))
+(object nameless)
+(init (print-noun lamp) (print " ") (print-number (vowel apple)) (print " ")
+      (print-number (vowel lamp)) (print " [") (print-noun nameless) (print "] ")
+      (print-number (class lamp)) (print-number (class thing)) (print-number (class 999)))
+)mlx");
+  EXPECT_EQ(play.opening, "lanter -1 0 [] 100");
 }
 
 TEST(Machine, RandIsReproducibleWithASeedAndInRange) {

@@ -125,6 +125,16 @@ TEST(Session, UndoTakesBackCommandsThatChangedTheGame) {
   EXPECT_EQ(play("show"), "count 1\n");
 }
 
+TEST(Session, UndoCanBeTurnedOff) {
+  SessionOptions o = Play::default_options();
+  o.undo_depth = 0;
+  Play play(kCounter, o);
+  play("bump");
+  play.session->restart();
+  EXPECT_EQ(play.session->take_output(), "Ready.\n");
+  EXPECT_EQ(play("undo"), "[Nothing to undo.]\n");
+}
+
 TEST(Session, YesOrNoWaitsForTheAnswerAndExitEndsTheGame) {
   Play play(kCounter);
   EXPECT_EQ(play("quit"), "Really? ");

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "commands.h"
@@ -16,8 +17,9 @@ const std::string_view kBuildHelp =
     R"(usage: morlix build [OPTIONS] GAME.mlx
 
 Compiles GAME.mlx, with the files it includes, into GAME.dat and writes the
-symbol file GAME.sym beside it. The data file is byte for byte the one
-morlixc writes for the same source files.
+symbol file GAME.sym beside it ("morlix build GAME" reads GAME.mlx when
+there is no file GAME). The data file is byte for byte the one morlixc
+writes for the same source files.
 
 An include line "@NAME" names a file beside the file that holds it; when
 there is none, each -I directory is searched in turn.
@@ -141,6 +143,10 @@ int run_build(const Args& args) {
   if (sources.empty()) return usage_error("build", "no source file named");
   if (sources.size() > 1) return usage_error("build", "one game at a time");
   options.main_file = sources[0];
+  // `morlix build game`, as morlixc is given its sources: game.mlx.
+  if (!std::filesystem::exists(options.main_file) &&
+      std::filesystem::exists(options.main_file + ".mlx"))
+    options.main_file += ".mlx";
   if (output.empty()) output = data_file_for(options.main_file);
 
   DiskFileSystem disk;

@@ -22,9 +22,15 @@ struct Command {
 const std::vector<Command>& commands();
 
 int run_build(const Args& args);
+int run_run(const Args& args);
+int run_test(const Args& args);
 int run_dump(const Args& args);
+int run_lsp(const Args& args);
 extern const std::string_view kBuildHelp;
+extern const std::string_view kRunHelp;
+extern const std::string_view kTestHelp;
 extern const std::string_view kDumpHelp;
+extern const std::string_view kLspHelp;
 
 // Exit status for a wrong command line.
 inline constexpr int kUsageError = 2;

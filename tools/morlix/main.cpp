@@ -13,7 +13,10 @@ constexpr std::string_view kVersion = "morlix version 1.2\n";
 
 const std::vector<Command> kCommands = {
     {"build", "compile a game into its data file, with located diagnostics", kBuildHelp, run_build},
+    {"run", "play a compiled game (morlixrun)", kRunHelp, run_run},
+    {"test", "play a walkthrough against a game and report each failing step", kTestHelp, run_test},
     {"dump", "show what a data file holds, with the names of its symbol file", kDumpHelp, run_dump},
+    {"lsp", "run the language server for editors, on standard input and output", kLspHelp, run_lsp},
 };
 
 void print_overview(std::ostream& out) {

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "dump.h"
+#include "frontend/symbol_file.h"
 
 namespace morlix::dump {
 
@@ -55,6 +56,14 @@ OPTIONS
     --json
         Print the same model as one JSON object (see JSON below). With
         --check, print the verdict as JSON.
+
+    --no-symbols
+        Do not read the symbol file. Without this option, a symbol file
+        beside the data file (FILE.sym for FILE.dat, written by morlix
+        build with these very bytes) gives the text dump the source's names
+        beside the numbers of objects, actions, properties, variables and
+        routines, each string's place in the source, the text of each
+        string the code loads, and the source line of each stretch of code.
 
     --check
         Verify the structural invariants of the format instead of printing
@@ -262,6 +271,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
   SectionSet sections;
   bool json = false;
   bool check = false;
+  bool symbols = true;
   std::vector<std::string> files;
   auto usage = [&](const std::string& message) {
     err << "morlixdump: " << message << "\nTry 'morlixdump --help'.\n";
@@ -299,6 +309,8 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
       json = true;
     } else if (arg == "--check") {
       check = true;
+    } else if (arg == "--no-symbols") {
+      symbols = false;
     } else if (arg == "--section" || arg.rfind("--section=", 0) == 0) {
       std::string list;
       if (arg == "--section") {
@@ -348,10 +360,12 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
           << (result.errors.size() == 2 ? "problem" : "problems") << "; --check lists them all\n";
     return kExitBadFile;
   }
-  if (json)
+  if (json) {
     render_json(result.file, sections, out);
-  else
-    render_text(result.file, sections, out);
+  } else {
+    const std::optional<Names> names = symbols ? names_for(path, bytes) : std::nullopt;
+    render_text(result.file, sections, out, names ? &*names : nullptr);
+  }
   return kExitOk;
 }
 
@@ -367,6 +381,43 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "morlixdump: out of memory\n";
     return kExitBadFile;
   }
+}
+
+std::optional<Names> names_for(const std::string& data_file, std::span<const uint8_t> bytes) {
+  std::vector<uint8_t> text;
+  std::string problem;
+  const std::string sym = frontend::symbol_file_name(data_file);
+  if (!read_file(sym, text, problem)) return std::nullopt;
+  const std::optional<frontend::SymbolFile> file = frontend::read_symbol_file(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  if (!file || !file->describes(bytes)) return std::nullopt;
+  Names names;
+  for (const frontend::SymbolFile::Name& n : file->names) {
+    const uint16_t number = static_cast<uint16_t>(n.number);
+    if (n.kind == "object" || n.kind == "class")
+      names.objects.emplace(number, n.name);
+    else if (n.kind == "action" || n.kind == "function")
+      names.actions.emplace(number, n.name);
+    else if (n.kind == "variable")
+      names.variables.emplace(number, n.name);
+    else if (n.kind == "property")
+      names.properties.emplace(number, n.name);
+    else if (n.kind == "method")
+      names.properties.emplace(static_cast<uint16_t>(n.property), n.name);
+  }
+  for (const frontend::SymbolFile::Routine& r : file->routines) {
+    names.routines.emplace(r.start, "(" + r.kind + " " + r.name + ")");
+    // A method is named by its object and itself.
+    if (r.kind == "method") names.actions[static_cast<uint16_t>(r.number)] = r.name;
+  }
+  for (const auto& [unit, place] : file->strings)
+    names.string_places.emplace(
+        unit, place.file + ":" + std::to_string(place.line) + ":" + std::to_string(place.column));
+  for (const auto& [code, unit] : file->string_loads)
+    names.string_loads.emplace(code, unit);
+  for (const frontend::SymbolFile::Line& l : file->lines)
+    names.lines.emplace(l.code_offset, l.where.file + ":" + std::to_string(l.where.line));
+  return names;
 }
 
 }  // namespace morlix::dump

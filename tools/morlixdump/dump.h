@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +47,27 @@ class SectionSet {
   unsigned bits_ = 0;
 };
 
+// What the symbol file of the build (docs/symbols.md) tells about the
+// numbers of a data file: shown beside them in the text dump.
+struct Names {
+  std::map<uint16_t, std::string> objects;        // by object number
+  std::map<uint16_t, std::string> actions;        // by action number, functions and methods too
+  std::map<uint16_t, std::string> variables;      // by variable number
+  std::map<uint16_t, std::string> properties;     // by property number
+  std::map<uint16_t, std::string> routines;       // by the code offset a routine starts at
+  std::map<uint32_t, std::string> string_places;  // by text unit: "game.mlx:12:5"
+  std::map<uint16_t, uint32_t> string_loads;      // code offset -> the string unit loaded there
+  std::map<uint16_t, std::string> lines;          // code offset -> "game.mlx:12"
+};
+
+// The names of the symbol file beside `data_file` (game.dat -> game.sym),
+// when there is one written with these very bytes; null otherwise.
+std::optional<Names> names_for(const std::string& data_file, std::span<const uint8_t> bytes);
+
 // The text dump of a file that read without errors, streamed to `out` as it
-// is made, or as one string.
+// is made, or as one string; with `names`, the source's names beside the
+// numbers, the strings' places and texts, and the source lines of the code.
+void render_text(const DataFile& file, SectionSet sections, std::ostream& out, const Names* names);
 void render_text(const DataFile& file, SectionSet sections, std::ostream& out);
 std::string render_text(const DataFile& file, SectionSet sections);
 // The same model as JSON (its shape is described in the --help text).

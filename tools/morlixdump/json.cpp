@@ -379,25 +379,8 @@ class JsonDump {
     j_.end_object();
   }
 
-  // The first of the names of a routine that several records share, "method
-  // 5 (object 3, property 2), function 6": its label names them all.
-  static std::string first_name(const std::string& label) {
-    int depth = 0;
-    for (size_t i = 0; i < label.size(); ++i) {
-      if (label[i] == '(') ++depth;
-      if (label[i] == ')') --depth;
-      if (depth == 0 && label.compare(i, 2, ", ") == 0) return label.substr(0, i);
-    }
-    return label;
-  }
-
   void code() {
     const Disassembly d = disassemble(f_);
-    // An instruction names its routine by the first record naming it, so a
-    // start shared by thousands of records is not repeated at every one.
-    std::vector<std::string> routine_names;
-    for (const Routine& r : d.routines)
-      routine_names.push_back(first_name(r.label));
     j_.key("code");
     j_.begin_object();
     j_.field("size", static_cast<long>(f_.code.size()));
@@ -438,7 +421,9 @@ class JsonDump {
       if (ins.routine < 0)
         j_.null();
       else
-        j_.value(routine_names[ins.routine]);
+        // The first record naming the routine: a start shared by thousands
+        // of records is named in full once, in "routines".
+        j_.value(d.routines[ins.routine].name);
       j_.end_object();
     }
     j_.end_array();

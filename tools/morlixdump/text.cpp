@@ -24,8 +24,8 @@ std::string or_none(const std::string& text) {
 
 class TextDump {
  public:
-  TextDump(const DataFile& file, std::ostream& out)
-      : f_(file), h_(file.header), out_(out), sharing_(file) {}
+  TextDump(const DataFile& file, std::ostream& out, const Names* names)
+      : f_(file), h_(file.header), out_(out), sharing_(file), names_(names) {}
 
   void render(SectionSet sections) {
     using S = Section;
@@ -48,6 +48,15 @@ class TextDump {
     if (started_) out_ << '\n';
     started_ = true;
     line("== " + title + " ==");
+  }
+
+  // " lamp" when the symbol file names the number, else nothing.
+  template <typename Key>
+  std::string named(const std::map<Key, std::string> Names::*table, Key number) const {
+    if (!names_) return {};
+    const auto& map = names_->*table;
+    auto it = map.find(number);
+    return it == map.end() ? std::string() : " " + it->second;
   }
 
   uint16_t data_word(uint32_t offset) const {
@@ -193,14 +202,16 @@ class TextDump {
         line(format("object %u  never defined", object.number));
         continue;
       }
-      line(format("object %u  record %u", object.number, object.record));
+      line(format("object %u", object.number) + named(&Names::objects, object.number) +
+           format("  record %u", object.record));
       if (const uint16_t first = sharing_.claim_record(object.record, object.number)) {
         line(format("  the same record as object %u", first));
         continue;
       }
       line("  class       " + (object.class_number == 0
                                    ? std::string("none")
-                                   : format("object %u", object.class_number)));
+                                   : format("object %u", object.class_number) +
+                                         named(&Names::objects, object.class_number)));
       const std::string name = format("object %u", object.number);
       line("  nouns       " +
            or_none(word_list(name + " nouns", data_word(object.record + object_record::kNouns),
@@ -222,10 +233,11 @@ class TextDump {
         for (size_t i = run.first; i < run.first + run.count; ++i) {
           const Property& p = object.properties[i];
           if (p.is_method())
-            line(format("  method          %5u = action %u", p.number, p.method_action));
+            line(format("  method          %5u", p.number) + named(&Names::properties, p.number) +
+                 format(" = action %u", p.method_action) + named(&Names::actions, p.method_action));
           else
-            line(format("  %-15s %5u = %d", p.class_bit ? "class-property" : "property", p.number,
-                        p.value));
+            line(format("  %-15s %5u", p.class_bit ? "class-property" : "property", p.number) +
+                 named(&Names::properties, p.number) + format(" = %d", p.value));
         }
       }
     }
@@ -239,9 +251,10 @@ class TextDump {
         line(format("action %u  no record", action.number));
         continue;
       }
-      std::string title =
-          format("%s %u  record %u  code %s", kind.c_str(), action.number, action.record,
-                 action.code == 0 ? "none" : std::to_string(action.code).c_str());
+      std::string title = format("%s %u", kind.c_str(), action.number) +
+                          named(&Names::actions, action.number) +
+                          format("  record %u  code %s", action.record,
+                                 action.code == 0 ? "none" : std::to_string(action.code).c_str());
       if (action.kind == ActionKind::kMethod)
         title += format("  (object %u, property %u)", action.method_object, action.method_property);
       line(title);
@@ -286,9 +299,12 @@ class TextDump {
   void variables() {
     heading("variables: " + std::to_string(f_.variables.size()));
     for (size_t i = 0; i < f_.variables.size(); ++i) {
-      const std::string_view name = predefined_variable_name(static_cast<uint16_t>(i + 1));
-      line(format("%5zu  %-10.*s  %d", i + 1, static_cast<int>(name.size()), name.data(),
-                  f_.variables[i]));
+      std::string name(predefined_variable_name(static_cast<uint16_t>(i + 1)));
+      if (name.empty()) {
+        name = named(&Names::variables, static_cast<uint16_t>(i + 1));
+        if (!name.empty()) name.erase(0, 1);
+      }
+      line(format("%5zu  %-10s  %d", i + 1, name.c_str(), f_.variables[i]));
     }
   }
 
@@ -303,8 +319,13 @@ class TextDump {
   void strings() {
     heading("strings: " + std::to_string(f_.strings.size()));
     line("unit  text");
-    for (const TextString& s : f_.strings)
-      line(format("%4u  \"", s.unit) + escape_text(s.text) + "\"");
+    for (const TextString& s : f_.strings) {
+      std::string text = format("%4u  \"", s.unit) + escape_text(s.text) + "\"";
+      if (names_)
+        if (auto it = names_->string_places.find(s.unit); it != names_->string_places.end())
+          text += "  ; " + it->second;
+      line(text);
+    }
   }
 
   void code() {
@@ -312,11 +333,22 @@ class TextDump {
     heading("code: " + plural(f_.code.size(), "byte", "bytes"));
     line("   offset  bytes     instruction");
     int routine = -2;
+    std::string source_line;
     for (size_t i = 0; i < d.instructions.size(); ++i) {
       const Instruction& ins = d.instructions[i];
       if (ins.routine != routine) {
         routine = ins.routine;
-        line(routine < 0 ? "(unreferenced code):" : d.routines[routine].label + ":");
+        line(routine < 0 ? "(unreferenced code):"
+                         : d.routines[routine].label +
+                               named(&Names::routines, d.routines[routine].start) + ":");
+      }
+      if (names_) {
+        // The source line each stretch of code was compiled from.
+        auto it = names_->lines.find(static_cast<uint16_t>(ins.offset));
+        if (it != names_->lines.end() && it->second != source_line) {
+          source_line = it->second;
+          line("           ; " + source_line);
+        }
       }
       std::string bytes;
       for (size_t b = 0; b < ins.length && b < 3; ++b)
@@ -348,6 +380,21 @@ class TextDump {
                           (op >= LOAD_VARIABLE_SHORT && op < LOAD_SMALL);
     const std::string_view name = predefined_variable_name(static_cast<uint16_t>(ins.value));
     if (variable && !name.empty()) text += "  ; " + std::string(name);
+    if (variable && name.empty() && names_) {
+      const std::string user = named(&Names::variables, static_cast<uint16_t>(ins.value));
+      if (!user.empty()) text += "  ;" + user;
+    }
+    if (!variable && names_) {
+      // A string literal loaded here: its text in place of the bare unit.
+      auto load = names_->string_loads.find(static_cast<uint16_t>(ins.offset));
+      if (load != names_->string_loads.end()) {
+        auto s = std::lower_bound(
+            f_.strings.begin(), f_.strings.end(), load->second,
+            [](const TextString& string, uint32_t unit) { return string.unit < unit; });
+        if (s != f_.strings.end() && s->unit == load->second)
+          text += "  ; \"" + escape_text(s->text) + "\"";
+      }
+    }
     return text;
   }
 
@@ -355,6 +402,7 @@ class TextDump {
   const Header& h_;
   std::ostream& out_;
   Sharing sharing_;
+  const Names* names_;
   bool started_ = false;
 };
 
@@ -386,8 +434,12 @@ std::string escape_text(std::string_view text) {
   return out;
 }
 
+void render_text(const DataFile& file, SectionSet sections, std::ostream& out, const Names* names) {
+  TextDump(file, out, names).render(sections.empty() ? SectionSet::all() : sections);
+}
+
 void render_text(const DataFile& file, SectionSet sections, std::ostream& out) {
-  TextDump(file, out).render(sections.empty() ? SectionSet::all() : sections);
+  render_text(file, sections, out, nullptr);
 }
 
 std::string render_text(const DataFile& file, SectionSet sections) {

@@ -23,6 +23,11 @@ const COMPILE_LIMIT_MS = Number(new URLSearchParams(location.search).get("limit"
 
 const $ = (id) => document.getElementById(id);
 
+// The report of an include file that is not in the project.
+const MISSING_INCLUDE = /^cannot find include file "(.*)"/;
+
+const plural = (n, word) => `${n} ${word}${n === 1 ? "" : "s"}`;
+
 // A request that a game's turn may take before its worker is ended: the
 // instruction budget stops a runaway game long before; this is the backstop.
 const PLAY_LIMIT_MS = 30000;
@@ -231,14 +236,21 @@ class Playground {
     this.compile();
   }
 
-  // An include file the last compilation could not open, if any.
+  // An include file the last compilation could not find, if any.
   missingInclude() {
-    const m = this.result && /^Can't open include file: (.*)$/.exec(this.result.fatal || "");
-    return m ? m[1] : null;
+    for (const d of (this.result && this.result.diagnostics) || []) {
+      const m = MISSING_INCLUDE.exec(d.message);
+      if (m) return m[1];
+    }
+    return null;
   }
 
   // ---- compiling ------------------------------------------------------------
 
+  // Compiles after a change, in two steps: morlixc's compilation gives the
+  // data file, the statistics and the console at once; the analysis of
+  // `morlix build` then gives the diagnostics, unless the source has
+  // changed again meanwhile, when the newer source is compiled first.
   async compile() {
     if (this.compiling) {
       this.again = true;
@@ -247,14 +259,17 @@ class Playground {
     this.compiling = true;
     this.again = false;
     const requested = performance.now();
-    const changedAt = this.changedAt;
     try {
       await this.compiler.ready;
       const result = await this.compiler.request({ type: "compile", files: this.project.fileMap(), main: this.project.main });
       result.received = performance.now();
       result.requested = requested;
-      result.changedAt = changedAt;
-      this.shown(result);
+      this.showCompiled(result);
+      if (!this.again) {
+        const checked = await this.compiler.request({ type: "analyse" });
+        Object.assign(result, checked, { checkedAt: performance.now() });
+        this.showChecked(result);
+      }
     } catch (error) {
       if (!error.stopped) this.setStatus(`The compilation failed: ${error.message}`, "error");
     } finally {
@@ -264,40 +279,56 @@ class Playground {
   }
 
   stopped() {
-    this.compiling = false;
     this.stops = (this.stops || 0) + 1;
     this.setStatus(`The compilation was stopped: it took longer than ${COMPILE_LIMIT_MS / 1000} s. The editor is yours; the next change compiles again.`, "error");
   }
 
-  shown(result) {
-    this.result = result;
-    this.diagnostics.clear();
-    const listed = [];
-    for (const d of result.diagnostics) {
-      listed.push(d);
-      if (d.from === undefined || !d.file) continue;
-      const severity = d.severity === "info" ? "info" : "error";
-      const list = this.diagnostics.get(d.file) || [];
-      list.push({ from: d.from, to: d.to, severity, message: d.message, source: "morlixc" });
-      this.diagnostics.set(d.file, list);
-    }
-    this.view.dispatch(setDiagnostics(this.view.state, this.diagnostics.get(this.project.active) || []));
-    this.renderTabs();
-    this.renderProblems(listed);
+  // The first step's results: the data file, the statistics, the console.
+  showCompiled(result) {
+    this.result = { ...result, diagnostics: this.result?.diagnostics ?? [], errorCount: this.result?.errorCount ?? 0, warningCount: this.result?.warningCount ?? 0 };
     this.renderStatistics(result);
     $("console-text").textContent = result.console;
     this.dumpStale = true;
     if (!$("dump-pane").hidden) this.refreshDump();
     $("download").disabled = result.data.length === 0;
-    const errors = result.diagnostics.filter((d) => d.severity === "error").length;
-    const ms = (result.compileMs).toFixed(1);
-    if (result.fatal) this.setStatus(`Stopped: ${result.fatal}`, "error");
-    else if (errors) this.setStatus(`${errors} error${errors === 1 ? "" : "s"} · compiled in ${ms} ms`, "error");
-    else this.setStatus(`Compiled in ${ms} ms · ${result.data.length} bytes`, "ok");
+    const ms = result.compileMs.toFixed(1);
+    if (result.status !== 0) this.setStatus(`Stopped after ${ms} ms · checking…`, "error");
+    else this.setStatus(`Compiled in ${ms} ms · ${result.data.length} bytes · checking…`, "");
     result.shownAt = performance.now();
     this.compilations++;
-    this.play.compiled(result);
     document.dispatchEvent(new CustomEvent("morlix-compiled", { detail: result }));
+  }
+
+  // The second step's: the diagnostics, underlined, listed and counted.
+  showChecked(result) {
+    this.result = result;
+    this.diagnostics.clear();
+    const listed = result.diagnostics;
+    for (const d of listed) {
+      if (d.from === undefined) continue;
+      const list = this.diagnostics.get(d.file) || [];
+      const notes = d.notes.map((n) => `\n${n.file && n.line ? `${n.file}:${n.line}: ` : ""}note: ${n.message}`).join("");
+      list.push({
+        from: d.from,
+        to: d.to,
+        severity: d.severity === "note" ? "info" : d.severity,
+        message: d.message + (d.warning ? ` [-W${d.warning}]` : "") + notes,
+        source: "morlix build",
+      });
+      this.diagnostics.set(d.file, list);
+    }
+    this.view.dispatch(setDiagnostics(this.view.state, this.diagnostics.get(this.project.active) || []));
+    this.renderTabs();
+    this.renderProblems(listed);
+    const ms = result.compileMs.toFixed(1);
+    const warnings = result.warningCount ? ` · ${plural(result.warningCount, "warning")}` : "";
+    const first = listed.find((d) => d.severity === "error");
+    if (result.fatal) this.setStatus(`Stopped: ${first ? first.message : "the compilation ended early"}`, "error");
+    else if (result.errorCount) this.setStatus(`${plural(result.errorCount, "error")}${warnings} · compiled in ${ms} ms`, "error");
+    else this.setStatus(`Compiled in ${ms} ms · ${result.data.length} bytes${warnings}`, "ok");
+    this.checks = (this.checks || 0) + 1;
+    this.play.compiled(result);
+    document.dispatchEvent(new CustomEvent("morlix-checked", { detail: result }));
   }
 
   setStatus(text, kind) {
@@ -306,10 +337,12 @@ class Playground {
     status.className = kind;
   }
 
+  // The reports as `morlix build` gives them: place, severity, message, the
+  // warning's name, and the notes under them; a click goes to the place.
   renderProblems(list) {
     const box = $("problems-list");
     box.textContent = "";
-    $("problems-count").textContent = list.filter((d) => d.severity !== "info").length || "";
+    $("problems-count").textContent = list.filter((d) => d.severity === "error").length || "";
     if (!list.length) {
       const li = document.createElement("li");
       li.className = "none";
@@ -317,31 +350,40 @@ class Playground {
       box.append(li);
       return;
     }
-    for (const d of list) {
+    const item = (d, kind) => {
       const li = document.createElement("li");
-      li.className = d.severity;
+      li.className = kind;
       const where = document.createElement("span");
       where.className = "where";
-      where.textContent = d.file && d.line ? `${d.file}:${d.line}:${d.column + 1}` : d.file || "";
+      where.textContent = d.file && d.line ? `${d.file}:${d.line}:${d.column}` : d.file || "";
+      const label = document.createElement("span");
+      label.className = "severity";
+      label.textContent = kind === "note" ? "note" : d.severity;
       const message = document.createElement("span");
       message.className = "message";
-      message.textContent = d.message + (d.context && !d.line ? ` (while compiling ${d.context})` : "");
-      li.append(where, message);
-      if (d.from !== undefined && d.file) {
+      message.textContent = d.message + (d.warning ? ` [-W${d.warning}]` : "");
+      li.append(where, label, message);
+      if (d.from !== undefined) {
         li.tabIndex = 0;
         li.onclick = () => this.reveal(d);
         li.onkeydown = (e) => e.key === "Enter" && this.reveal(d);
       }
-      if (d.severity === "fatal" && /^Can't open include file: /.test(d.message)) {
+      return li;
+    };
+    for (const d of list) {
+      const li = item(d, d.severity);
+      const missing = MISSING_INCLUDE.exec(d.message);
+      if (missing) {
         const create = document.createElement("button");
         create.textContent = "Create this file";
         create.onclick = (e) => {
           e.stopPropagation();
-          this.addFile(this.missingInclude());
+          this.addFile(missing[1]);
         };
         li.append(create);
       }
       box.append(li);
+      for (const n of d.notes) box.append(item(n, "note"));
     }
   }
 

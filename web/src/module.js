@@ -1,6 +1,6 @@
 // Calls into the WebAssembly module (web/wasm/exports.cpp): the same code
 // serves the page's worker and the tests, which load the module in node.
-import { parseConsole, placeDiagnostics } from "./console.js";
+import { placeDiagnostics } from "./diagnostics.js";
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -19,8 +19,29 @@ function withBytes(wasm, bytes, use) {
 const withString = (wasm, text, use) => withBytes(wasm, encoder.encode(text + "\0"), use);
 const view = (wasm, ptr, size) => wasm.HEAPU8.subarray(ptr, ptr + size);
 
-// Compiles the project's `files` ({ name: text }) with `main` (NAME.mlx) as
-// the source, as `morlixc NAME` would in a folder holding those files.
+// The eleven figures that end morlixc's console, in order.
+export const STATISTICS = [
+  "words", "word types", "objects", "actions", "variables", "data", "code", "dictionary", "text",
+  "save area", "errors",
+];
+
+// The statistics of a console text, or null when it does not end with them
+// (after a fatal error).
+export function readStatistics(console) {
+  const lines = console.split("\n").filter((l) => l !== "").slice(-STATISTICS.length);
+  const statistics = {};
+  for (const [i, line] of lines.entries()) {
+    const m = /^\[ ([a-z ]+):\s+(-?\d+) \]$/.exec(line);
+    if (!m || m[1] !== STATISTICS[i]) return null;
+    statistics[m[1]] = Number(m[2]);
+  }
+  return lines.length === STATISTICS.length ? statistics : null;
+}
+
+// The first step after a change: compiles the project's `files`
+// ({ name: text }) with `main` as the source, as morlixc does. Returns what
+// it printed, its statistics (null after a fatal error) and the data file
+// (empty after a fatal error).
 export function compile(wasm, { files, main }) {
   const started = performance.now();
   wasm._mlx_clear_files();
@@ -29,24 +50,35 @@ export function compile(wasm, { files, main }) {
       withBytes(wasm, encoder.encode(text), (ptr, size) => wasm._mlx_put_file(namePtr, ptr, size)),
     );
   }
-  const base = main.replace(/\.mlx$/, "");
-  const status = withString(wasm, base, (ptr) => wasm._mlx_compile(ptr));
+  const status = withString(wasm, main, (ptr) => wasm._mlx_compile(ptr));
   const compiled = performance.now();
   const console = decoder.decode(view(wasm, wasm._mlx_console(), wasm._mlx_console_size()));
   const data = view(wasm, wasm._mlx_data(), wasm._mlx_data_size()).slice();
-  const parsed = parseConsole(console, main, status);
-  placeDiagnostics(parsed.diagnostics, files);
   return {
     started: performance.timeOrigin + started,
     finished: performance.timeOrigin + performance.now(),
     status,
     console,
     data,
-    diagnostics: parsed.diagnostics,
-    statistics: parsed.statistics,
-    fatal: parsed.fatal,
+    statistics: readStatistics(console),
     compileMs: compiled - started,
-    totalMs: performance.now() - started,
+  };
+}
+
+// The second step, on the files of the last compile: the diagnostics of
+// `morlix build`, placed in `files` (see diagnostics.js), whether the
+// compilation ended early, and the counts of errors and warnings.
+export function analyse(wasm, { files, main }) {
+  const started = performance.now();
+  const status = withString(wasm, main, (ptr) => wasm._mlx_analyse(ptr));
+  const report = JSON.parse(decoder.decode(view(wasm, wasm._mlx_report(), wasm._mlx_report_size())));
+  return {
+    status,
+    diagnostics: placeDiagnostics(report.diagnostics, files),
+    fatal: report.fatal,
+    errorCount: report.error_count,
+    warningCount: report.warning_count,
+    analyseMs: performance.now() - started,
   };
 }
 

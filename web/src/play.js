@@ -67,7 +67,7 @@ export class Play {
 
   // A compilation has finished: its game is the one New game starts.
   compiled(result) {
-    const errors = result.diagnostics.some((d) => d.severity !== "info");
+    const errors = result.errorCount > 0;
     this.build = result.data.length && !errors ? result : null;
     this.buildProblem = result.fatal ? "The compilation stopped: the game cannot be played." : errors ? "Fix the errors to play the game." : null;
     this.update();

@@ -3,7 +3,8 @@
 // page. It loads the WebAssembly module (morlix.js and morlix.wasm beside it)
 // and answers the page's messages one at a time:
 //
-//   { type: "compile", id, files: { name: text }, main }
+//   { type: "compile", id, files: { name: text }, main }   morlixc's result
+//   { type: "analyse", id }        the diagnostics of `morlix build`, same files
 //   { type: "dump", id, json }
 //   { type: "play-start", id, data, budget, seed }
 //   { type: "play-feed", id, line }
@@ -13,7 +14,7 @@
 // each with { type: "done", of: type, id, ...answer }, or { type: "failed" }.
 // The page ends a worker that takes too long and starts another. It keeps
 // two: one compiles, the other plays.
-import { compile, dump, playStart, playFeed, playUndo, playRestart } from "./module.js";
+import { compile, analyse, dump, playStart, playFeed, playUndo, playRestart } from "./module.js";
 
 /* global createMorlix, importScripts */
 importScripts("morlix.js");
@@ -23,8 +24,15 @@ const ready = createMorlix().then((m) => {
   wasm = m;
 });
 
+// The project of the last compile, which the analysis reads.
+let project = null;
+
 const handlers = {
-  compile,
+  compile(module, request) {
+    project = { files: request.files, main: request.main };
+    return compile(module, project);
+  },
+  analyse: (module) => analyse(module, project),
   dump,
   "play-start": playStart,
   "play-feed": playFeed,

@@ -7,8 +7,9 @@
 // allows is compiled.
 //
 // MORLIX_PLAYGROUND names the built page (build/wasm/playground by default);
-// MORLIX_SCREENSHOT, if set, is where a screenshot of the page is saved,
-// at the end of the example game (docs/playground.png).
+// MORLIX_SCREENSHOTS, if set, is a folder for two pictures of the page:
+// playground.png at the end of the example game, playground-problems.png
+// with a mistake in an include file (those of docs/).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -58,7 +59,8 @@ async function compiled(action, { navigation = false } = {}) {
   return page.evaluate(() => {
     const r = window.playground.result;
     return {
-      errors: r.diagnostics.filter((d) => d.severity !== "info").length,
+      errors: r.errorCount,
+      messages: r.diagnostics.map((d) => d.message),
       fatal: r.fatal,
       compileMs: r.compileMs,
       bytes: r.data.length,
@@ -117,9 +119,9 @@ test("a mistake typed in is reported and underlined at its line, and undoing it 
   const broken = await compiled(() => page.keyboard.type("(frob 1)"));
   assert.ok(broken.errors >= 1);
   const listed = await problems();
-  assert.ok(listed.some((p) => p.startsWith(`lighthouse.mlx:${line}:2`) && p.includes("Unknown statement type")), listed.join("\n"));
+  assert.ok(listed.some((p) => p.startsWith(`lighthouse.mlx:${line}:2`) && p.includes('unknown statement "frob"')), listed.join("\n"));
   assert.ok((await underlined()).includes("frob"));
-  assert.match(await status(), /errors? · compiled/);
+  assert.match(await status(), /^1 error · compiled in/);
   // The error count shows on the file's tab.
   assert.ok(Number(await page.$eval("#tabs .tab.active .badge", (b) => b.textContent)) >= 1);
   // A click on the report selects the token in the editor.
@@ -148,18 +150,24 @@ test("a mistake typed in is reported and underlined at its line, and undoing it 
 test("an include file is a tab: missing, created, reported in its own tab", async () => {
   await cursorToLine(await emptyLine());
   const missing = await compiled(() => page.keyboard.type("@rooms.mlx\n"));
-  assert.equal(missing.fatal, "Can't open include file: rooms.mlx");
+  assert.equal(missing.fatal, true);
+  assert.match(missing.messages[0], /^cannot find include file "rooms.mlx"/);
   assert.equal(await page.$eval("#download", (b) => b.disabled), true);
   assert.deepEqual(await underlined(), ["@rooms.mlx"]);
-  const created = await compiled(() => page.click("#problems-list li.fatal button"));
-  assert.equal(created.fatal, null);
+  const created = await compiled(() => page.click("#problems-list li button"));
+  assert.equal(created.fatal, false);
   assert.deepEqual(await tabs(), ["lighthouse.mlx", "rooms.mlx"]);
   // The new file is open; a mistake in it is reported in it.
   await cursorToLine(1);
   await compiled(() => page.keyboard.type("(object cellar)\n(define (f) (setq 9 1))\n"));
   const listed = await problems();
-  assert.ok(listed.some((p) => p.startsWith("rooms.mlx:2:") && p.includes("Expecting IDENTIFIER")), listed.join("\n"));
+  assert.ok(listed.some((p) => p.startsWith("rooms.mlx:2:19") && p.includes("expected a name, found 9")), listed.join("\n"));
+  // Warnings are listed with their names.
+  assert.ok(listed.some((p) => p.includes("warning") && p.includes("[-Wunused-function]")), listed.join("\n"));
   assert.deepEqual(await underlined(), ["9"]);
+  if (process.env.MORLIX_SCREENSHOTS) {
+    await page.screenshot({ path: join(process.env.MORLIX_SCREENSHOTS, "playground-problems.png") });
+  }
   // The main file's tab shows no error of the include's.
   await page.click('#tabs .tab[data-file="lighthouse.mlx"]');
   assert.deepEqual(await underlined(), []);
@@ -235,17 +243,21 @@ test(`the largest game the format allows is compiled within ${LARGEST_LIMIT_MS} 
   assert.ok(opened.bytes > 60000, `${opened.bytes} bytes`);
   // Each change types a character into the first line (a comment) or takes
   // it back; the time runs from the change to the compilation's results on
-  // the page. The machine may be busy with other work: a batch whose median
+  // the page (data file, statistics, console), and on to the diagnostics. The machine may be busy with other work: a batch whose median
   // is over the limit is measured again, at most three batches in all.
   const batch = () => page.evaluate(async (rounds) => {
     const view = window.playground.view;
     const result = [];
     for (let i = 0; i < rounds; i++) {
       const done = new Promise((resolve) => document.addEventListener("morlix-compiled", resolve, { once: true }));
+      const checked = new Promise((resolve) => document.addEventListener("morlix-checked", resolve, { once: true }));
       const start = performance.now();
       view.dispatch({ changes: i % 2 ? { from: 1, to: 2 } : { from: 1, insert: " " } });
       await done;
-      result.push({ total: performance.now() - start, compile: window.playground.result.compileMs });
+      const total = performance.now() - start;
+      await checked;
+      const { compileMs, analyseMs } = window.playground.result;
+      result.push({ total, checked: performance.now() - start, compile: compileMs, analyse: analyseMs });
       await new Promise((r) => setTimeout(r, 20));
     }
     return result;
@@ -256,19 +268,22 @@ test(`the largest game the format allows is compiled within ${LARGEST_LIMIT_MS} 
     const times = await batch();
     const totals = times.map((t) => t.total);
     best = Math.min(best, median(totals));
-    console.log(`largest game (${source.length} bytes), batch ${round}: change to results median ` +
-      `${median(totals).toFixed(1)} ms, fastest ${Math.min(...totals).toFixed(1)} ms, slowest ` +
-      `${Math.max(...totals).toFixed(1)} ms; the compiler alone median ${median(times.map((t) => t.compile)).toFixed(1)} ms`);
+    const m = (key) => median(times.map((t) => t[key])).toFixed(1);
+    console.log(`largest game (${source.length} bytes), batch ${round}: change to compiled results median ` +
+      `${median(totals).toFixed(1)} ms (fastest ${Math.min(...totals).toFixed(1)}, slowest ` +
+      `${Math.max(...totals).toFixed(1)}; the compiler alone ${m("compile")} ms); change to diagnostics ` +
+      `median ${m("checked")} ms (the analysis alone ${m("analyse")} ms)`);
   }
   assert.ok(best <= LARGEST_LIMIT_MS, `median ${best.toFixed(1)} ms`);
 });
 
 test("a compilation that runs too long is stopped, and the editor stays usable", async () => {
-  // A hundred and fifty thousand constants (3 MB) take the compiler about
-  // 50 ms here, the example about 5 ms: the limit is set between them.
-  const slow = "(adventure slow 1)\n" + Array.from({ length: 1500 }, (_, i) =>
-    Array.from({ length: 100 }, (_, j) => `(define c${i}x${j} ${j})`).join(" ")).join("\n") + "\n";
-  await page.goto(server.url + "?limit=20", { waitUntil: "load" });
+  // Three thousand names used once each and never defined: the analysis
+  // looks for what each was meant to be among three thousand others, which
+  // takes it well over a second here; a small game takes milliseconds.
+  const slow = "(adventure slow 1)\n" + Array.from({ length: 3000 }, (_, i) => `(define name${i} ${i})`).join("\n") +
+    "\n(define all " + Array.from({ length: 3000 }, (_, i) => `nome${i}`).join(" ") + ")\n";
+  await page.goto(server.url + "?limit=500", { waitUntil: "load" });
   // Whatever the page opened with is compiled (or stopped) first.
   await page.waitForFunction(() => window.playground && !window.playground.compiling);
   const stops = await page.evaluate(() => window.playground.stops || 0);
@@ -278,8 +293,8 @@ test("a compilation that runs too long is stopped, and the editor stays usable",
   // The page answers at once, and a new worker compiles the next change.
   const again = await compiled(() => page.evaluate(() => window.playground.openProject({
     main: "small.mlx", files: [{ name: "small.mlx", text: "(adventure small 1)\n(frob)\n" }] })));
-  assert.equal(again.errors, 2);
-  assert.match(await status(), /2 errors/);
+  assert.equal(again.errors, 1);
+  assert.match(await status(), /^1 error/);
 });
 
 // ---- playing ----------------------------------------------------------------
@@ -368,8 +383,8 @@ for (const game of games()) {
     const transcript = await page.$eval("#play .transcript", (e) => e.textContent);
     assert.ok(transcript.includes(`> ${steps[steps.length - 1].command}`));
     assert.equal(await page.$eval("#play-input", (e) => e.disabled), true);
-    if (process.env.MORLIX_SCREENSHOT && game.endsWith("examples/lighthouse.mlx")) {
-      await page.screenshot({ path: process.env.MORLIX_SCREENSHOT });
+    if (process.env.MORLIX_SCREENSHOTS && game.endsWith("examples/lighthouse.mlx")) {
+      await page.screenshot({ path: join(process.env.MORLIX_SCREENSHOTS, "playground.png") });
     }
   });
 }

@@ -1,9 +1,8 @@
-// The playground's entry points into the compiler, morlixdump and the
-// interpreter, for the page's Web Worker. A plain C interface over linear
-// memory keeps the module small: the worker copies the project's files in,
-// compiles, reads the console text and the data file back out of the
-// buffers held here (valid until the next call that replaces them), and
-// plays the data file of the last compilation in a session.
+// The playground's entry points into the author's view of the compiler
+// (src/frontend), morlixdump and the interpreter, for the page's Web Worker. A plain C interface
+// over linear memory keeps the module small: the worker copies the project's files in, compiles,
+// reads the console text and the data file back out of the buffers held here (valid until the next
+// call that replaces them), and plays the data file of the last compilation in a session.
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
@@ -14,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "datafile/reader.h"
 #include "driver/compilation.h"
 #include "dump.h"
+#include "frontend/frontend.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "runtime/game.h"
@@ -26,10 +28,53 @@ namespace {
 
 // The project's files by the names the compiler opens them by.
 std::map<std::string, std::string> files;
-// The last compilation and the last rendered dump.
+// The last compilation: what morlixc printed and the data file; the last
+// analysis's report as JSON; the last rendered dump.
+std::string report_json;
 std::string console_text;
 std::vector<uint8_t> data_file;
 std::string dump_text;
+
+nlohmann::json location_json(const morlix::frontend::Location& where) {
+  return {{"file", where.file},
+          {"line", where.line},
+          {"column", where.column},
+          {"end_line", where.end_line},
+          {"end_column", where.end_column}};
+}
+
+// The compilation as the page shows it: the diagnostics of `morlix build`
+// (each also rendered as it prints it), the statistics, and whether it
+// ended early.
+std::string report(const morlix::frontend::Result& result) {
+  nlohmann::json diagnostics = nlohmann::json::array();
+  for (const morlix::frontend::Diagnostic& d : result.diagnostics) {
+    nlohmann::json notes = nlohmann::json::array();
+    for (const morlix::frontend::Note& n : d.notes)
+      notes.push_back({{"where", location_json(n.where)}, {"message", n.message}});
+    diagnostics.push_back(
+        {{"severity", morlix::frontend::severity_name(d.severity)},
+         {"where", location_json(d.where)},
+         {"message", d.message},
+         {"warning", d.warning},
+         {"notes", notes},
+         {"rendered", morlix::frontend::render_diagnostic(d, result.sources, false)}});
+  }
+  nlohmann::json statistics = nullptr;
+  if (const auto& s = result.statistics) {
+    statistics = {
+        {"words", s->words},         {"word types", s->word_types}, {"objects", s->objects},
+        {"actions", s->actions},     {"variables", s->variables},   {"data", s->data},
+        {"code", s->code},           {"dictionary", s->dictionary}, {"text", s->text},
+        {"save area", s->save_area}, {"errors", s->errors}};
+  }
+  return nlohmann::json{{"diagnostics", diagnostics},
+                        {"statistics", statistics},
+                        {"fatal", result.fatal},
+                        {"error_count", result.error_count},
+                        {"warning_count", result.warning_count}}
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 // The game being played, and what it printed for the worker to take.
 std::unique_ptr<morlix::runtime::Session> session;
@@ -50,23 +95,48 @@ EMSCRIPTEN_KEEPALIVE void mlx_put_file(const char* name, const char* bytes, size
   files[name].assign(bytes, size);
 }
 
-// Compiles <base>.mlx from the files put in into <base>.dat, as
-// `morlixc <base>` would in a directory holding those files. Returns the
-// exit status; the console text and the data file are kept for the getters.
-// After a fatal error the data file is empty: what the compiler had written
-// of it is incomplete and must not be offered.
-EMSCRIPTEN_KEEPALIVE int mlx_compile(const char* base) {
+// Compiles the main file (its full name, "game.mlx") from the files put in,
+// as `morlixc` would in a folder holding them: the quick first step after a
+// change, which gives the data file, the console text and the status (0, or
+// 1 after a fatal error). An include is opened by its name as written.
+EMSCRIPTEN_KEEPALIVE int mlx_compile(const char* main) {
+  std::string base(main);
+  if (base.size() > 4 && base.ends_with(".mlx")) base.resize(base.size() - 4);
   morlix::MemoryFileSystem memory;
   memory.inputs = files;
+  // morlixc opens <base>.mlx: the main file under the name it is given.
+  if (auto it = files.find(main); it != files.end()) memory.inputs[base + ".mlx"] = it->second;
   console_text.clear();
   morlix::Console console(&console_text);
   const int status = morlix::run_compiler({base}, console, memory);
   data_file.clear();
   if (status == 0) {
-    auto written = memory.outputs.find(std::string(base) + ".dat");
+    auto written = memory.outputs.find(base + ".dat");
     if (written != memory.outputs.end()) data_file = std::move(written->second);
   }
   return status;
+}
+
+// The second step: the same files as `morlix build` sees them (includes
+// found beside the file that includes them), for its diagnostics. Returns
+// the status it exits with (1 on an error); the report is kept as JSON.
+EMSCRIPTEN_KEEPALIVE int mlx_analyse(const char* main) {
+  // The files are unsaved buffers over an empty file system.
+  morlix::MemoryFileSystem nothing;
+  morlix::frontend::Options options;
+  options.main_file = main;
+  options.overlay = files;
+  options.symbols = false;
+  const morlix::frontend::Result result = morlix::frontend::compile(options, nothing);
+  report_json = report(result);
+  return result.exit_status();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* mlx_report() {
+  return report_json.data();
+}
+EMSCRIPTEN_KEEPALIVE size_t mlx_report_size() {
+  return report_json.size();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* mlx_console() {

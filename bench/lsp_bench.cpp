@@ -1,0 +1,148 @@
+// The language server's latency: from a change to a document to the
+// diagnostics published for it, on the largest game the data file format
+// allows, over a long editing session; and the server's resident memory as
+// the session goes on, which must stay flat.
+//
+//   lsp_bench [SOURCE.mlx] [CHANGES]
+//
+// The source defaults to the generated largest game (bench/generate.py,
+// which bench/run.sh writes to build/bench/sources). Each change types one
+// character into a comment at the end of the file or deletes it again, as
+// an editor sends it: an incremental change, then the server's idle moment,
+// in which it compiles and publishes.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lsp/documents.h"
+#include "lsp/frontend_analyzer.h"
+#include "lsp/jsonrpc.h"
+#include "lsp/server.h"
+#include "lsp/workspace.h"
+
+namespace {
+
+using morlix::lsp::json;
+using Clock = std::chrono::steady_clock;
+
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+double percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  size_t index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  return values[index];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string path = argc > 1 ? argv[1] : MORLIX_BENCH_SOURCES "/largest.mlx";
+  int changes = argc > 2 ? std::atoi(argv[2]) : 5000;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "lsp_bench: cannot read %s (run bench/generate.py first)\n", path.c_str());
+    return 1;
+  }
+  std::ostringstream read;
+  read << in.rdbuf();
+  std::string text = read.str();
+  std::string uri = morlix::lsp::path_to_uri(morlix::lsp::normal_path(path));
+
+  morlix::lsp::FrontendAnalyzer analyzer;
+  size_t published = 0, diagnostics = 0;
+  morlix::lsp::Server server(analyzer, [&](const std::string& body) {
+    if (body.find("\"textDocument/publishDiagnostics\"") != std::string::npos) {
+      ++published;
+      diagnostics = json::parse(body)["params"]["diagnostics"].size();
+    }
+  });
+  auto send = [&](const json& message) { server.handle(morlix::lsp::dump(message)); };
+  send({{"jsonrpc", "2.0"},
+        {"id", 1},
+        {"method", "initialize"},
+        {"params", {{"capabilities", json::object()}}}});
+  send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
+  send({{"jsonrpc", "2.0"},
+        {"method", "textDocument/didOpen"},
+        {"params",
+         {{"textDocument",
+           {{"uri", uri}, {"languageId", "mlx"}, {"version", 1}, {"text", text}}}}}});
+  server.idle();
+  if (published == 0) {
+    std::fprintf(stderr, "lsp_bench: nothing was published on open\n");
+    return 1;
+  }
+
+  // The last line, where the typing happens: a comment.
+  size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  send({{"jsonrpc", "2.0"},
+        {"method", "textDocument/didChange"},
+        {"params",
+         {{"textDocument", {{"uri", uri}, {"version", 2}}},
+          {"contentChanges",
+           {{{"range",
+              {{"start", {{"line", lines}, {"character", 0}}},
+               {"end", {{"line", lines}, {"character", 0}}}}},
+             {"text", "; "}}}}}}});
+  server.idle();
+
+  std::vector<double> milliseconds;
+  long memory_start = resident_kib(), memory_tenth = 0;
+  for (int i = 0; i < changes; ++i) {
+    bool type = i % 2 == 0;
+    json range = {{"start", {{"line", lines}, {"character", 2}}},
+                  {"end", {{"line", lines}, {"character", type ? 2 : 3}}}};
+    json message = {{"jsonrpc", "2.0"},
+                    {"method", "textDocument/didChange"},
+                    {"params",
+                     {{"textDocument", {{"uri", uri}, {"version", 3 + i}}},
+                      {"contentChanges", {{{"range", range}, {"text", type ? "x" : ""}}}}}}};
+    std::string body = morlix::lsp::dump(message);
+    size_t before = published;
+    Clock::time_point start = Clock::now();
+    server.handle(body);
+    server.idle();
+    Clock::time_point end = Clock::now();
+    if (published != before + 1) {
+      std::fprintf(stderr, "lsp_bench: change %d published %zu times\n", i, published - before);
+      return 1;
+    }
+    milliseconds.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    if (i + 1 == changes / 10) memory_tenth = resident_kib();
+  }
+  long memory_end = resident_kib();
+
+  // The compilation alone, as the server asks for it: what is left of the
+  // time above is the server's own (changes, positions, JSON).
+  std::vector<double> compile_ms;
+  morlix::lsp::Overlay overlay{{morlix::lsp::normal_path(path), text}};
+  for (int i = 0; i < std::max(changes / 10, 10); ++i) {
+    Clock::time_point start = Clock::now();
+    analyzer.analyse(morlix::lsp::normal_path(path), overlay, {});
+    compile_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::printf("source: %s (%zu bytes, %zu lines), %zu diagnostics\n", path.c_str(), text.size(),
+              lines, diagnostics);
+  std::printf(
+      "change to published diagnostics over %d changes: median %.2f ms, p95 %.2f ms, "
+      "max %.2f ms\n",
+      changes, percentile(milliseconds, 0.5), percentile(milliseconds, 0.95),
+      *std::max_element(milliseconds.begin(), milliseconds.end()));
+  std::printf("of which the frontend's compilation and its analysis: median %.2f ms\n",
+              percentile(compile_ms, 0.5));
+  std::printf(
+      "resident memory: %ld KiB after opening, %ld KiB after %d changes, %ld KiB after %d\n",
+      memory_start, memory_tenth, changes / 10, memory_end, changes);
+  return 0;
+}

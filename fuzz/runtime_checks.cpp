@@ -1,0 +1,193 @@
+#include "runtime_checks.h"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "driver/compilation.h"
+#include "runtime/parser.h"
+#include "runtime/session.h"
+
+namespace morlix::fuzz {
+
+namespace {
+
+using namespace runtime;
+
+// Small enough that a runaway loop costs little, large enough for the
+// handlers of a real game.
+constexpr uint64_t kBudget = 20'000;
+constexpr size_t kMaxLines = 24;
+
+SessionOptions fuzz_options(Storage* storage) {
+  SessionOptions o;
+  o.seed = 1;
+  o.instruction_budget = kBudget;
+  o.undo_depth = 4;
+  o.width = 40;
+  o.storage = storage;
+  return o;
+}
+
+// What must hold after every line a session was fed.
+std::string check_session(Session& session, size_t state_size) {
+  std::string out = session.take_output();
+  if (out.size() > Output::kLimit + 4096)
+    return "a line printed " + std::to_string(out.size()) + " bytes, past the output limit";
+  if (session.state().size() != state_size) return "the save area changed its size";
+  if (session.errors().size() > Session::kMaxErrors) return "the error list grew past its bound";
+  return "";
+}
+
+// Feeds a line, or the answer the session waits for.
+std::string feed(Session& session, const std::string& command, size_t state_size) {
+  switch (session.waiting()) {
+    case Waiting::kSaveName:
+    case Waiting::kRestoreName:
+      session.feed("slot");
+      break;
+    case Waiting::kYesOrNo:
+      session.feed(command.size() % 2 ? "yes" : "no");
+      break;
+    default:
+      session.feed(command);
+  }
+  return check_session(session, state_size);
+}
+
+// A saved game decodes to what was saved, and a save with a byte changed or
+// cut short is refused.
+std::string check_saves(const Game& game, const Session& session) {
+  std::vector<uint8_t> save = encode_save(game, session.state(), 7);
+  DecodedSave back = decode_save(game, save);
+  if (!back.error.empty()) return "a fresh saved game is refused: " + back.error;
+  if (back.state != std::vector<uint8_t>(session.state().begin(), session.state().end()) ||
+      back.random_state != 7)
+    return "a saved game does not restore what was saved";
+  for (size_t at : {size_t{0}, save.size() / 2, save.size() - 1}) {
+    std::vector<uint8_t> damaged = save;
+    damaged[at] ^= 0x41;
+    if (decode_save(game, damaged).error.empty())
+      return "a saved game with byte " + std::to_string(at) + " changed is accepted";
+  }
+  save.pop_back();
+  if (decode_save(game, save).error.empty()) return "a truncated saved game is accepted";
+  return "";
+}
+
+// Commands from the game's own words, chosen by the input's bytes, so that
+// verbs, nouns and prepositions of the file meet its actions.
+std::vector<std::string> commands_for(const Game& game, const uint8_t* data, size_t size) {
+  std::vector<std::string> words;
+  for (const auto& [spelling, number] : game.dictionary)
+    words.push_back(spelling);
+  std::vector<std::string> lines;
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < size; ++i)
+    h = (h ^ data[i]) * 16777619u;
+  for (size_t n = 0; n < kMaxLines; ++n) {
+    h = h * 1103515245u + 12345u;
+    uint32_t pick = h >> 8;
+    if (n % 7 == 5) {
+      lines.push_back(n % 2 ? "undo" : "no such word here");
+      continue;
+    }
+    std::string line;
+    int count = 1 + int(pick % 4);
+    for (int k = 0; k < count && !words.empty(); ++k) {
+      h = h * 1103515245u + 12345u;
+      if (!line.empty()) line += (h >> 30) == 0 ? " and " : " ";
+      line += words[(h >> 8) % words.size()];
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The example game, compiled once.
+std::shared_ptr<const Game> example_game() {
+  static std::shared_ptr<const Game> game = [] {
+    std::ifstream in(MORLIX_EXAMPLE_SOURCE);
+    std::stringstream source;
+    source << in.rdbuf();
+    MemoryRun run = compile_in_memory({{"lighthouse.mlx", source.str()}}, {"lighthouse"});
+    return load_game(run.outputs["lighthouse.dat"]).game;
+  }();
+  return game;
+}
+
+}  // namespace
+
+std::string check_game_input(const uint8_t* data, size_t size) {
+  LoadResult loaded = load_game(std::span(data, size));
+  if (!loaded.game) {
+    if (loaded.errors.empty()) return "a data file is refused without a reason";
+    return "";
+  }
+  const Game& game = *loaded.game;
+  size_t state_size = game.initial_state.size();
+  MemoryStorage storage;
+  Session session(loaded.game, fuzz_options(&storage));
+  session.start();
+  if (std::string e = check_session(session, state_size); !e.empty()) return "init: " + e;
+  for (const std::string& line : commands_for(game, data, size)) {
+    if (std::string e = feed(session, line, state_size); !e.empty()) return "> " + line + ": " + e;
+    if (session.finished()) {
+      session.restart();
+      if (std::string e = check_session(session, state_size); !e.empty()) return "restart: " + e;
+    }
+  }
+  return check_saves(game, session);
+}
+
+std::string check_parser_input(const uint8_t* data, size_t size) {
+  std::shared_ptr<const Game> game = example_game();
+  if (!game) return "the example game does not load";
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  MemoryStorage storage;
+  Session session(game, fuzz_options(&storage));
+  session.start();
+  size_t state_size = game->initial_state.size();
+  if (std::string e = check_session(session, state_size); !e.empty()) return "init: " + e;
+  size_t lines = 0;
+  while (!text.empty() && lines++ < kMaxLines) {
+    size_t end = text.find('\n');
+    std::string line(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+
+    Command c = parse_command(*game, line);
+    if (c.words.size() > runtime::kMaxWords) return "a command kept more than the most words";
+    if (c.words.empty() && session.waiting() == Waiting::kCommand) {
+      // A line without words is no command: nothing runs, nothing changes.
+      std::vector<uint8_t> before(session.state().begin(), session.state().end());
+      session.feed(line);
+      if (!session.take_output().empty() ||
+          !std::equal(before.begin(), before.end(), session.state().begin()))
+        return "a line without words ran the game: " + line;
+      continue;
+    }
+    if (c.words.empty()) {
+      // An answer to a question (a file name, yes or no), checked below.
+    } else if (c.error == ParseError::kNone) {
+      if (!game->action(c.action)) return "a parsed command names no action: " + line;
+      auto real = [&](const NounPhrase& p) { return game->object(p.object) != nullptr; };
+      for (const NounPhrase& d : c.direct)
+        if (!real(d)) return "a direct object is no object: " + line;
+      if (c.has_indirect && !real(c.indirect)) return "the indirect object is no object: " + line;
+      if (c.has_actor && !real(c.actor)) return "the actor is no object: " + line;
+    } else if (c.error_position < 0 || c.error_position > int(c.words.size())) {
+      return "an error is about a word the command lacks: " + line;
+    }
+    if (std::string e = feed(session, line, state_size); !e.empty()) return "> " + line + ": " + e;
+    if (session.finished()) {
+      session.restart();
+      if (std::string e = check_session(session, state_size); !e.empty()) return "restart: " + e;
+    }
+  }
+  return "";
+}
+
+}  // namespace morlix::fuzz

@@ -1,0 +1,42 @@
+#include "frontend/run_symbols.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace morlix::frontend {
+
+std::string SymbolPlaces::describe(uint16_t, uint16_t offset) const {
+  const SymbolFile::Routine* r = file_.routine_at(offset);
+  if (!r) return std::string();
+  const SymbolFile::Line* l = file_.line_at(offset);
+  const SymbolFile::Position& where = l ? l->where : r->where;
+  std::string place = r->kind + " " + r->name;
+  if (!where.file.empty()) place += " at " + where.file + ":" + std::to_string(where.line);
+  return place + ", code offset " + std::to_string(offset);
+}
+
+std::unique_ptr<SymbolPlaces> load_symbol_places(const std::string& data_file, std::string& why) {
+  namespace fs = std::filesystem;
+  const std::string name = symbol_file_name(data_file);
+  std::error_code error;
+  if (!fs::exists(name, error)) return nullptr;
+  // A symbol file older than its data file belongs to an earlier build.
+  auto symbols_time = fs::last_write_time(name, error);
+  auto data_time = fs::last_write_time(data_file, error);
+  if (error || symbols_time < data_time) {
+    why = name + " is older than " + data_file + ": not used";
+    return nullptr;
+  }
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::optional<SymbolFile> file = read_symbol_file(text.str());
+  if (!file) {
+    why = name + " is not a symbol file: not used";
+    return nullptr;
+  }
+  return std::make_unique<SymbolPlaces>(std::move(*file));
+}
+
+}  // namespace morlix::frontend

@@ -1,0 +1,136 @@
+#include "lsp/frontend_analyzer.h"
+
+#include "frontend/frontend.h"
+#include "lsp/workspace.h"
+#include "platform/file_system.h"
+
+namespace morlix::lsp {
+
+namespace {
+
+// The frontend names files as it opened them; the server, by normal path
+// (a buffer that is no file, "untitled:1", keeps its name). Thousands of
+// spans name a handful of files: each is made normal once.
+class Paths {
+ public:
+  const std::string& operator()(const std::string& name) {
+    auto found = normal_.find(name);
+    if (found == normal_.end())
+      found = normal_.emplace(name, name.starts_with("/") ? normal_path(name) : name).first;
+    return found->second;
+  }
+
+ private:
+  std::map<std::string, std::string> normal_;
+};
+
+// Frontend positions count lines and columns from 1; ours from 0. A range
+// whose end is unknown covers one byte; a whole-file one, the first.
+Span span_of(const frontend::Location& where, Paths& paths) {
+  Span span;
+  span.file = paths(where.file);
+  span.line = std::max(where.line - 1, 0);
+  span.column = where.line > 0 ? std::max(where.column - 1, 0) : 0;
+  span.end_line = std::max(where.end_line - 1, span.line);
+  span.end_column = where.end_line > 0 ? std::max(where.end_column - 1, 0) : 0;
+  if (span.end_line == span.line && span.end_column <= span.column) {
+    span.end_column = span.column + 1;
+  }
+  return span;
+}
+
+Severity severity_of(frontend::Severity severity) {
+  switch (severity) {
+    case frontend::Severity::kError:
+      return Severity::kError;
+    case frontend::Severity::kWarning:
+      return Severity::kWarning;
+    case frontend::Severity::kNote:
+      return Severity::kNote;
+  }
+  return Severity::kError;
+}
+
+}  // namespace
+
+Analysis FrontendAnalyzer::analyse(const std::string& main_file, const Overlay& overlay,
+                                   const std::vector<std::string>& include_dirs) {
+  frontend::Options options;
+  options.main_file = main_file;
+  options.overlay = overlay;
+  options.include_dirs = include_dirs;
+  DiskFileSystem disk;
+  frontend::Result result = frontend::compile(options, disk);
+
+  Analysis analysis;
+  Paths paths;
+  analysis.compiled = !result.fatal;
+  analysis.files.push_back(paths(main_file));
+  for (const frontend::Include& include : result.includes) {
+    analysis.files.push_back(paths(include.file));
+  }
+  for (const frontend::Diagnostic& d : result.diagnostics) {
+    Diagnostic diagnostic;
+    diagnostic.where = span_of(d.where, paths);
+    diagnostic.severity = severity_of(d.severity);
+    diagnostic.message = d.message;
+    diagnostic.name = d.warning;
+    for (const frontend::Note& note : d.notes) {
+      diagnostic.notes.push_back({span_of(note.where, paths), note.message});
+    }
+    analysis.diagnostics.push_back(std::move(diagnostic));
+  }
+  for (const frontend::Definition& d : result.symbols.definitions) {
+    Definition definition;
+    switch (d.kind) {
+      case frontend::SymbolKind::kHandler:
+        continue;  // not a name: the outline shows handlers from the text
+      case frontend::SymbolKind::kObject:
+        definition.kind = SymbolKind::kObject;
+        break;
+      case frontend::SymbolKind::kClass:
+        definition.kind = SymbolKind::kObject;
+        definition.is_class = true;
+        break;
+      case frontend::SymbolKind::kProperty:
+        definition.kind = SymbolKind::kProperty;
+        break;
+      case frontend::SymbolKind::kMethod:
+        definition.kind = SymbolKind::kMethod;
+        break;
+      case frontend::SymbolKind::kAction:
+        definition.kind = SymbolKind::kAction;
+        break;
+      case frontend::SymbolKind::kFunction:
+        definition.kind = SymbolKind::kFunction;
+        break;
+      case frontend::SymbolKind::kVariable:
+        definition.kind = SymbolKind::kVariable;
+        break;
+      case frontend::SymbolKind::kConstant:
+        definition.kind = SymbolKind::kConstant;
+        break;
+    }
+    definition.name = d.name;
+    definition.number = d.number;
+    definition.where = span_of(d.where, paths);
+    definition.class_name = d.class_name;
+    definition.properties = d.properties;
+    definition.owner = d.object;
+    analysis.definitions.push_back(std::move(definition));
+  }
+  for (const frontend::Reference& r : result.symbols.references) {
+    analysis.references.push_back({r.name, span_of(r.where, paths)});
+  }
+  for (const frontend::Word& word : result.symbols.words) {
+    if (analysis.words.empty() || analysis.words.back() != word.spelling) {
+      analysis.words.push_back(word.spelling);
+    }
+  }
+  analysis.data = std::move(result.data_file);
+  for (auto& [name, text] : result.sources)
+    analysis.sources[paths(name)] = std::move(text);
+  return analysis;
+}
+
+}  // namespace morlix::lsp

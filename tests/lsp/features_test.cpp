@@ -1,0 +1,252 @@
+// The editor features over the real frontend, through a scripted client, on
+// a small game in two files: definitions across the include, references,
+// hover, completion by position, the outline, and rename with its refusals.
+#include <filesystem>
+#include <fstream>
+
+#include "client.h"
+#include "lsp/frontend_analyzer.h"
+
+namespace morlix::lsp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kMain = R"((adventure test 1)
+(property weight)
+(variable score)
+(define limit 10)
+@things.mlx
+(define (heavy? obj &aux w)
+  (setq w (getp obj weight))
+  (> w limit))
+(action take
+  (verb take (pick up))
+  (direct-object)
+  (code (if (heavy? $dobject) (print "Too heavy.") (setq score (+ score 1)))))
+(init (send anvil describe) (print "hi"))
+)";
+
+const char* const kThings = R"((object thing
+  (noun thing)
+  (property weight 1)
+  (method (describe) (print "A thing.")))
+(thing anvil (noun anvil) (adjective heavy) (property weight 50))
+)";
+
+class Features : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("morlix-lsp-features-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "main.mlx") << kMain;
+    std::ofstream(dir_ / "things.mlx") << kThings;
+    main_ = path_to_uri((dir_ / "main.mlx").string());
+    things_ = path_to_uri((dir_ / "things.mlx").string());
+    client_.initialize({}, dir_.string());
+    client_.open(main_, kMain);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The position of the `nth` occurrence of `word` in a text, as the client says it.
+  static json at(const std::string& uri, const std::string& text, const std::string& word,
+                 int nth = 1, int into = 1) {
+    size_t offset = std::string::npos;
+    for (int i = 0; i < nth; ++i)
+      offset = text.find(word, offset + 1);
+    EXPECT_NE(offset, std::string::npos) << word;
+    LineIndex lines(text);
+    Position p = lines.position(offset + into, Encoding::kUtf16);
+    return Client::at(uri, p.line, p.character);
+  }
+  static int line_of(const json& location) { return location["range"]["start"]["line"]; }
+
+  FrontendAnalyzer analyzer_;
+  Client client_{analyzer_};
+  fs::path dir_;
+  std::string main_, things_;
+};
+
+TEST_F(Features, DiagnosticsOnlyWhereTheGameIsWrong) {
+  for (const json& d : client_.diagnostics(main_))
+    EXPECT_NE(d["severity"], 1) << d.dump();
+  std::string broken = kMain;
+  broken.replace(broken.find("(action take"), 12, "(actoin take");
+  client_.change(main_, broken, 2);
+  json errors = json::array();
+  for (const json& d : client_.diagnostics(main_)) {
+    if (d["severity"] == 1) errors.push_back(d);
+  }
+  ASSERT_EQ(errors.size(), 1u) << errors.dump(1);
+  EXPECT_EQ(errors[0]["range"]["start"], (json{{"line", 8}, {"character", 1}}));
+  EXPECT_NE(errors[0]["message"].get<std::string>().find("actoin"), std::string::npos);
+}
+
+TEST_F(Features, DefinitionsAcrossTheIncludeAndOfLocals) {
+  struct Case {
+    const char* word;
+    int nth;
+    std::string uri;
+    int line;
+  };
+  const std::vector<Case> cases = {
+      {"weight))", 1, "main", 1},  // the use in getp: the property statement
+      {"heavy? $", 1, "main", 5},  // a call: the function
+      {"limit))", 1, "main", 3},   // a constant
+      {"anvil describe", 1, "things", 4}, {"describe)", 1, "things", 3},  // a message: the method
+      {"w (getp", 1, "main", 5},  // a temporary: its declaration
+      {"score (+", 1, "main", 2},
+  };
+  for (const Case& c : cases) {
+    json answer = client_.request("textDocument/definition", at(main_, kMain, c.word, c.nth, 0));
+    json result = answer["result"];
+    if (result.is_array()) result = result[0];
+    ASSERT_TRUE(result.is_object()) << c.word << ": " << answer.dump();
+    EXPECT_EQ(result["uri"], c.uri == "main" ? main_ : things_) << c.word;
+    EXPECT_EQ(line_of(result), c.line) << c.word;
+  }
+  // The class of an object statement in the include file.
+  client_.open(things_, kThings);
+  json thing =
+      client_.request("textDocument/definition", at(things_, kThings, "thing anvil", 1, 0));
+  EXPECT_EQ(line_of(thing["result"].is_array() ? thing["result"][0] : thing["result"]), 0);
+  // A built-in, a number, a string: nothing to go to.
+  for (const char* word : {"getp", "10", "Too"}) {
+    EXPECT_EQ(client_.request("textDocument/definition", at(main_, kMain, word, 1, 0))["result"],
+              nullptr)
+        << word;
+  }
+}
+
+TEST_F(Features, ReferencesInEveryFileOfTheGame) {
+  json refs = client_.request("textDocument/references", at(main_, kMain, "weight))", 1, 0));
+  std::multiset<std::string> files;
+  for (const json& r : refs["result"])
+    files.insert(r["uri"] == main_ ? "main" : "things");
+  // Declared in main, used in getp, given by both objects.
+  EXPECT_EQ(files, (std::multiset<std::string>{"main", "main", "things", "things"}));
+  json locals = client_.request("textDocument/references", at(main_, kMain, "w (getp", 1, 0));
+  EXPECT_EQ(locals["result"].size(), 3u);  // &aux w, (setq w, (> w
+}
+
+TEST_F(Features, HoverSaysWhatANameIsOrWhatTheGuideSays) {
+  auto hover = [&](const std::string& word, int nth = 1) {
+    json answer = client_.request("textDocument/hover", at(main_, kMain, word, nth, 0));
+    return answer["result"].is_null() ? std::string()
+                                      : answer["result"]["contents"]["value"].get<std::string>();
+  };
+  std::string anvil = hover("anvil describe");
+  EXPECT_NE(anvil.find("**object** `anvil`"), std::string::npos) << anvil;
+  EXPECT_NE(anvil.find("class: `thing`"), std::string::npos) << anvil;
+  EXPECT_NE(anvil.find("`weight`"), std::string::npos) << anvil;
+  EXPECT_NE(hover("limit))").find("= 10"), std::string::npos);
+  EXPECT_NE(hover("getp").find("the value of a property of an object"), std::string::npos);
+  EXPECT_NE(hover("setq").find("assigns VALUE to NAME"), std::string::npos);
+  EXPECT_NE(hover("direct-object)").find("whether it may have a direct object"), std::string::npos);
+  EXPECT_NE(hover("$dobject").find("the direct object"), std::string::npos);
+  EXPECT_NE(hover("w (getp").find("temporary"), std::string::npos);
+  EXPECT_EQ(hover("10"), "");
+}
+
+TEST_F(Features, CompletionFitsThePosition) {
+  struct Case {
+    const char* name;
+    std::string text;  // "|" is the cursor
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const std::vector<Case> cases = {
+      {"statement", "(obj|", {"object"}, {"getp", "noun"}},
+      {"class statement", "(th|", {"thing"}, {"anvil-x"}},
+      {"object clause", "(object box (|", {"noun", "property", "method"}, {"verb", "getp"}},
+      {"action clause", "(action go (|", {"verb", "code", "direct-object"}, {"noun"}},
+      {"mode", "(action go (actor |", {"required", "optional", "forbidden"}, {"thing"}},
+      {"head in code", "(init (pr|", {"print", "print-number", "progn"}, {"property"}},
+      {"function in code", "(init (he|", {"heavy?"}, {}},
+      {"operand in code",
+       "(init (print |",
+       {"anvil", "limit", "score", "$dobject", "nil"},
+       {"describe"}},
+      {"property of getp", "(init (getp anvil w|", {"weight"}, {"thing"}},
+      {"message of send", "(init (send anvil |", {"describe", "weight"}, {"anvil"}},
+      {"local", "(define (f apple &aux pear) (print p|", {"pear"}, {}},
+      {"noun words", "(object box (noun |", {"anvil", "take"}, {"getp"}},
+      {"in a string", "(init (print \"pr|", {}, {"print"}},
+      {"in a comment", "; (pr|", {}, {"print"}},
+  };
+  int version = 10;
+  for (const Case& c : cases) {
+    size_t cursor = c.text.find('|');
+    std::string text = std::string(kMain) + c.text.substr(0, cursor) + c.text.substr(cursor + 1);
+    client_.change(main_, text, ++version);
+    LineIndex lines(text);
+    Position p = lines.position(std::string(kMain).size() + cursor, Encoding::kUtf16);
+    json answer =
+        client_.request("textDocument/completion", Client::at(main_, p.line, p.character));
+    std::set<std::string> labels;
+    for (const json& item : answer["result"]["items"])
+      labels.insert(item["label"]);
+    for (const std::string& label : c.present)
+      EXPECT_TRUE(labels.count(label)) << c.name << ": " << label;
+    for (const std::string& label : c.absent)
+      EXPECT_FALSE(labels.count(label)) << c.name << ": " << label;
+  }
+}
+
+TEST_F(Features, TheOutlineListsEachStatement) {
+  json symbols =
+      client_.request("textDocument/documentSymbol", {{"textDocument", {{"uri", main_}}}});
+  std::vector<std::string> names;
+  for (const json& s : symbols["result"])
+    names.push_back(s["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"test", "weight", "score", "limit", "heavy?", "take",
+                                             "init"}));
+  client_.open(things_, kThings);
+  symbols = client_.request("textDocument/documentSymbol", {{"textDocument", {{"uri", things_}}}});
+  ASSERT_EQ(symbols["result"].size(), 2u);
+  EXPECT_EQ(symbols["result"][0]["name"], "thing");
+  EXPECT_EQ(symbols["result"][0]["kind"], 5);  // a class: anvil is one of it
+  EXPECT_EQ(symbols["result"][0]["children"][0]["name"], "describe");
+  EXPECT_EQ(symbols["result"][1]["detail"], "of class thing");
+}
+
+TEST_F(Features, RenameWhenSafeAndOnlyThen) {
+  auto rename = [&](const std::string& word, const std::string& to) {
+    json params = at(main_, kMain, word, 1, 0);
+    params["newName"] = to;
+    return client_.request("textDocument/rename", params);
+  };
+  json renamed = rename("weight))", "mass");
+  ASSERT_TRUE(renamed.contains("result")) << renamed.dump();
+  EXPECT_EQ(renamed["result"]["changes"][main_].size(), 2u);
+  EXPECT_EQ(renamed["result"]["changes"][things_].size(), 2u);
+  EXPECT_EQ(renamed["result"]["changes"][things_][0]["newText"], "mass");
+
+  struct Refusal {
+    const char* word;
+    const char* to;
+    const char* why;
+  };
+  for (const Refusal& r : std::vector<Refusal>{
+           {"weight))", "score", "already the name of a variable"},
+           {"weight))", "getp", "a word of the language"},
+           {"weight))", "two words", "cannot hold blanks"},
+           {"weight))", "12", "a number"},
+           {"limit))", "w", "would change what the game means"},  // captured by the local w
+           {"getp", "fetch", "not a name declared in this game"},
+       }) {
+    json answer = rename(r.word, r.to);
+    ASSERT_TRUE(answer.contains("error")) << r.word << " to " << r.to << ": " << answer.dump();
+    EXPECT_NE(answer["error"]["message"].get<std::string>().find(r.why), std::string::npos)
+        << answer["error"]["message"];
+  }
+  EXPECT_EQ(client_.request("textDocument/prepareRename", at(main_, kMain, "getp", 1, 0))["result"],
+            nullptr);
+  EXPECT_EQ(client_.request("textDocument/prepareRename",
+                            at(main_, kMain, "limit))", 1, 0))["result"]["placeholder"],
+            "limit");
+}
+
+}  // namespace
+}  // namespace morlix::lsp::test

@@ -1,0 +1,113 @@
+// The module against real compilations: run in node, it compiles small
+// projects as `morlix build` does, and each report must land on the file,
+// line and text it is about; the data file, statistics and dump come back.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { createRequire } from "node:module";
+import { readFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { compile, analyse, dump } from "../src/module.js";
+import { byteColumnToIndex } from "../src/diagnostics.js";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const out = process.env.MORLIX_PLAYGROUND || join(root, "build/wasm/playground");
+
+async function loadModule() {
+  const createMorlix = createRequire(import.meta.url)(join(out, "morlix.js"));
+  return createMorlix({ wasmBinary: readFileSync(join(out, "morlix.wasm")) });
+}
+const wasm = await loadModule();
+
+// Both steps, as the page takes them after a change.
+function build(files, main = Object.keys(files)[0]) {
+  const compiled = compile(wasm, { files, main });
+  return { ...compiled, ...analyse(wasm, { files, main }) };
+}
+
+const lighthouse = readFileSync(join(root, "examples/lighthouse.mlx"), "utf8");
+const ok = "(adventure t 1)\n";
+
+// Each case: the files (the first is the main source), then every error as
+// [file, line, message, the text underlined].
+const CASES = [
+  ["a statement the compiler does not know",
+    { "g.mlx": ok + "(object box (noun box))\n(frob 1)\n" },
+    [["g.mlx", 3, 'unknown statement "frob"', "frob"]]],
+  ["a report inside an include file names that file and its line",
+    { "g.mlx": ok + "@rooms.mlx\n(object box (noun box))\n", "rooms.mlx": "(object hall (noun hall))\n(bogus 1)\n" },
+    [["rooms.mlx", 2, 'unknown statement "bogus"', "bogus"]]],
+  ["numbering goes on in the including file after the include",
+    { "g.mlx": ok + "@rooms.mlx\n(object box (noun box))\n(oops 1)\n", "rooms.mlx": "(object hall (noun hall))\n" },
+    [["g.mlx", 4, 'unknown statement "oops"', "oops"]]],
+  ["nested includes, each report in its own file",
+    { "g.mlx": ok + "@a.mlx\n(define (f) (setq 7 1))\n", "a.mlx": "@b.mlx\n\n(define (g) (setq 8 1))\n",
+      "b.mlx": "(define (h) (setq 9 1))\n" },
+    [["b.mlx", 1, "expected a name, found 9", "9"], ["a.mlx", 3, "expected a name, found 8", "8"],
+      ["g.mlx", 3, "expected a name, found 7", "7"]]],
+  ["a form never closed is reported where it opens",
+    { "g.mlx": ok + "(object box\n  (property a 1)\n" },
+    [["g.mlx", 2, `missing ')': "(object" is never closed`, "("]]],
+  ["characters of several bytes before the report",
+    { "g.mlx": ok + '(define s "Ünïcödé ✓ 😀" 1 (bad 2))\n' },
+    [["g.mlx", 2, "expected ')', found 1", "1"]]],
+  ["a tab before the report",
+    { "g.mlx": ok + "(define (f) (setq\t5 1))\n" },
+    [["g.mlx", 2, "expected a name, found 5", "5"]]],
+  ["a name never defined, and what was meant",
+    { "g.mlx": ok + "(define x 1 y z)\n" },
+    [["g.mlx", 2, 'undefined object "z": it is used here but never defined; did you mean "x"?', "z"]]],
+];
+
+for (const [name, files, want] of CASES) {
+  test(name, () => {
+    const result = build(files);
+    const got = result.diagnostics.filter((d) => d.severity === "error")
+      .map((d) => [d.file, d.line, d.message, d.from !== undefined ? files[d.file].slice(d.from, d.to) : null]);
+    assert.deepEqual(got, want, result.console);
+  });
+}
+
+test("a clean compilation: no reports, the statistics, the data file and its dump", () => {
+  const result = build({ "lighthouse.mlx": lighthouse });
+  assert.equal(result.status, 0);
+  assert.deepEqual(result.diagnostics.map((d) => d.message), []);
+  assert.equal(result.statistics.errors, 0);
+  assert.equal(result.statistics.objects, Number(/\[ objects:\s+(\d+) \]/.exec(result.console)[1]));
+  assert.ok(result.statistics.objects > 1);
+  assert.ok(result.data.length > 1024);
+  const text = dump(wasm, { json: false }).text;
+  assert.match(text, /lighthouse/);
+  assert.equal(JSON.parse(dump(wasm, { json: true }).text).header.adventure_name, "lighthouse");
+});
+
+test("an include file that is not there stops the compilation at its directive", () => {
+  const files = { "g.mlx": ok + "(object box (noun box))\n@missing.mlx\n" };
+  const result = build(files);
+  assert.equal(result.fatal, true);
+  assert.equal(result.data.length, 0);
+  assert.equal(result.statistics, null);
+  const [d] = result.diagnostics;
+  assert.match(d.message, /^cannot find include file "missing.mlx"/);
+  assert.deepEqual([d.severity, d.file, d.line, files["g.mlx"].slice(d.from, d.to)], ["error", "g.mlx", 3, "@missing.mlx"]);
+});
+
+test("warnings carry their names, notes their places", () => {
+  const files = { "g.mlx": ok + "(define (f) 1)\n(object box (noun box))\n(object box (noun crate))\n" };
+  const result = build(files);
+  assert.equal(result.errorCount, 0);
+  const byName = Object.fromEntries(result.diagnostics.map((d) => [d.warning, d]));
+  assert.equal(files["g.mlx"].slice(byName["unused-function"].from, byName["unused-function"].to), "f");
+  const again = byName.redefinition;
+  assert.equal(again.line, 4);
+  assert.deepEqual(again.notes.map((n) => [n.line, files["g.mlx"].slice(n.from, n.to)]), [[3, "box"]]);
+  assert.match(again.rendered, /^g\.mlx:4:9: warning: /);
+});
+
+test("byte columns become character offsets", () => {
+  assert.equal(byteColumnToIndex("aé✓😀b", 0), 0);
+  assert.equal(byteColumnToIndex("aé✓😀b", 3), 2);
+  assert.equal(byteColumnToIndex("aé✓😀b", 6), 3);
+  assert.equal(byteColumnToIndex("aé✓😀b", 10), 5);
+  assert.equal(byteColumnToIndex("ab", 4), 4);
+});
