@@ -62,6 +62,16 @@ TEST(Parser, CommandsReachTheirActions) {
     EXPECT_EQ(play(c.typed), c.printed) << c.typed;
 }
 
+TEST(Parser, SeveralCommandsOnOneLine) {
+  Play play(kWorld);
+  EXPECT_EQ(play("take key. look"), "take key 1:1\nlook 0:0\n");
+  EXPECT_EQ(play("take key then x box THEN look."), "take key 1:1\nexamine box 1:1\nlook 0:0\n");
+  // A command that cannot be carried out ends the line.
+  EXPECT_EQ(play("xyzzy. look"), "I don't know the word \"xyzzy\".\n");
+  EXPECT_EQ(play("L."), "look 0:0\n");
+  EXPECT_EQ(play(". , .. look"), "look 0:0\n");
+}
+
 TEST(Parser, AdjectivesNarrowAndTheFirstFittingObjectIsChosen) {
   Play play(kWorld);
   play("examine blue box");
