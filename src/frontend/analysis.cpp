@@ -664,6 +664,28 @@ void Analysis::report_warnings() {
     }
   }
 
+  // A class named before its own object statement: an object copies its
+  // class's properties as the class stands, so it gets none.
+  for (const RawUse& u : c_.uses) {
+    if (u.context != UseContext::kClass) continue;
+    int def = -1;
+    for (size_t i = 0; i < c_.definitions.size() && def < 0; ++i)
+      if (c_.definitions[i].kind == NameKind::kObject && c_.definitions[i].own &&
+          c_.definitions[i].name == u.name)
+        def = static_cast<int>(i);
+    if (def >= 0 && c_.definitions[def].token < u.token) continue;
+    std::string object;
+    if (u.token + 1 < static_cast<int>(c_.tokens.size()) &&
+        c_.tokens[u.token + 1].kind == TOKEN_IDENTIFIER)
+      object = " " + quoted(c_.tokens[u.token + 1].text);
+    Diagnostic w = warning(u.token, "used-before-declared",
+                           "class " + quoted(u.name) + " is used before it is defined, so object" +
+                               object + " inherits none of its properties");
+    if (def >= 0)
+      w.notes.push_back(note(c_.definitions[def].token, quoted(u.name) + " is defined here"));
+    add(u.token, std::move(w));
+  }
+
   // setq to a name nothing declared.
   std::vector<std::string> variables;
   for (const RawDefinition& d : c_.definitions)

@@ -21,6 +21,7 @@ const std::vector<WarningInfo> kWarnings = {
     {"unused-object", "an object with no nouns that nothing refers to"},
     {"implicit-variable", "setq of a name never declared, which makes a new global variable"},
     {"untyped-word", "a word of the vocabulary that was given no type"},
+    {"used-before-declared", "a class named by an object before its own definition"},
 };
 
 // The eleven "[ label: N ]" lines that end the console output. Progress

@@ -74,6 +74,8 @@ void Server::dispatch_request(const Incoming& request) {
       {"textDocument/documentSymbol", &Server::document_symbol},
       {"textDocument/prepareRename", &Server::prepare_rename},
       {"textDocument/rename", &Server::rename},
+      {"textDocument/codeAction", &Server::code_action},
+      {"workspace/symbol", &Server::workspace_symbol},
   };
   auto found = handlers.find(request.method);
   if (found == handlers.end()) {
@@ -188,6 +190,8 @@ json Server::initialize(const json& params) {
            {"completionProvider", {{"triggerCharacters", {"("}}}},
            {"documentSymbolProvider", true},
            {"renameProvider", {{"prepareProvider", true}}},
+           {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+           {"workspaceSymbolProvider", true},
            {"workspace",
             {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}},
        }},

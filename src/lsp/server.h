@@ -71,6 +71,8 @@ class Server {
   json document_symbol(const json& params);
   json prepare_rename(const json& params);
   json rename(const json& params);
+  json code_action(const json& params);
+  json workspace_symbol(const json& params);
 
   void did_open(const json& params);
   void did_change(const json& params);

@@ -216,6 +216,23 @@ TEST(Frontend, UnusualLayoutIsNoMistake) {
   EXPECT_TRUE(r.diagnostics.empty()) << render_diagnostic(r.diagnostics[0], r.sources, false);
 }
 
+TEST(Frontend, AClassUsedBeforeItsDefinitionIsAWarning) {
+  const Result r = compile_files({{"game.mlx",
+                                   "(adventure a 1)\n"
+                                   "(init (print-number thing))\n"
+                                   "(thing lamp (noun lamp))\n"
+                                   "(object thing (property 1 5))\n"}});
+  ASSERT_EQ(1u, r.diagnostics.size());
+  EXPECT_EQ("used-before-declared", r.diagnostics[0].warning);
+  EXPECT_EQ(
+      "class \"thing\" is used before it is defined, so object \"lamp\" inherits none of its "
+      "properties",
+      r.diagnostics[0].message);
+  EXPECT_EQ(3, r.diagnostics[0].where.line);
+  ASSERT_EQ(1u, r.diagnostics[0].notes.size());
+  EXPECT_EQ(4, r.diagnostics[0].notes[0].where.line);
+}
+
 TEST(Frontend, WarningsCanBeTurnedOffOrMadeErrors) {
   const std::map<std::string, std::string> files = {
       {"game.mlx", "(adventure a 1)\n(define (unused) 1)\n"}};

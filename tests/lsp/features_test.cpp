@@ -81,6 +81,20 @@ TEST_F(Features, DiagnosticsOnlyWhereTheGameIsWrong) {
   ASSERT_EQ(errors.size(), 1u) << errors.dump(1);
   EXPECT_EQ(errors[0]["range"]["start"], (json{{"line", 8}, {"character", 1}}));
   EXPECT_NE(errors[0]["message"].get<std::string>().find("actoin"), std::string::npos);
+  // Its quick fix: the suggestion in place of the word.
+  json actions =
+      client_.request("textDocument/codeAction", {{"textDocument", {{"uri", main_}}},
+                                                  {"range", errors[0]["range"]},
+                                                  {"context", {{"diagnostics", errors}}}});
+  ASSERT_EQ(actions["result"].size(), 1u) << actions.dump();
+  EXPECT_EQ(actions["result"][0]["title"], "Change \"actoin\" to \"action\"");
+  EXPECT_EQ(actions["result"][0]["edit"]["changes"][main_][0]["newText"], "action");
+  // Once the text under the diagnostic has changed, there is nothing to fix.
+  client_.change(main_, kMain, 3);
+  actions = client_.request("textDocument/codeAction", {{"textDocument", {{"uri", main_}}},
+                                                        {"range", errors[0]["range"]},
+                                                        {"context", {{"diagnostics", errors}}}});
+  EXPECT_EQ(actions["result"], json::array());
 }
 
 TEST_F(Features, DefinitionsAcrossTheIncludeAndOfLocals) {
@@ -192,6 +206,16 @@ TEST_F(Features, CompletionFitsThePosition) {
     for (const std::string& label : c.absent)
       EXPECT_FALSE(labels.count(label)) << c.name << ": " << label;
   }
+}
+
+TEST_F(Features, WorkspaceSymbolsAcrossTheGame) {
+  json symbols = client_.request("workspace/symbol", {{"query", "ANV"}});
+  ASSERT_EQ(symbols["result"].size(), 1u) << symbols.dump();
+  EXPECT_EQ(symbols["result"][0]["name"], "anvil");
+  EXPECT_EQ(symbols["result"][0]["location"]["uri"], things_);
+  symbols = client_.request("workspace/symbol", {{"query", "describe"}});
+  ASSERT_EQ(symbols["result"].size(), 1u);
+  EXPECT_EQ(symbols["result"][0]["containerName"], "thing");
 }
 
 TEST_F(Features, TheOutlineListsEachStatement) {

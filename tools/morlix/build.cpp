@@ -49,6 +49,9 @@ Warnings:
   unused-object      an object with no nouns that nothing refers to
   implicit-variable  setq of a name never declared (a new global variable)
   untyped-word       a vocabulary word given no type
+  used-before-declared
+                     a class named by an object before its own definition
+                     (the object inherits nothing)
 
 Exit status: 0 when the game compiled without errors (and, with -Werror,
 without warnings); 1 otherwise, and then no data file is written; 2 for a
