@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace morlix::frontend {
@@ -34,6 +35,14 @@ std::unique_ptr<SymbolPlaces> load_symbol_places(const std::string& data_file, s
   std::optional<SymbolFile> file = read_symbol_file(text.str());
   if (!file) {
     why = name + " is not a symbol file: not used";
+    return nullptr;
+  }
+  // Newer is not enough: a data file rebuilt within the same second, or
+  // copied over, keeps an old symbol file young. It must name these bytes.
+  std::ifstream data(data_file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(data)), std::istreambuf_iterator<char>());
+  if (!file->describes(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))) {
+    why = name + " was written for another build of " + data_file + ": not used";
     return nullptr;
   }
   return std::make_unique<SymbolPlaces>(std::move(*file));

@@ -9,6 +9,7 @@
 
 #include "driver/compilation.h"
 #include "frontend/frontend.h"
+#include "frontend/run_symbols.h"
 #include "frontend/symbol_file.h"
 #include "program_generator.h"
 
@@ -182,6 +183,34 @@ TEST(Frontend, SymbolsGiveDefinitionsReferencesWordsStringsAndLines) {
   EXPECT_EQ("game.mlx", line->where.file);
   EXPECT_FALSE(read_symbol_file("{\"format\": \"other\"}"));
   EXPECT_FALSE(read_symbol_file("not json"));
+}
+
+// The interpreter names a run-time error's place only from the symbol file
+// written with these very bytes.
+TEST(Frontend, RunTimePlacesComeOnlyFromTheSymbolFileOfTheseBytes) {
+  const Result r = compile_files({{"game.mlx", "(adventure a 1)\n(init (print \"x\"))\n"}});
+  ASSERT_EQ(0, r.exit_status());
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "morlix-run-symbols";
+  std::filesystem::create_directories(dir);
+  const std::string dat = (dir / "game.dat").string();
+  auto write = [](const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+  };
+  const std::string bytes(r.data_file.begin(), r.data_file.end());
+  write(dat, bytes);
+  write(symbol_file_name(dat), symbol_file_json(r));
+  std::string why;
+  std::unique_ptr<SymbolPlaces> places = load_symbol_places(dat, why);
+  ASSERT_TRUE(places) << why;
+  EXPECT_NE(std::string::npos, places->describe(0, 2).find("handler init at "));
+  // Another build of the data file, under a symbol file no older than it.
+  std::string other = bytes;
+  other[other.size() - 1] ^= 1;
+  write(dat, other);
+  std::filesystem::last_write_time(symbol_file_name(dat), std::filesystem::last_write_time(dat));
+  EXPECT_FALSE(load_symbol_places(dat, why));
+  EXPECT_EQ(symbol_file_name(dat) + " was written for another build of " + dat + ": not used", why);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Frontend, DiagnosticsCarryRangesAndNotesWithTheirOwnPositions) {
