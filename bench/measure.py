@@ -21,9 +21,9 @@ Printed per series: the growth factor of time per 10x of input, of the wall
 time and net of the start. Then the targets, each met or not.
 
 With --check-linear (the smoke test) the verdict is the growth of the least
-CPU time of the rounds, net of the least CPU time of the empty source: the
-exit status is 1 when a step grows more than REGRESSION_LIMIT times and still
-does when timed twice more. The figures are ratios, not absolute times, so
+CPU time (user and system, from getrusage) of the rounds, net of the least
+CPU time of the empty source: the exit status is 1 when a step grows more
+than REGRESSION_LIMIT times and still does after twice 2N more rounds. The figures are ratios, not absolute times, so
 the check holds on any machine; the smoke test judges nothing else, and the
 other targets are printed as figures. A statistics mismatch always gives
 exit status 1.
@@ -122,12 +122,16 @@ def main(argv):
     base_rss = median([r for _, _, r, _ in empty])
     true_start = median([run_once(["true"], scratch)[0] for _ in range(max(5, a.runs * 2))])
 
-    def time_series(members, runs):
+    def time_series(members, runs, timed=None):
         """Per source: median wall, least CPU time net of the empty source's
         in the same rounds, most memory, median floor; the sources' rounds
-        interleaved."""
-        timed = {s["name"]: ([], [], [], []) for s in members}
-        empty_cpus = []
+        interleaved. Given the rounds of an earlier call (`timed`), adds to
+        them: noise only ever adds time, so more rounds only bring the least
+        CPU time closer to the compiler's own."""
+        if timed is None:
+            timed = {s["name"]: ([], [], [], []) for s in members}
+            timed["empty"] = []
+        empty_cpus = timed["empty"]
         for _ in range(runs):
             empty_cpus.append(run_once(empty_argv, scratch)[1])
             for s in members:
@@ -139,8 +143,8 @@ def main(argv):
                 cpus.append(c)
                 rsss.append(r)
         start_cpu = min(empty_cpus)
-        return {name: (median(w), max(min(c) - start_cpu, 1e-9), max(r), median(f))
-                for name, (w, c, r, f) in timed.items()}
+        return {s["name"]: (median(w), max(min(c) - start_cpu, 1e-9), max(r), median(f))
+                for s in members for w, c, r, f in [timed[s["name"]]]}, timed
 
     def net_of_start(seconds):
         """The time net of the start, or None where it is too small to tell
@@ -166,10 +170,11 @@ def main(argv):
         series_members.setdefault(s["series"], []).append(s)
 
     results = []
+    rounds_of = {}  # the rounds of each series, for timing again
     print("%-20s %11s %9s %9s %9s %9s %7s %8s %8s" % (
         "source", "bytes", "wall ms", "MB/s", "net MB/s", "floor ms", "ratio", "RSS MB", "+base"))
     for members in series_members.values():
-        timed = time_series(members, a.runs)
+        timed, rounds_of[members[0]["series"]] = time_series(members, a.runs)
         for s in members:
             wall, cpu, rss, floor = timed[s["name"]]
             size = sizes[s["name"]]
@@ -304,7 +309,8 @@ def main(argv):
                    "memory, %s: at most %.2f MB above the empty source, %.2f MB from the"
                    " smallest to the largest" % (name, worst, spread), judged)
 
-    for n in ("constants-1000", "variables-1000", "include-lines-1000"):
+    # (include-lines repeats 500 names: its time is the lines, not the names.)
+    for n in ("constants-1000", "variables-1000"):
         if n in by_name:
             r = by_name[n]
             per_name = (", %.0f ns per name" % (r["net"] / max(r["symbols"], 1) * 1e9)
@@ -318,23 +324,24 @@ def main(argv):
     if failures:
         status = 1
     elif smoke:
-        # A step over the limit is timed again, up to twice, with more rounds
-        # before it counts: a real regression (a quadratic step grows about
-        # 100 times) fails every time, a burst of load on a shared machine
-        # seldom does twice running.
+        # A series with a step over the limit gets more rounds, up to twice,
+        # added to those it had, before the step counts: a real regression (a
+        # quadratic step grows about 100 times) fails every time, while a
+        # burst of load from neighbours only inflates some rounds, and the
+        # least of more rounds leaves it out.
         bad = []
         for g in timed:
             if g["cpu"] <= REGRESSION_LIMIT:
                 continue
             lo, hi = (by_source["%s-%d" % (g["series"], n)] for n in (g["lo"], g["hi"]))
-            rounds = 2 * a.runs + 1
+            members = series_members[g["series"]]
             g["again"] = []
             for _ in range(2):
-                again = time_series([lo, hi], rounds)
+                again, _ = time_series(members, 2 * a.runs, rounds_of[g["series"]])
                 ratio = again[hi["name"]][1] / again[lo["name"]][1]
                 g["again"].append(ratio)
-                print("%s %dx->%dx grew %.2f times (CPU); timed again: %.2f" % (
-                    g["series"], g["lo"], g["hi"], g["cpu"], ratio))
+                print("%s %dx->%dx grew %.2f times (CPU); with %d more rounds: %.2f" % (
+                    g["series"], g["lo"], g["hi"], g["cpu"], 2 * a.runs, ratio))
                 if ratio <= REGRESSION_LIMIT:
                     break
             else:

@@ -32,14 +32,14 @@ elif [[ ${1:-} =~ ^[0-9]+$ ]]; then
 fi
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
 
-# Every target the build made: "NAME PATH" lines.
+# Every target of the fuzz build, as configuring it listed them: "NAME PATH"
+# lines.
 declare -A path_of
 listed=()
 list=build/fuzz/fuzz_targets.txt
 if [[ ! -s $list ]]; then
-  echo "fuzz: the build wrote no list of targets ($list)"
+  echo "fuzz: configuring wrote no list of targets ($list)"
   exit 1
 fi
 while read -r name path; do
@@ -50,8 +50,18 @@ done <"$list"
 targets=("$@")
 ((${#targets[@]})) || targets=("${listed[@]}")
 for target in "${targets[@]}"; do
-  if [[ -z ${path_of[$target]:-} || ! -x ${path_of[$target]} ]]; then
-    echo "fuzz: no fuzz target $target was built (the build lists: ${listed[*]})"
+  if [[ -z ${path_of[$target]:-} ]]; then
+    echo "fuzz: there is no fuzz target $target (the build lists: ${listed[*]})"
+    exit 1
+  fi
+done
+
+# Those targets and the compiler that makes the dump target's seeds, nothing
+# else of the fuzz build.
+cmake --build --preset fuzz --target morlixc "${targets[@]}"
+for target in "${targets[@]}"; do
+  if [[ ! -x ${path_of[$target]} ]]; then
+    echo "fuzz: building $target made no ${path_of[$target]}"
     exit 1
   fi
 done

@@ -25,6 +25,38 @@ std::vector<std::string> split_words(std::string_view line) {
   return words;
 }
 
+std::vector<std::string> split_commands(const Game& game, std::string_view line) {
+  line = line.substr(0, kMaxLineLength);
+  const bool then_separates = game.lookup("then") == 0;
+  std::vector<std::string> commands;
+  std::string current;
+  auto flush = [&] {
+    if (current.find_first_not_of(" \t\r\n") != std::string::npos) commands.push_back(current);
+    current.clear();
+  };
+  for (size_t i = 0; i < line.size();) {
+    char c = line[i];
+    if (c == '.') {
+      flush();
+      ++i;
+      continue;
+    }
+    if (then_separates && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t') &&
+        line.size() - i >= 4 && (line[i] | 0x20) == 't' && (line[i + 1] | 0x20) == 'h' &&
+        (line[i + 2] | 0x20) == 'e' && (line[i + 3] | 0x20) == 'n' &&
+        (i + 4 == line.size() || line[i + 4] == ' ' || line[i + 4] == '\t' || line[i + 4] == '.' ||
+         line[i + 4] == ',')) {
+      flush();
+      i += 4;
+      continue;
+    }
+    current += c;
+    ++i;
+  }
+  flush();
+  return commands;
+}
+
 namespace {
 
 struct Token {

@@ -8,10 +8,10 @@
 // Words are matched on their first six characters, case folded. The actions
 // whose verb phrases match are tried longest phrase first, then in
 // action-number order; the first whose preposition list holds the typed
-// preposition and whose flags allow exactly the parts present is chosen. A noun phrase names the first
-// object (in object-number order) whose nouns hold the noun and whose
-// adjectives hold every typed adjective; the game may choose another with
-// `match` (docs/runtime.md, "Several objects for one noun phrase").
+// preposition and whose flags allow exactly the parts present is chosen. A noun phrase names the
+// first object (in object-number order) whose nouns hold the noun and whose adjectives hold every
+// typed adjective; the game may choose another with `match` (docs/runtime.md, "Several objects for
+// one noun phrase").
 #pragma once
 
 #include <string_view>
@@ -30,6 +30,11 @@ inline constexpr size_t kMaxWords = 64;
 // and commas (a comma is a word of its own, ","), sentence punctuation
 // ('.', '!', '?') dropped.
 std::vector<std::string> split_words(std::string_view line);
+
+// The commands of one line: it is cut at each '.' that more words follow,
+// and at the word "then" when the game's vocabulary does not hold it
+// ("take the key. go north", "take the key then go north").
+std::vector<std::string> split_commands(const Game& game, std::string_view line);
 
 Command parse_command(const Game& game, std::string_view line);
 

@@ -116,13 +116,31 @@ void Session::feed(std::string_view text) {
     output_.print("[The game has ended. Type \"undo\" to take back the last command.]\n");
     return;
   }
-  // A line without words (blanks, commas, sentence marks) does nothing.
-  std::vector<std::string> words = split_words(line);
-  if (std::none_of(words.begin(), words.end(), [](const std::string& w) { return w != ","; }))
-    return;
-  push_undo(line);
-  begin_command(line);
-  run();
+  // Several commands on one line run one after the other, each its own
+  // turn and its own step for undo, until one cannot be carried out or the
+  // game asks a question.
+  std::vector<std::string> commands = split_commands(*game_, line);
+  bool first = true;
+  for (const std::string& piece : commands) {
+    std::string command = trim(piece);
+    // A command without words (blanks, commas, sentence marks) does nothing.
+    std::vector<std::string> words = split_words(command);
+    if (std::none_of(words.begin(), words.end(), [](const std::string& w) { return w != ","; }))
+      continue;
+    if (!first) {
+      if (waiting_ != Waiting::kCommand || command_.error != ParseError::kNone) break;
+      budget_ = options_.instruction_budget;
+      output_.input_ended();
+    }
+    first = false;
+    if (lower(command) == kUndoCommand) {
+      undo();
+      continue;
+    }
+    push_undo(command);
+    begin_command(command);
+    run();
+  }
 }
 
 void Session::push_undo(const std::string& command) {

@@ -299,9 +299,14 @@ class Playground {
     document.dispatchEvent(new CustomEvent("morlix-compiled", { detail: result }));
   }
 
-  // The second step's: the diagnostics, underlined, listed and counted.
+  // The second step's: the diagnostics, underlined, listed and counted, and
+  // the data file and statistics as `morlix build` makes them.
   showChecked(result) {
     this.result = result;
+    this.renderStatistics(result);
+    this.dumpStale = true;
+    if (!$("dump-pane").hidden) this.refreshDump();
+    $("download").disabled = result.data.length === 0;
     this.diagnostics.clear();
     const listed = result.diagnostics;
     for (const d of listed) {

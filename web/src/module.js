@@ -67,13 +67,17 @@ export function compile(wasm, { files, main }) {
 
 // The second step, on the files of the last compile: the diagnostics of
 // `morlix build`, placed in `files` (see diagnostics.js), whether the
-// compilation ended early, and the counts of errors and warnings.
+// compilation ended early, the counts of errors and warnings, and the data
+// file and statistics as `morlix build` makes them (the same as the first
+// step's unless an include is found differently).
 export function analyse(wasm, { files, main }) {
   const started = performance.now();
   const status = withString(wasm, main, (ptr) => wasm._mlx_analyse(ptr));
   const report = JSON.parse(decoder.decode(view(wasm, wasm._mlx_report(), wasm._mlx_report_size())));
   return {
     status,
+    data: view(wasm, wasm._mlx_data(), wasm._mlx_data_size()).slice(),
+    statistics: report.statistics,
     diagnostics: placeDiagnostics(report.diagnostics, files),
     fatal: report.fatal,
     errorCount: report.error_count,

@@ -92,6 +92,19 @@ test("an include file that is not there stops the compilation at its directive",
   assert.deepEqual([d.severity, d.file, d.line, files["g.mlx"].slice(d.from, d.to)], ["error", "g.mlx", 3, "@missing.mlx"]);
 });
 
+test("an include is found beside the file that includes it, as morlix build finds it", () => {
+  const files = {
+    "rooms/main.mlx": ok + "@hall.mlx\n(object box (noun box))\n",
+    "rooms/hall.mlx": "(object hall (noun hall))\n(define (f) (setq 5 1))\n",
+  };
+  const result = build(files);
+  assert.equal(result.fatal, false);
+  assert.ok(result.data.length > 0);
+  assert.equal(result.statistics.objects, 2);
+  const [d] = result.diagnostics.filter((x) => x.severity === "error");
+  assert.deepEqual([d.file, d.line, files[d.file].slice(d.from, d.to)], ["rooms/hall.mlx", 2, "5"]);
+});
+
 test("warnings carry their names, notes their places", () => {
   const files = { "g.mlx": ok + "(define (f) 1)\n(object box (noun box))\n(object box (noun crate))\n" };
   const result = build(files);

@@ -119,7 +119,8 @@ EMSCRIPTEN_KEEPALIVE int mlx_compile(const char* main) {
 
 // The second step: the same files as `morlix build` sees them (includes
 // found beside the file that includes them), for its diagnostics. Returns
-// the status it exits with (1 on an error); the report is kept as JSON.
+// the status it exits with (1 on an error); the report is kept as JSON, the
+// data file for the getters.
 EMSCRIPTEN_KEEPALIVE int mlx_analyse(const char* main) {
   // The files are unsaved buffers over an empty file system.
   morlix::MemoryFileSystem nothing;
@@ -127,8 +128,12 @@ EMSCRIPTEN_KEEPALIVE int mlx_analyse(const char* main) {
   options.main_file = main;
   options.overlay = files;
   options.symbols = false;
-  const morlix::frontend::Result result = morlix::frontend::compile(options, nothing);
+  morlix::frontend::Result result = morlix::frontend::compile(options, nothing);
   report_json = report(result);
+  // Its data file is the one to offer: byte for byte morlixc's where both
+  // find the same files, and found as `morlix build` finds includes where
+  // they differ (a file in a folder including its neighbour).
+  data_file = std::move(result.data_file);
   return result.exit_status();
 }
 
