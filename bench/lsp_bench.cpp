@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,6 +37,14 @@ long resident_kib() {
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   }
   return -1;
+}
+
+// The CPU time this thread has used, in milliseconds: on a machine shared
+// with other work it varies less than the time on the clock.
+double cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -97,7 +106,7 @@ int main(int argc, char** argv) {
              {"text", "; "}}}}}}});
   server.idle();
 
-  std::vector<double> milliseconds;
+  std::vector<double> milliseconds, cpu_milliseconds;
   long memory_start = resident_kib(), memory_tenth = 0;
   for (int i = 0; i < changes; ++i) {
     bool type = i % 2 == 0;
@@ -111,9 +120,11 @@ int main(int argc, char** argv) {
     std::string body = morlix::lsp::dump(message);
     size_t before = published;
     Clock::time_point start = Clock::now();
+    double cpu_start = cpu_ms();
     server.handle(body);
     server.idle();
     Clock::time_point end = Clock::now();
+    cpu_milliseconds.push_back(cpu_ms() - cpu_start);
     if (published != before + 1) {
       std::fprintf(stderr, "lsp_bench: change %d published %zu times\n", i, published - before);
       return 1;
@@ -125,12 +136,14 @@ int main(int argc, char** argv) {
 
   // The compilation alone, as the server asks for it: what is left of the
   // time above is the server's own (changes, positions, JSON).
-  std::vector<double> compile_ms;
+  std::vector<double> compile_ms, compile_cpu_ms;
   morlix::lsp::Overlay overlay{{morlix::lsp::normal_path(path), text}};
   for (int i = 0; i < std::max(changes / 10, 10); ++i) {
     Clock::time_point start = Clock::now();
+    double cpu_start = cpu_ms();
     analyzer.analyse(morlix::lsp::normal_path(path), overlay, {});
     compile_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    compile_cpu_ms.push_back(cpu_ms() - cpu_start);
   }
   std::printf("source: %s (%zu bytes, %zu lines), %zu diagnostics\n", path.c_str(), text.size(),
               lines, diagnostics);
@@ -139,8 +152,11 @@ int main(int argc, char** argv) {
       "max %.2f ms\n",
       changes, percentile(milliseconds, 0.5), percentile(milliseconds, 0.95),
       *std::max_element(milliseconds.begin(), milliseconds.end()));
-  std::printf("of which the frontend's compilation and its analysis: median %.2f ms\n",
-              percentile(compile_ms, 0.5));
+  std::printf("  in CPU time: median %.2f ms, p95 %.2f ms\n", percentile(cpu_milliseconds, 0.5),
+              percentile(cpu_milliseconds, 0.95));
+  std::printf(
+      "of which the frontend's compilation and its analysis: median %.2f ms (CPU %.2f ms)\n",
+      percentile(compile_ms, 0.5), percentile(compile_cpu_ms, 0.5));
   std::printf(
       "resident memory: %ld KiB after opening, %ld KiB after %d changes, %ld KiB after %d\n",
       memory_start, memory_tenth, changes / 10, memory_end, changes);

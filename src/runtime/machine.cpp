@@ -34,7 +34,10 @@ constexpr uint8_t kSmallPush = 57;           // LOAD_SMALL n; PUSH
 constexpr uint8_t kLessJumpIfFalse = 58;     // LESS; JUMP_IF_FALSE t
 constexpr uint8_t kGreaterJumpIfFalse = 59;  // GREATER; JUMP_IF_FALSE t
 constexpr uint8_t kEqualJumpIfFalse = 60;    // EQUAL; JUMP_IF_FALSE t
-static_assert(kPushSmall > uint8_t(VOWEL) && kEqualJumpIfFalse < uint8_t(LOAD_VARIABLE_SHORT),
+constexpr uint8_t kSmallAdd = 61;            // LOAD_SMALL n; ADD
+constexpr uint8_t kSmallMultiply = 62;       // LOAD_SMALL n; MULTIPLY
+constexpr uint8_t kStoreTemporaryJump = 63;  // STORE_TEMPORARY i; JUMP t
+static_assert(kPushSmall > uint8_t(VOWEL) && kStoreTemporaryJump < uint8_t(LOAD_VARIABLE_SHORT),
               "the fused opcodes take bytes that are no instruction");
 }  // namespace fused
 
@@ -84,6 +87,12 @@ std::vector<uint8_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size) 
       pair = kGreaterJumpIfFalse;
     else if (b == EQUAL && next == JUMP_IF_FALSE)
       pair = kEqualJumpIfFalse;
+    else if (small(b) && next == ADD)
+      pair = kSmallAdd;
+    else if (small(b) && next == MULTIPLY)
+      pair = kSmallMultiply;
+    else if (b == STORE_TEMPORARY && next == JUMP)
+      pair = kStoreTemporaryJump;
     uint32_t end = next_pc + instruction_length(next);
     if (pair != kNoInstruction && end <= code_size) {
       ops[pc] = pair;
@@ -330,6 +339,9 @@ Stop Machine::run(uint64_t& budget) {
   table[kLessJumpIfFalse] = &&op_less_jump_if_false;
   table[kGreaterJumpIfFalse] = &&op_greater_jump_if_false;
   table[kEqualJumpIfFalse] = &&op_equal_jump_if_false;
+  table[kSmallAdd] = &&op_small_add;
+  table[kSmallMultiply] = &&op_small_multiply;
+  table[kStoreTemporaryJump] = &&op_store_temporary_jump;
 
   // Counts an instruction against the slice, then runs the next one. No
   // bounds test here: every jump target is tested, and the zero padding
@@ -807,6 +819,31 @@ refill:
     DO_PUSH();
     ++pc;
     NEXT;
+  op_small_add:
+    FUSED();
+    acc = int16_t(code[pc] - LOAD_SMALL);
+    ++pc;
+    NEED(1);
+    acc = to16(POP() + acc);
+    ++pc;
+    NEXT;
+  op_small_multiply:
+    FUSED();
+    acc = int16_t(code[pc] - LOAD_SMALL);
+    ++pc;
+    NEED(1);
+    acc = to16(int32_t(POP()) * acc);
+    ++pc;
+    NEXT;
+  op_store_temporary_jump : {
+    FUSED();
+    uint32_t i = code[pc + 1];
+    if (i >= frame->temp_count) FAIL(format("temporary %u: the routine has no such temporary", i));
+    temps_[frame->temps + frame->temp_count - 1 - i] = acc;
+    pc += 2;
+    JUMP_TO(get_le16(code + pc + 1));
+    NEXT;
+  }
   op_less_jump_if_false:
     COMPARE_JUMP_IF_FALSE(<);
   op_greater_jump_if_false:

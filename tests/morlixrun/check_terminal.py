@@ -101,6 +101,12 @@ def main():
     subprocess.run([morlixc, "terminal", "terminal"], cwd=work, check=True,
                    stdout=subprocess.DEVNULL)
     (work / "damaged.sav").write_bytes(b"MORLIX? not a saved game at all")
+    # A saved game of another build of the same game: one string changed.
+    other = (work / "terminal.mlx").read_text().replace("Type look.", "Type look!")
+    (work / "other.mlx").write_text(other)
+    subprocess.run([morlixc, "other", "other"], cwd=work, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([morlixrun, "--script", "/dev/stdin", "other.dat"], cwd=work, check=True,
+                   input=b"save\nother.sav\n", stdout=subprocess.DEVNULL)
 
     failures = []
     # A budget far above what the loop below runs in a second: Ctrl-C stops it.
@@ -187,19 +193,46 @@ def main():
         pane.keys("Enter")
         screen = pane.wait_for("Count: 6", 2)
 
-        # A damaged file and a missing one are refused; the game goes on.
-        for name in ("damaged.sav", "missing.sav"):
+        # Another build's, a damaged and a missing file are refused; the
+        # game goes on.
+        for n, name in enumerate(("other.sav", "damaged.sav", "missing.sav")):
             pane.type("restore")
             pane.keys("Enter")
-            pane.wait_for("Restore from file: ", 2 if name == "damaged.sav" else 3)
+            pane.wait_for("Restore from file: ", 2 + n)
             pane.type(name)
             pane.keys("Enter")
             screen = pane.wait_for(f"[Can't restore {name}:")
         check(failures, "refused restores leave the game as it was",
-              screen.count("Not restored.") == 2)
+              screen.count("Not restored.") == 3)
         pane.type("count")
         pane.keys("Enter")
         pane.wait_for("Count: 7")
+
+        # Undo several moves deep, then restart and take the restart back.
+        pane.type("count")
+        pane.keys("Enter")
+        pane.wait_for("Count: 8")
+        for _ in range(2):
+            pane.type("undo")
+            pane.keys("Enter")
+        pane.wait_for("[Undone: count]", 2)
+        pane.type("count")
+        pane.keys("Enter")
+        pane.wait_for("Count: 7", 2)
+        pane.type("restart")
+        pane.keys("Enter")
+        pane.wait_for("Type look.", 2)
+        pane.type("count")
+        pane.keys("Enter")
+        pane.wait_for("Count: 1", 2)
+        pane.type("undo")
+        pane.keys("Enter")
+        pane.type("undo")
+        pane.keys("Enter")
+        pane.wait_for("[Undone: restart]")
+        pane.type("count")
+        pane.keys("Enter")
+        pane.wait_for("Count: 8", 2)
 
         # A yes-or-no question on the game's own line; no plays on, yes ends.
         pane.type("quit")
@@ -220,7 +253,7 @@ def main():
         pane.wait_for("[Undone: quit]")
         pane.type("count")
         pane.keys("Enter")
-        pane.wait_for("Count: 8")
+        pane.wait_for("Count: 9")
         pane.keys("C-d")
         screen = pane.wait_for("EXIT=")
         check(failures, "end of input exits with status 0", "EXIT=0" in screen, screen)

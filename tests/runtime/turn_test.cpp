@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "play.h"
+#include "runtime/parser.h"
 
 namespace morlix::runtime::test {
 namespace {
@@ -70,6 +71,12 @@ TEST(Parser, SeveralCommandsOnOneLine) {
   EXPECT_EQ(play("xyzzy. look"), "I don't know the word \"xyzzy\".\n");
   EXPECT_EQ(play("L."), "look 0:0\n");
   EXPECT_EQ(play(". , .. look"), "look 0:0\n");
+  // A game that knows the word "then" keeps it as a word.
+  std::shared_ptr<const Game> knows = load("(adventure a 1) (preposition then)");
+  EXPECT_EQ(split_commands(*knows, "wait then go. look"),
+            (std::vector<std::string>{"wait then go", " look"}));
+  EXPECT_EQ(split_commands(*play.game, "wait then go.look thenceforth"),
+            (std::vector<std::string>{"wait ", " go", "look thenceforth"}));
 }
 
 TEST(Parser, AdjectivesNarrowAndTheFirstFittingObjectIsChosen) {
