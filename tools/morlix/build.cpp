@@ -72,20 +72,6 @@ bool want_colour(std::string_view when) {
   return ::isatty(STDERR_FILENO) == 1;
 }
 
-// The standard library's folder: the one installed beside the program
-// (PREFIX/share/morlix, for PREFIX/bin/morlix), or else the source tree this
-// program was built from. Either holds lib/morlix.mlx, which a game includes
-// as "@lib/morlix.mlx".
-std::string library_dir() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const std::filesystem::path installed = self.parent_path().parent_path() / "share/morlix";
-    if (std::filesystem::exists(installed / "lib/morlix.mlx", error)) return installed.string();
-  }
-  return MORLIX_LIBRARY_DIR;
-}
-
 std::string data_file_for(const std::string& source) {
   std::string base = source;
   if (base.size() > 4 && base.compare(base.size() - 4, 4, ".mlx") == 0)
@@ -205,6 +191,16 @@ int run_build(const Args& args) {
   if (result.warning_count) std::cout << ", " << count(result.warning_count, "warning");
   std::cout << "\n";
   return 0;
+}
+
+std::string library_dir() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed = self.parent_path().parent_path() / "share/morlix";
+    if (std::filesystem::exists(installed / "lib/morlix.mlx", error)) return installed.string();
+  }
+  return MORLIX_LIBRARY_DIR;
 }
 
 }  // namespace morlix::cli

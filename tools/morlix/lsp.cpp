@@ -34,7 +34,7 @@ int run_lsp(const Args& args) {
   // server ends, rather than being killed by the signal.
   std::signal(SIGPIPE, SIG_IGN);
   lsp::FdSource input(0);
-  lsp::FrontendAnalyzer analyzer;
+  lsp::FrontendAnalyzer analyzer({library_dir()});
   return lsp::run_server(input, 1, analyzer);
 }
 
