@@ -1,11 +1,13 @@
 // The end-to-end cases of tests/cases/: each a small game source that carries
 // what compiling it must print and produce in `;` comments, compiled as
-// game.mlx and held to them. tests/cases/README.md describes the comments.
+// game.mlx (with the files of NAME.d/ beside it as include files) and held to
+// them. tests/cases/README.md describes the comments.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -112,7 +114,16 @@ TEST_P(Case, CompilesAsItsCommentsSay) {
   const std::string source((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
   const Expectations want = read_expectations(source);
-  const Compiled c = compile(source);
+  std::map<std::string, std::string> includes;
+  const fs::path beside = fs::path(GetParam()).replace_extension(".d");
+  if (fs::is_directory(beside)) {
+    for (const auto& entry : fs::directory_iterator(beside)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      includes[entry.path().filename().string()] =
+          std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+  }
+  const Compiled c = compile(source, includes);
   EXPECT_EQ(c.status, want.status) << c.console;
   // A caret's column is compared where the case states it.
   std::vector<std::string> got = normalize(c.messages());

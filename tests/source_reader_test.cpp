@@ -1,5 +1,6 @@
 // Lines, carriage returns, Ctrl-Z, include files and the located diagnostics
-// that echo the line being read.
+// that echo the line being read, byte for byte. How includes nest and number
+// their lines is in the cases of tests/cases/.
 #include <gtest/gtest.h>
 
 #include "support.h"
@@ -35,13 +36,6 @@ TEST(SourceReader, CtrlZEndsTheSourceFile) {
   EXPECT_EQ(statistic(c.console, "errors"), 0);
 }
 
-TEST(SourceReader, CtrlZEndsOnlyTheIncludeFile) {
-  Compiled c = compile("(adventure a 1)\n@inc\n(adjective blue)\n",
-                       {{"inc", "(adjective red)\x1a(bogus)\n"}});
-  EXPECT_EQ(c.messages(), "[ including inc ]\n[ end of inc ]\n");
-  EXPECT_EQ(statistic(c.console, "words"), 3);
-}
-
 TEST(SourceReader, ErrorAtEndOfInputNamesTheLineAfterTheLast) {
   Compiled c = compile("(adventure a 1\n");
   EXPECT_EQ(c.messages(), ">>> Expecting ) <<<\n>>> in line 2 <<<\n\n ^\n");
@@ -59,30 +53,11 @@ TEST(SourceReader, DirectiveInsideAStringIsStillADirective) {
   EXPECT_EQ(c.file().string_at(0), "abc XYZ def");
 }
 
-TEST(SourceReader, IncludeWithoutFinalNewlineJoinsTheNextLine) {
-  Compiled c = compile("(adventure a 1)\n@inc\n 5)\n(bogus)\n", {{"inc", "(adjective red"}});
-  EXPECT_EQ(c.messages(), "[ including inc ]\n[ end of inc ]\n" +
-                              located("Expecting )", 3, "(adjective red 5)\n\n", 17) +
-                              located(kEof, 3, "(adjective red 5)\n\n", 17));
-}
-
-TEST(SourceReader, LineNumbersInsideAndAfterAnInclude) {
-  Compiled c = compile("(adventure a 1)\n@inc\n(bogus)\n", {{"inc", "\n(oops)\n"}});
-  // Inside the include file its own numbering; the name is not shown.
-  EXPECT_EQ(c.messages(), "[ including inc ]\n" + located(kUnknown, 2, "(oops)\n\n", 6) +
-                              located(kEof, 2, "(oops)\n\n", 6) + "");
-}
-
 TEST(SourceReader, NumberingContinuesAfterTheDirective) {
   Compiled c = compile("(adventure a 1)\n@inc\n(bogus)\n", {{"inc", "(adjective red)\n"}});
   EXPECT_EQ(c.messages(), "[ including inc ]\n[ end of inc ]\n" +
                               located(kUnknown, 3, "(bogus)\n\n", 7) +
                               located(kEof, 3, "(bogus)\n\n", 7));
-}
-
-TEST(SourceReader, EmptyIncludeFile) {
-  Compiled c = compile("(adventure a 1)\n@empty\n", {{"empty", ""}});
-  EXPECT_EQ(c.messages(), "[ including empty ]\n[ end of empty ]\n");
 }
 
 TEST(SourceReader, DirectiveOnTheLastLineTakesTheWholeRest) {
@@ -95,14 +70,6 @@ TEST(SourceReader, MissingIncludeEndsTheRunAtOnce) {
   Compiled c = compile("(adventure a 1)\n@nope\n(bogus)\n");
   EXPECT_EQ(c.console, std::string(kBanner) + "Can't open include file: nope\n");
   EXPECT_EQ(c.status, 1);
-}
-
-TEST(SourceReader, IncludesNestAndEachLevelRestoresItsLineNumber) {
-  Compiled c = compile("(adventure a 1)\n@one\n(bogus)\n",
-                       {{"one", "\n@two\n(oops)\n"}, {"two", "(adjective red)\n"}});
-  EXPECT_EQ(c.messages(), "[ including one ]\n[ including two ]\n[ end of two ]\n" +
-                              located(kUnknown, 3, "(oops)\n\n", 6) +
-                              located(kEof, 3, "(oops)\n\n", 6));
 }
 
 TEST(SourceReader, IncludesNestedPastTheLimitAreFatal) {
