@@ -22,7 +22,9 @@ there is no file GAME). The data file is byte for byte the one morlixc
 writes for the same source files.
 
 An include line "@NAME" names a file beside the file that holds it; when
-there is none, each -I directory is searched in turn.
+there is none, each -I directory is searched in turn, and last the folder
+of the standard library, so "@lib/morlix.mlx" needs no option. Warnings
+about the library's own files are not shown.
 
 Diagnostics go to standard error, one per line as FILE:LINE:COLUMN: error:
 MESSAGE (or warning:, note:), each followed by the source line and a caret
@@ -68,6 +70,20 @@ bool want_colour(std::string_view when) {
   const char* term = std::getenv("TERM");
   if (term && std::strcmp(term, "dumb") == 0) return false;
   return ::isatty(STDERR_FILENO) == 1;
+}
+
+// The standard library's folder: the one installed beside the program
+// (PREFIX/share/morlix, for PREFIX/bin/morlix), or else the source tree this
+// program was built from. Either holds lib/morlix.mlx, which a game includes
+// as "@lib/morlix.mlx".
+std::string library_dir() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed = self.parent_path().parent_path() / "share/morlix";
+    if (std::filesystem::exists(installed / "lib/morlix.mlx", error)) return installed.string();
+  }
+  return MORLIX_LIBRARY_DIR;
 }
 
 std::string data_file_for(const std::string& source) {
@@ -150,6 +166,7 @@ int run_build(const Args& args) {
   if (!std::filesystem::exists(options.main_file) &&
       std::filesystem::exists(options.main_file + ".mlx"))
     options.main_file += ".mlx";
+  options.library_dirs.push_back(library_dir());
   if (output.empty()) output = data_file_for(options.main_file);
 
   DiskFileSystem disk;
