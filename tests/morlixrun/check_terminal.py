@@ -261,7 +261,8 @@ def main():
 
         transcript = (work / "played.txt").read_text()
         for expected in ("Terminal test. Type look.", "> count\nCount: 1",
-                         "Save to file: first.sav\nSaved.", "interrupted]"):
+                         "Save to file: first.sav\nSaved.", "interrupted]",
+                         "[The game has ended.", "> undo\n[Undone: quit]"):
             check(failures, f"the transcript holds {expected!r}", expected in transcript,
                   transcript)
     except AssertionError as e:
