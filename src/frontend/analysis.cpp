@@ -781,9 +781,10 @@ void Analysis::report_warnings() {
           warning(d.token, "unused-variable", "variable " + quoted(d.name) + " is never used"));
     } else if (d.kind == NameKind::kObject && data_) {
       // The player reaches an object by its nouns; one without nouns that
-      // nothing names cannot be reached.
+      // nothing names cannot be reached, unless it has a class: code that
+      // walks the objects of a class (the library's rooms) reaches it.
       const Object* object = data_->object(static_cast<uint16_t>(d.number));
-      if (object && object->nouns.empty())
+      if (object && object->nouns.empty() && object->class_number == 0)
         add(d.token,
             warning(d.token, "unused-object",
                     "object " + quoted(d.name) +

@@ -1,6 +1,7 @@
 #include "frontend/frontend.h"
 
 #include <charconv>
+#include <filesystem>
 #include <sstream>
 
 #include "driver/compilation.h"
@@ -86,7 +87,9 @@ int Result::exit_status() const {
 
 Result compile(const Options& options, FileSystem& files) {
   Result result;
-  SourceFiles source(files, options.main_file, options.overlay, options.include_dirs);
+  std::vector<std::string> search = options.include_dirs;
+  search.insert(search.end(), options.library_dirs.begin(), options.library_dirs.end());
+  SourceFiles source(files, options.main_file, options.overlay, search);
   Collector collector(source);
   collector.file_index(options.main_file);
   Console console(&result.console);
@@ -122,8 +125,18 @@ Result compile(const Options& options, FileSystem& files) {
     d.message = unopened ? "cannot open the source file" : "out of memory";
     diagnostics.insert(diagnostics.begin(), std::move(d));
   }
+  auto in_library = [&](const std::string& file) {
+    for (const std::string& dir : options.library_dirs) {
+      const std::filesystem::path rel =
+          std::filesystem::path(file).lexically_normal().lexically_relative(
+              std::filesystem::path(dir).lexically_normal());
+      if (!rel.empty() && *rel.begin() != "..") return true;
+    }
+    return false;
+  };
   for (Diagnostic& d : diagnostics) {
     if (!d.warning.empty() && options.disabled_warnings.count(d.warning)) continue;
+    if (!d.warning.empty() && in_library(d.where.file)) continue;
     if (!d.warning.empty() && options.warnings_are_errors) d.severity = Severity::kError;
     if (d.severity == Severity::kError) ++result.error_count;
     if (d.severity == Severity::kWarning) ++result.warning_count;

@@ -173,6 +173,10 @@ struct Options {
   std::map<std::string, std::string> overlay;
   // Searched for an include file after the directory of the including file.
   std::vector<std::string> include_dirs;
+  // Searched last, after include_dirs: the standard library's folders.
+  // Warnings about files found in them are not reported (the author did not
+  // write them); errors are.
+  std::vector<std::string> library_dirs;
   std::set<std::string> disabled_warnings;  // names from all_warnings()
   bool warnings_are_errors = false;
   // Whether to collect the symbols (Result::symbols); a caller that shows

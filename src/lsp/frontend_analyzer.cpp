@@ -59,6 +59,7 @@ Analysis FrontendAnalyzer::analyse(const std::string& main_file, const Overlay& 
   options.main_file = main_file;
   options.overlay = overlay;
   options.include_dirs = include_dirs;
+  options.library_dirs = library_dirs_;
   DiskFileSystem disk;
   frontend::Result result = frontend::compile(options, disk);
 

@@ -39,6 +39,9 @@ constexpr uint8_t kSmallMultiply = 62;       // LOAD_SMALL n; MULTIPLY
 constexpr uint8_t kStoreTemporaryJump = 63;  // STORE_TEMPORARY i; JUMP t
 static_assert(kPushSmall > uint8_t(VOWEL) && kStoreTemporaryJump < uint8_t(LOAD_VARIABLE_SHORT),
               "the fused opcodes take bytes that are no instruction");
+// The short forms with nothing folded in are no instruction either.
+constexpr uint8_t kArgumentPush = LOAD_VARIABLE_SHORT;   // LOAD_ARGUMENT i; PUSH
+constexpr uint8_t kPushArgument = STORE_VARIABLE_SHORT;  // PUSH; LOAD_ARGUMENT i
 }  // namespace fused
 
 // Whether the machine runs a byte as an instruction: 64, 96 and 192, the
@@ -93,6 +96,10 @@ std::vector<uint8_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size) 
       pair = kSmallMultiply;
     else if (b == STORE_TEMPORARY && next == JUMP)
       pair = kStoreTemporaryJump;
+    else if (b == LOAD_ARGUMENT && next == PUSH)
+      pair = kArgumentPush;
+    else if (b == PUSH && next == LOAD_ARGUMENT)
+      pair = kPushArgument;
     uint32_t end = next_pc + instruction_length(next);
     if (pair != kNoInstruction && end <= code_size) {
       ops[pc] = pair;
@@ -342,6 +349,8 @@ Stop Machine::run(uint64_t& budget) {
   table[kSmallAdd] = &&op_small_add;
   table[kSmallMultiply] = &&op_small_multiply;
   table[kStoreTemporaryJump] = &&op_store_temporary_jump;
+  table[kArgumentPush] = &&op_argument_push;
+  table[kPushArgument] = &&op_push_argument;
 
   // Counts an instruction against the slice, then runs the next one. No
   // bounds test here: every jump target is tested, and the zero padding
@@ -774,6 +783,13 @@ refill:
       FAIL(format("temporary %u: the routine has no such temporary", i)); \
     acc = temps_[frame->temps + frame->temp_count - 1 - i];               \
   } while (0)
+#define DO_LOAD_ARGUMENT()                                              \
+  do {                                                                  \
+    uint32_t i = code[pc + 1];                                          \
+    if (i > frame->count || frame->base >= sp)                          \
+      FAIL(format("argument %u: the routine has no such argument", i)); \
+    acc = stack[frame->base - i];                                       \
+  } while (0)
 #define COMPARE_JUMP_IF_FALSE(test)   \
   FUSED();                            \
   NEED(1);                            \
@@ -819,6 +835,20 @@ refill:
     DO_PUSH();
     ++pc;
     NEXT;
+  op_argument_push:
+    FUSED();
+    DO_LOAD_ARGUMENT();
+    pc += 2;
+    DO_PUSH();
+    ++pc;
+    NEXT;
+  op_push_argument:
+    FUSED();
+    DO_PUSH();
+    ++pc;
+    DO_LOAD_ARGUMENT();
+    pc += 2;
+    NEXT;
   op_small_add:
     FUSED();
     acc = int16_t(code[pc] - LOAD_SMALL);
@@ -853,6 +883,7 @@ refill:
 #undef FUSED
 #undef DO_PUSH
 #undef DO_LOAD_TEMPORARY
+#undef DO_LOAD_ARGUMENT
 #undef COMPARE_JUMP_IF_FALSE
   op_none:
     if (pc >= code_size) FAIL("the code runs past the end of the code space");

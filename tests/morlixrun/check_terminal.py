@@ -27,6 +27,9 @@ LOOK = ("You are in a long, low room whose walls are lined with shelves of old b
 class Pane:
     def __init__(self, socket, work, command):
         self.tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
+        # Where tmux keeps the server's socket, removed again by close().
+        self.socket = (pathlib.Path(os.environ.get("TMUX_TMPDIR") or "/tmp") /
+                       f"tmux-{os.getuid()}" / socket)
         self.work = work
         # tmux itself needs a terminal type even when detached.
         env = dict(os.environ, TERM=os.environ.get("TERM") or "xterm")
@@ -67,6 +70,7 @@ class Pane:
 
     def close(self):
         subprocess.run(self.tmux + ["kill-server"], stderr=subprocess.DEVNULL)
+        self.socket.unlink(missing_ok=True)
 
 
 def check(failures, name, condition, detail=""):
@@ -261,7 +265,8 @@ def main():
 
         transcript = (work / "played.txt").read_text()
         for expected in ("Terminal test. Type look.", "> count\nCount: 1",
-                         "Save to file: first.sav\nSaved.", "interrupted]"):
+                         "Save to file: first.sav\nSaved.", "interrupted]",
+                         "[The game has ended.", "> undo\n[Undone: quit]"):
             check(failures, f"the transcript holds {expected!r}", expected in transcript,
                   transcript)
     except AssertionError as e:

@@ -143,6 +143,7 @@ TEST(Machine, FunctionsKeepArgumentsAndTemporariesPerCall) {
 TEST(Machine, LongLoopsComputeTheSameWhereverTheBudgetIsLookedAt) {
   Play play(R"mlx((adventure a 1)
 (variable g)
+(define (plus a b) (+ a b))
 (define (work n m &aux i j sum)
   (setq sum 0) (setq i 0)
   (while (< i n)
@@ -151,6 +152,7 @@ TEST(Machine, LongLoopsComputeTheSameWhereverTheBudgetIsLookedAt) {
       (setq sum (% (+ (+ sum (* i 3)) j) 10007))
       (if (= j 7) (setq g (+ g 1)))
       (if (> j 20) (setq sum (- sum 1)))
+      (setq sum (plus sum 0))
       (setq j (+ j 1)))
     (setq i (+ i 1)))
   sum)

@@ -22,7 +22,9 @@ there is no file GAME). The data file is byte for byte the one morlixc
 writes for the same source files.
 
 An include line "@NAME" names a file beside the file that holds it; when
-there is none, each -I directory is searched in turn.
+there is none, each -I directory is searched in turn, and last the folder
+of the standard library, so "@lib/morlix.mlx" needs no option. Warnings
+about the library's own files are not shown.
 
 Diagnostics go to standard error, one per line as FILE:LINE:COLUMN: error:
 MESSAGE (or warning:, note:), each followed by the source line and a caret
@@ -150,6 +152,7 @@ int run_build(const Args& args) {
   if (!std::filesystem::exists(options.main_file) &&
       std::filesystem::exists(options.main_file + ".mlx"))
     options.main_file += ".mlx";
+  options.library_dirs.push_back(library_dir());
   if (output.empty()) output = data_file_for(options.main_file);
 
   DiskFileSystem disk;
@@ -188,6 +191,16 @@ int run_build(const Args& args) {
   if (result.warning_count) std::cout << ", " << count(result.warning_count, "warning");
   std::cout << "\n";
   return 0;
+}
+
+std::string library_dir() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed = self.parent_path().parent_path() / "share/morlix";
+    if (std::filesystem::exists(installed / "lib/morlix.mlx", error)) return installed.string();
+  }
+  return MORLIX_LIBRARY_DIR;
 }
 
 }  // namespace morlix::cli

@@ -32,6 +32,11 @@ extern const std::string_view kTestHelp;
 extern const std::string_view kDumpHelp;
 extern const std::string_view kLspHelp;
 
+// The standard library's folder, searched after the -I directories: the one
+// installed beside the program (PREFIX/share/morlix), or else the source
+// tree it was built from. Either holds lib/morlix.mlx.
+std::string library_dir();
+
 // Exit status for a wrong command line.
 inline constexpr int kUsageError = 2;
 

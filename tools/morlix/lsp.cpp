@@ -17,8 +17,10 @@ const std::string_view kLspHelp =
     "Runs the language server: the Language Server Protocol over standard input\n"
     "and output, for an editor to start. It checks every open file as it is typed\n"
     "(a file that another includes as part of that file's game, or the main file\n"
-    "a morlix.json names), and answers go to definition, find references, hover,\n"
-    "completion, document and workspace symbols, quick fixes and rename.\n"
+    "a morlix.json names; include files are found as morlix build finds them,\n"
+    "the standard library's folder last), and answers go to definition, find\n"
+    "references, hover, completion, document and workspace symbols, quick fixes\n"
+    "and rename.\n"
     "editors/README.md says how to set up Vim, Neovim and VS Code.\n"
     "\n"
     "  --stdio   standard input and output (the default and only transport)\n"
@@ -34,7 +36,7 @@ int run_lsp(const Args& args) {
   // server ends, rather than being killed by the signal.
   std::signal(SIGPIPE, SIG_IGN);
   lsp::FdSource input(0);
-  lsp::FrontendAnalyzer analyzer;
+  lsp::FrontendAnalyzer analyzer({library_dir()});
   return lsp::run_server(input, 1, analyzer);
 }
 

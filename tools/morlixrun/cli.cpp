@@ -253,10 +253,12 @@ int morlix::morlixrun::run(int argc, char** argv) {
     if (session.finished()) {
       // At a terminal the player may still take the last move back.
       if (!reader.interactive() || ended_hint) break;
-      out += wrap(
+      std::string hint = wrap(
           "[The game has ended. Type \"undo\" to take back the last move, or press Enter to "
           "leave.]\n",
           o.session.width);
+      record(hint);
+      out += hint;
       ended_hint = true;
     }
     std::string prompt = prompts ? prompt_for(session.waiting()) : "";
