@@ -172,6 +172,18 @@ TEST(MorlixBuild, EachMistakeGivesOneLocatedMessage) {
        "game/util.mlx:6:14: error: unterminated string: this '\"' is never closed\n"
        "    6 |   (code (say \"You look.)))\n"
        "      |              ^\n"},
+      {"an include file without a final newline: its last line, joined to the next line of "
+       "the including file, is reported where each part of it was written",
+       "game/util.mlx",
+       "(define (say msg)\n"
+       "  (print msg)\n"
+       "  (terpri))\n"
+       "(action look\n"
+       "  (verb look)\n"
+       "  (code (sya \"You look.\")))",
+       "game/util.mlx:6:10: error: undefined function \"sya\"; did you mean \"say\"?\n"
+       "    6 |   (code (sya \"You look.\")))\n"
+       "      |          ^~~\n"},
       {"one ) too many", "game/rooms.mlx",
        "(property description)\n"
        "(object hall\n"

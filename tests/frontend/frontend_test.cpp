@@ -236,6 +236,59 @@ TEST(Frontend, DiagnosticsCarryRangesAndNotesWithTheirOwnPositions) {
 // The structure is checked to explain the compiler's errors, never to find
 // fault with a source the compiler reads without one: a body written from
 // the first column and an indented statement are layout.
+// Include files without a final newline, their last lines joined to the
+// next line of the file that includes them, two deep: each token is placed
+// in the file and at the column its text is, a string left open at the end
+// of its file is unterminated there.
+TEST(Frontend, AJoinedLineIsPlacedWhereEachPartOfItWasWritten) {
+  struct Case {
+    std::map<std::string, std::string> files;
+    std::string file;
+    int line, column, end_column;
+    std::string message;
+  };
+  const std::string main = "(adventure a 1)\n@one.mlx\n(init (sya 1))\n";
+  const std::vector<Case> cases = {
+      {{{"game.mlx", main}, {"one.mlx", "(variable x)"}},
+       "game.mlx",
+       3,
+       8,
+       11,
+       "undefined function \"sya\""},
+      {{{"game.mlx", "(adventure a 1)\n@one.mlx\n(init (setq v 1))\n"},
+        {"one.mlx", "(variable v)\n(init (sya 1))"}},
+       "one.mlx",
+       2,
+       8,
+       11,
+       "undefined function \"sya\""},
+      {{{"game.mlx", main}, {"one.mlx", "(variable x)\n@two.mlx\n  "}, {"two.mlx", "(zz 1)"}},
+       "two.mlx",
+       1,
+       2,
+       4,
+       "unknown statement \"zz\""},
+      {{{"game.mlx", main}, {"one.mlx", "(variable x)\n(define (f) (print \"x)"}},
+       "one.mlx",
+       2,
+       20,
+       21,
+       "unterminated string: this '\"' is never closed"},
+  };
+  for (const Case& c : cases) {
+    const Result r = compile_files(c.files);
+    auto it = std::find_if(r.diagnostics.begin(), r.diagnostics.end(),
+                           [&](const Diagnostic& d) { return d.message.starts_with(c.message); });
+    ASSERT_NE(r.diagnostics.end(), it) << c.message;
+    const Diagnostic& d = *it;
+    EXPECT_EQ(c.file, d.where.file) << c.message;
+    EXPECT_EQ(c.line, d.where.line) << c.message;
+    EXPECT_EQ(c.column, d.where.column) << c.message;
+    EXPECT_EQ(c.line, d.where.end_line) << c.message;
+    EXPECT_EQ(c.end_column, d.where.end_column) << c.message;
+  }
+}
+
 // The index "did you mean" looks names up in gives what comparing the word
 // with every name in turn gives: names drawn from few letters, so that many
 // are close to each other and to the words, long ones among them.
