@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_set>
 
 #include "codegen/opcodes.h"
@@ -857,9 +858,16 @@ std::vector<Diagnostic> Analysis::run() {
   report_warnings();
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const Entry& a, const Entry& b) { return a.order < b.order; });
+  // A file included twice gives its mistakes twice, at the same place: one
+  // mistake, one message.
+  std::set<std::tuple<Severity, std::string, int, int, std::string>> given;
   std::vector<Diagnostic> out;
-  for (Entry& e : entries_)
+  for (Entry& e : entries_) {
+    const Diagnostic& d = e.diagnostic;
+    if (!given.emplace(d.severity, d.where.file, d.where.line, d.where.column, d.message).second)
+      continue;
     out.push_back(std::move(e.diagnostic));
+  }
   return out;
 }
 

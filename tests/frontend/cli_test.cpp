@@ -258,6 +258,23 @@ TEST(MorlixBuild, EachMistakeGivesOneLocatedMessage) {
   }
 }
 
+// A file included twice: its mistake is read twice, and told once.
+TEST(MorlixBuild, AMistakeInAFileIncludedTwiceIsToldOnce) {
+  Project p({{"main.mlx", "(adventure demo 1)\n@inc.mlx\n@inc.mlx\n(init (print 1))\n"},
+             {"inc.mlx", "(define (f)\n  (print 1)\n"}});
+  const Outcome r = p.morlix("build main.mlx");
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(
+      "inc.mlx:1:1: error: missing ')': \"(define\" is never closed\n"
+      "    1 | (define (f)\n"
+      "      | ^\n"
+      "inc.mlx:1:1: note: the next statement begins here, inside it\n"
+      "    1 | (define (f)\n"
+      "      | ^\n"
+      "morlix build: main.mlx: 1 error; no data file written\n",
+      r.err);
+}
+
 TEST(MorlixBuild, WarningsHaveNamesAndWerrorFailsTheBuild) {
   Project p(with(with(kGame, "game/rooms.mlx",
                       "(property description)\n"
