@@ -86,13 +86,13 @@ def main():
                                           "ratio": ratio}
             print(f"{name:<12} {ours * 1e3:>10.1f} {lua * 1e3:>10.1f} {ratio:>11.2f}")
 
-        # The example game's whole walkthrough, as an author runs it.
-        _, console = timed([morlixc, str(ROOT / "examples" / "lighthouse"), "lighthouse"],
+        # The standalone tour game's whole walkthrough, as an author runs it.
+        _, console = timed([morlixc, str(ROOT / "tests" / "fixtures" / "tour"), "lighthouse"],
                            cwd=work)
-        walk, _ = fastest([morlixrun, "--test", str(ROOT / "examples" / "lighthouse.walk"),
+        walk, _ = fastest([morlixrun, "--test", str(ROOT / "tests" / "fixtures" / "tour.walk"),
                            "lighthouse.dat"], rounds, cwd=work)
         results["walkthrough_ms"] = walk * 1e3
-        print(f"\nthe example game's walkthrough, as a process: {walk * 1e3:.1f} ms")
+        print(f"\nthe tour game's walkthrough, as a process: {walk * 1e3:.1f} ms")
 
     if args.json:
         pathlib.Path(args.json).write_text(json.dumps(results, indent=2) + "\n")

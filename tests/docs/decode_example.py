@@ -5,7 +5,8 @@ usage: decode_example.py MORLIXC SOURCE_DIR WORK_DIR [MORLIXDUMP]
 
 The decoder below was written from docs/datafile.md alone: if it reads the
 example game's data file back to what the source says, the document is enough
-to write a loader. It compiles examples/lighthouse.mlx and the worked example
+to write a loader. It compiles tests/fixtures/tour.mlx (the standalone game
+that uses the whole language) and the worked example
 of docs/datafile.md, decodes both, and checks the decoded files against their
 sources, against the statistics the compiler printed and against the worked
 example's figures. Given morlixdump, the reference reader, it also checks that
@@ -335,8 +336,8 @@ def main():
     work.mkdir(parents=True, exist_ok=True)
     c = Checker()
 
-    # The example game.
-    source = (root / "examples" / "lighthouse.mlx").read_text(encoding="latin-1")
+    # The tour game, which uses the whole language.
+    source = (root / "tests" / "fixtures" / "tour.mlx").read_text(encoding="latin-1")
     raw, stats = compile_source(morlixc, work, "lighthouse", source)
     f = decode(raw)
     print(describe(f))

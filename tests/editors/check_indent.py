@@ -46,7 +46,7 @@ def main():
     work = pathlib.Path(sys.argv[2])
     work.mkdir(parents=True, exist_ok=True)
     cases = {
-        "lighthouse": (root / "examples" / "lighthouse.mlx").read_text(encoding="utf-8"),
+        "lighthouse": (root / "tests" / "fixtures" / "tour.mlx").read_text(encoding="utf-8"),
         "classes": CLASSES,
     }
     failures = 0

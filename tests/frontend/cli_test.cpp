@@ -398,8 +398,8 @@ TEST(MorlixRunAndTest, PlayAndTestTheExampleGameAsMorlixrunDoes) {
   const std::string root = MORLIX_SOURCE_DIR;
   Project p(std::map<std::string, std::string>{
       {"wrong.walk", "> look\nThis text is not in the game.\n"}});
-  ASSERT_EQ(0, p.morlix("build -o game.dat " + root + "/examples/lighthouse.mlx").status);
-  Outcome r = p.morlix("test " + root + "/examples/lighthouse.walk game.dat");
+  ASSERT_EQ(0, p.morlix("build -o game.dat " + root + "/tests/fixtures/tour.mlx").status);
+  Outcome r = p.morlix("test " + root + "/tests/fixtures/tour.walk game.dat");
   EXPECT_EQ(0, r.status) << r.out << r.err;
   EXPECT_NE(std::string::npos, r.out.find("steps, 0 failed\n"));
   EXPECT_EQ(1, p.morlix("test wrong.walk game.dat").status);

@@ -49,7 +49,7 @@ void expect_same_as_morlixc(const std::map<std::string, std::string>& files,
 
 TEST(FrontendSameAsMorlixc, ExampleGame) {
   expect_same_as_morlixc({{"game.mlx", read_text(std::filesystem::path(MORLIX_SOURCE_DIR) /
-                                                 "examples/lighthouse.mlx")}},
+                                                 "tests/fixtures/tour.mlx")}},
                          "lighthouse");
 }
 

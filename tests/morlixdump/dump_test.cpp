@@ -24,13 +24,14 @@ std::string read_text(const fs::path& path) {
   return text.str();
 }
 
-// The dump of examples/lighthouse.mlx, compiled, is kept in
-// golden/lighthouse.txt. After an intended change to the example, the
+// The dump of tests/fixtures/tour.mlx, the standalone game that uses the
+// whole language, compiled, is kept in
+// golden/tour.txt. After an intended change to that game, the
 // compiler or the dump, rewrite it with
 //   MORLIXDUMP_UPDATE_GOLDEN=1 morlixdump_tests --gtest_filter='Golden.*'
 // and review the difference like any other change.
 TEST(Golden, ExampleGameDump) {
-  const fs::path golden = fs::path(MORLIX_SOURCE_DIR) / "tests/morlixdump/golden/lighthouse.txt";
+  const fs::path golden = fs::path(MORLIX_SOURCE_DIR) / "tests/morlixdump/golden/tour.txt";
   const std::vector<uint8_t> bytes = compile_example();
   ASSERT_EQ(check_data_file(bytes), std::vector<std::string>{});
   const std::string dump = dump::render_text(read_clean(bytes), {});

@@ -14,10 +14,10 @@ std::vector<uint8_t> compile_source(const std::string& source) {
 }
 
 std::vector<uint8_t> compile_example() {
-  std::ifstream in(MORLIX_SOURCE_DIR "/examples/lighthouse.mlx");
+  std::ifstream in(MORLIX_SOURCE_DIR "/tests/fixtures/tour.mlx");
   std::stringstream source;
   source << in.rdbuf();
-  EXPECT_FALSE(source.str().empty()) << "examples/lighthouse.mlx is missing";
+  EXPECT_FALSE(source.str().empty()) << "tests/fixtures/tour.mlx is missing";
   return compile_source(source.str());
 }
 

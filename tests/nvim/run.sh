@@ -15,7 +15,7 @@ if ! command -v nvim >/dev/null; then
   echo "nvim is not installed: skipped"
   exit 77
 fi
-export MORLIX="$morlix" MORLIX_EXAMPLE="$here/../../examples/lighthouse.mlx" MORLIX_WORK="$work"
+export MORLIX="$morlix" MORLIX_EXAMPLE="$here/../../tests/fixtures/tour.mlx" MORLIX_WORK="$work"
 # A session that hangs fails instead of blocking the run.
 status=0
 timeout 120 nvim --headless --clean -u NONE -i NONE -n \

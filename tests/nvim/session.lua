@@ -28,7 +28,7 @@ local ok, problem = pcall(function()
   local source = table.concat(vim.fn.readfile(example), '\n') .. '\n'
   local first = source:find('\n; ---- the classes', 1, true)
   local last = source:find('\n; ---- the world', 1, true)
-  assert(first and last, 'examples/lighthouse.mlx no longer has its classes section')
+  assert(first and last, 'tests/fixtures/tour.mlx no longer has its classes section')
   local classes = source:sub(first + 1, last)
   local main = source:sub(1, first) .. '@classes.mlx\n' .. source:sub(last + 1)
   vim.fn.writefile(vim.split(classes, '\n', true), work .. '/classes.mlx')
@@ -45,7 +45,7 @@ local ok, problem = pcall(function()
   -- The editor set up as editors/README.md says: the Vim files for the file
   -- type, the Neovim plugin for the client; a project file names the game.
   vim.fn.writefile({ '{ "main": "lighthouse.mlx" }' }, work .. '/morlix.json')
-  local editors = vim.fn.fnamemodify(example, ':p:h:h') .. '/editors'
+  local editors = vim.fn.fnamemodify(example, ':p:h:h:h') .. '/editors'
   vim.opt.runtimepath:prepend(editors .. '/vim')
   vim.opt.runtimepath:prepend(editors .. '/nvim')
   vim.g.morlix_lsp_cmd = { morlix, 'lsp' }

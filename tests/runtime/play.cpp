@@ -43,7 +43,7 @@ std::string Play::operator()(const std::string& line) {
 }
 
 std::string example_source() {
-  std::ifstream in(MORLIX_SOURCE_DIR "/examples/lighthouse.mlx");
+  std::ifstream in(MORLIX_SOURCE_DIR "/tests/fixtures/tour.mlx");
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

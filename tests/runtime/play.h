@@ -30,7 +30,7 @@ struct Play {
   std::string opening;
 };
 
-// The source of examples/lighthouse.mlx.
+// The source of tests/fixtures/tour.mlx.
 std::string example_source();
 
 }  // namespace morlix::runtime::test
