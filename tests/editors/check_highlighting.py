@@ -193,7 +193,7 @@ class TextMate:
 def main():
     mode, root, work = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
     work.mkdir(parents=True, exist_ok=True)
-    paths = {"lighthouse": root / "examples" / "lighthouse.mlx", "corners": work / "corners.mlx"}
+    paths = {"lighthouse": root / "tests" / "fixtures" / "tour.mlx", "corners": work / "corners.mlx"}
     paths["corners"].write_text(CORNERS)
     files = {name: path.read_text() for name, path in paths.items()}
     where = positions(files)
