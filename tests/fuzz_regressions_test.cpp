@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "checks.h"
+#include "lsp_checks.h"
 #include "runtime_checks.h"
 
 namespace morlix::test {
@@ -26,6 +27,7 @@ const std::map<std::string, Check>& targets() {
       {"source", fuzz::check_source_input},   {"include", fuzz::check_include_input},
       {"program", fuzz::check_program_input}, {"dump", fuzz::check_dump_input},
       {"game", fuzz::check_game_input},       {"parser", fuzz::check_parser_input},
+      {"lsp", fuzz::check_lsp_input},
   };
   return checks;
 }

@@ -1,7 +1,7 @@
 // Builds the playground page into one folder that any static file server
 // can serve: the bundled page and worker scripts (esbuild, offline, from the
 // packages of package-lock.json), the styles, the WebAssembly module, and
-// the example games with every file they include.
+// the standard library, and the example games with every file they include.
 //
 //   node build.mjs --out DIR --wasm DIR
 //
@@ -41,19 +41,6 @@ for (const f of ["morlix.js", "morlix.wasm"]) {
   if (!existsSync(join(out, f))) throw new Error(`${f} is missing from ${wasmDir}: build the morlix_web target first`);
 }
 
-// ---- the examples -----------------------------------------------------------
-//
-// Every game source under the folders below (a file with an `adventure`
-// statement) is an example; the files it includes come along, found as the
-// compiler finds them from the repository's top (and in lib/, where the
-// library lives), under the names the source gives them.
-const EXAMPLE_FOLDERS = [
-  ["examples", "games"],
-  ["docs/tutorial", "tutorial"],
-  ["tutorial", "tutorial"],
-];
-const INCLUDE_FOLDERS = [root, join(root, "lib")];
-
 function walk(dir) {
   if (!existsSync(dir)) return [];
   return readdirSync(dir).sort().flatMap((name) => {
@@ -61,6 +48,27 @@ function walk(dir) {
     return statSync(path).isDirectory() ? walk(path) : path.endsWith(".mlx") ? [path] : [];
   });
 }
+
+// ---- the standard library -----------------------------------------------------
+//
+// Every file under lib/, by its name from the repository's top
+// ("lib/morlix.mlx"): the worker puts them into the module's library folder,
+// where the page's compiles find them after the project's own files.
+const library = Object.fromEntries(walk(join(root, "lib")).map((path) => [relative(root, path), readFileSync(path, "utf8")]));
+writeFileSync(join(out, "library.json"), JSON.stringify(library));
+
+// ---- the examples -----------------------------------------------------------
+//
+// Every game source under the folders below (a file with an `adventure`
+// statement) is an example; the files it includes come along, found as the
+// compiler finds them, beside the including file or from the repository's
+// top, under the names the source gives them; the library's files stay out
+// (the page has them).
+const EXAMPLE_FOLDERS = [
+  ["examples", "games"],
+  ["docs/tutorial", "tutorial"],
+  ["tutorial", "tutorial"],
+];
 
 function includes(text) {
   return text.split("\n").filter((l) => l.startsWith("@")).map((l) => l.slice(1).replace(/\r$/, ""));
@@ -74,8 +82,8 @@ function collect(mainPath) {
     for (const name of includes(files[i].text)) {
       if (seen.has(name)) continue;
       seen.add(name);
-      const found = [dirname(mainPath), ...INCLUDE_FOLDERS].map((d) => join(d, name)).find((p) => existsSync(p) && statSync(p).isFile());
-      if (found) files.push({ name, text: readFileSync(found, "utf8") });
+      const found = [dirname(mainPath), root].map((d) => join(d, name)).find((p) => existsSync(p) && statSync(p).isFile());
+      if (found && !(relative(root, found) in library)) files.push({ name, text: readFileSync(found, "utf8") });
     }
   }
   return files;
@@ -105,7 +113,7 @@ writeFileSync(join(out, "examples.json"), JSON.stringify(examples));
 
 // ---- what a visitor downloads -----------------------------------------------
 const sizes = {};
-for (const f of ["index.html", "style.css", "app.js", "worker.js", "morlix.js", "morlix.wasm", "examples.json"]) {
+for (const f of ["index.html", "style.css", "app.js", "worker.js", "morlix.js", "morlix.wasm", "library.json", "examples.json"]) {
   const bytes = readFileSync(join(out, f));
   sizes[f] = { bytes: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_set>
 
 #include "codegen/opcodes.h"
@@ -34,24 +36,147 @@ std::string quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-// Optimal string alignment distance: edits, with a swap of two neighbours
-// counted as one.
-size_t edit_distance(std::string_view a, std::string_view b) {
-  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-  for (size_t i = 0; i <= a.size(); ++i)
-    d[i][0] = i;
-  for (size_t j = 0; j <= b.size(); ++j)
-    d[0][j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    for (size_t j = 1; j <= b.size(); ++j) {
+// Optimal string alignment distance (edits, with a swap of two neighbours
+// counted as one) when it is at most `bound`, else bound + 1. Only the cells
+// within `bound` of the diagonal can stay under it, so only they are worked
+// out.
+size_t edit_distance(std::string_view a, std::string_view b, size_t bound) {
+  const size_t n = a.size(), m = b.size(), over = bound + 1;
+  if ((n > m ? n - m : m - n) > bound) return over;
+  // Three rows are all the swap needs: this one, the one before and the one
+  // before that.
+  const size_t width = m + 1;
+  thread_local std::vector<size_t> rows;
+  rows.assign(3 * width, over);
+  size_t* before2 = rows.data();
+  size_t* before = before2 + width;
+  size_t* row = before + width;
+  for (size_t j = 0; j <= std::min(m, bound); ++j)
+    before[j] = j;
+  size_t before_least = 0;
+  for (size_t i = 1; i <= n; ++i) {
+    std::fill(row, row + width, over);
+    row[0] = std::min(i, over);
+    size_t least = row[0];
+    const size_t first = i > bound ? i - bound : 1, last = std::min(m, i + bound);
+    for (size_t j = first; j <= last; ++j) {
       const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      size_t d = std::min({before[j] + 1, row[j - 1] + 1, before[j - 1] + cost});
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        d = std::min(d, before2[j - 2] + 1);
+      row[j] = std::min(d, over);
+      least = std::min(least, row[j]);
+    }
+    // Two rows past the bound: no later row (a swap reaches back two) can
+    // come back under it.
+    if (least > bound && before_least > bound) return over;
+    before_least = least;
+    std::swap(before2, before);
+    std::swap(before, row);
+  }
+  return before[m];
+}
+
+// How far a word may be from a name for "did you mean" to offer it.
+size_t distance_limit(size_t length) {
+  return length <= 3 ? 1 : length <= 6 ? 2 : 3;
+}
+constexpr size_t kMaxDistance = 3;
+
+// Every string that deleting up to `deletions` characters of `word` leaves,
+// by its hash, with the fewest deletions that leave it.
+std::vector<std::pair<size_t, size_t>> deletions_of(std::string_view word, size_t deletions) {
+  std::vector<std::pair<size_t, size_t>> out;  // (hash, deletions)
+  std::string text(word);
+  auto walk = [&](auto& self, size_t from, size_t done) -> void {
+    out.emplace_back(std::hash<std::string_view>{}(text), done);
+    if (done == deletions) return;
+    for (size_t i = from; i < text.size(); ++i) {
+      const char removed = text[i];
+      text.erase(i, 1);
+      self(self, i, done + 1);
+      text.insert(text.begin() + static_cast<std::ptrdiff_t>(i), removed);
+    }
+  };
+  walk(walk, 0, 0);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end(),
+                        [](const auto& x, const auto& y) { return x.first == y.first; }),
+            out.end());
+  return out;
+}
+
+}  // namespace
+
+// Two words within distance k of each other leave a common string once at
+// most k characters are deleted from each (a swap of neighbours is one
+// deletion on each side). So every name is filed under what its deletions
+// leave, by how many deletions leave it, and a word's own deletions find the
+// names close to it: those met with at most one deletion on each side
+// include every name at distance 1, at most two every name at distance 2,
+// and so on. The distance is computed for the names met alone, the nearest
+// first, and a look-up costs about the same however many names there are.
+// Names too long to file cheaply are compared one by one; there are few.
+NameIndex::NameIndex(std::vector<std::string> names) : names_(std::move(names)) {
+  if (names_.size() < kIndexFrom) return;
+  seen_.assign(names_.size(), 0);
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i].size() > kLongName) {
+      long_.push_back(static_cast<int>(i));
+      continue;
+    }
+    for (const auto& [hash, deleted] : deletions_of(names_[i], kMaxDistance))
+      filed_[deleted][hash].push_back(static_cast<int>(i));
+  }
+}
+
+std::string NameIndex::closest(std::string_view word) const {
+  const size_t limit = distance_limit(word.size());
+  size_t best_distance = limit + 1;
+  int best = -1;
+  // Of the closest names, the earliest in the list.
+  auto consider = [&](int i) {
+    const std::string& name = names_[i];
+    if (name == word) return;
+    const size_t d = edit_distance(word, name, std::min(limit, best_distance));
+    if (d < best_distance || (d == best_distance && i < best)) {
+      best_distance = d;
+      best = i;
+    }
+  };
+  if (names_.size() < kIndexFrom) {
+    for (size_t i = 0; i < names_.size(); ++i)
+      consider(static_cast<int>(i));
+    return best < 0 ? std::string() : names_[best];
+  }
+  ++stamp_;  // each name is considered once per look-up
+  auto take = [&](int i) {
+    if (seen_[i] == stamp_) return;
+    seen_[i] = stamp_;
+    consider(i);
+  };
+  for (int i : long_)
+    take(i);
+  if (word.size() > kLongName + limit) return best < 0 ? std::string() : names_[best];
+  const auto own = deletions_of(word, limit);
+  // Once a name at distance d is found, every name as close has been met.
+  for (size_t reach = 1; reach <= limit && best_distance >= reach; ++reach) {
+    // The pairs of deletion counts not met at a shorter reach.
+    for (const auto& [hash, deleted] : own) {
+      if (deleted > reach) continue;
+      for (size_t theirs = 0; theirs <= reach; ++theirs) {
+        if (reach > 1 && std::max(deleted, theirs) < reach) continue;
+        const auto& filed = filed_[theirs];
+        if (auto it = filed.find(hash); it != filed.end())
+          for (int i : it->second)
+            take(i);
+      }
     }
   }
-  return d[a.size()][b.size()];
+  return best < 0 ? std::string() : names_[best];
 }
+
+namespace {
 
 std::string_view name_kind_text(NameKind kind) {
   switch (kind) {
@@ -159,6 +284,8 @@ class Analysis {
   std::vector<Entry> entries_;
   std::set<std::string> clashed_;  // names a clash was reported for
   int relocated_ = -1;             // the token an error found at the end was placed at
+  // What "did you mean" chooses from, built at the first look-up.
+  std::optional<NameIndex> known_, routines_;
 };
 
 Location Analysis::at(int token) const {
@@ -387,7 +514,8 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
                     c_.tokens[token - 1].kind == TOKEN_OPEN;
   if (call) {
     d.message = "undefined function " + quoted(name);
-    if (std::string s = suggest(name, routine_names()); !s.empty())
+    if (!routines_) routines_.emplace(routine_names());
+    if (std::string s = routines_->closest(name); !s.empty())
       d.message += "; did you mean " + quoted(s) + "?";
     else
       d.message += ": it is called here but never defined, so it is taken for an object";
@@ -405,8 +533,8 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
     d.message += "; if it is a property, declare it first: (property " + name + ")";
     return;
   }
-  std::vector<std::string> names = known_names();
-  if (std::string s = suggest(name, names); !s.empty())
+  if (!known_) known_.emplace(known_names());
+  if (std::string s = known_->closest(name); !s.empty())
     d.message += "; did you mean " + quoted(s) + "?";
 }
 
@@ -691,12 +819,13 @@ void Analysis::report_warnings() {
   std::vector<std::string> variables;
   for (const RawDefinition& d : c_.definitions)
     if (d.kind == NameKind::kVariable && d.own) variables.push_back(d.name);
+  const NameIndex declared(std::move(variables));
   for (const RawUse& u : c_.uses) {
     if (u.context != UseContext::kStore || !u.created) continue;
     Diagnostic w = warning(
         u.token, "implicit-variable",
         "setq of " + quoted(u.name) + ", which is not declared, makes it a new global variable");
-    if (std::string s = suggest(u.name, variables); !s.empty())
+    if (std::string s = declared.closest(u.name); !s.empty())
       w.message += "; did you mean " + quoted(s) + "?";
     else
       w.message += "; declare it with (variable " + u.name + ")";
@@ -729,27 +858,23 @@ std::vector<Diagnostic> Analysis::run() {
   report_warnings();
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const Entry& a, const Entry& b) { return a.order < b.order; });
+  // A file included twice gives its mistakes twice, at the same place: one
+  // mistake, one message.
+  std::set<std::tuple<Severity, std::string, int, int, std::string>> given;
   std::vector<Diagnostic> out;
-  for (Entry& e : entries_)
+  for (Entry& e : entries_) {
+    const Diagnostic& d = e.diagnostic;
+    if (!given.emplace(d.severity, d.where.file, d.where.line, d.where.column, d.message).second)
+      continue;
     out.push_back(std::move(e.diagnostic));
+  }
   return out;
 }
 
 }  // namespace
 
 std::string suggest(std::string_view word, const std::vector<std::string>& candidates) {
-  const size_t limit = word.size() <= 3 ? 1 : word.size() <= 6 ? 2 : 3;
-  std::string best;
-  size_t best_distance = limit + 1;
-  for (const std::string& candidate : candidates) {
-    if (candidate == word) continue;
-    const size_t d = edit_distance(word, candidate);
-    if (d < best_distance) {
-      best_distance = d;
-      best = candidate;
-    }
-  }
-  return best;
+  return NameIndex(candidates).closest(word);
 }
 
 std::vector<Diagnostic> analyse(const Collector& collected, const DataFile* data) {

@@ -21,6 +21,15 @@ void Collector::token(const TokenEvent& event) {
   tokens.push_back(RawToken{event.kind, std::string(event.text), event.value, file_stack_.back(),
                             event.line, event.column, event.end_line, event.end_column,
                             event.terminated});
+  // (A string begun on an earlier line is placed below.)
+  const bool begun_before =
+      event.kind == TOKEN_STRING && string_file_ >= 0 && string_file_ != file_stack_.back();
+  if (!joined_.empty() && !begun_before) {
+    if (event.line == joined_line_)
+      place_joined(tokens.back());
+    else
+      joined_.clear();
+  }
   if (event.kind == TOKEN_STRING && string_file_ >= 0 && string_file_ != file_stack_.back()) {
     // A string that ran on past the end of its include file: unterminated
     // there, whatever closed it later.
@@ -39,12 +48,48 @@ void Collector::string_started() {
 }
 
 void Collector::include_entered(std::string_view name, int directive_line) {
+  joined_.clear();
   if (file_stack_.empty()) file_stack_.push_back(file_index(source_.current()));
   const int from = file_stack_.back();
   source_.entered(source_.last_found());
   const int file = file_index(source_.last_found());
   includes.push_back(RawInclude{source_.last_found(), std::string(name), from, directive_line});
   file_stack_.push_back(file);
+}
+
+void Collector::line_joined(int from, int to, int line, int continued_line) {
+  if (from == 0) joined_.clear();
+  joined_.push_back(Piece{from, to, file_stack_.empty() ? 0 : file_stack_.back(), line});
+  joined_line_ = continued_line;
+}
+
+void Collector::place_joined(RawToken& t) const {
+  const int start = t.column - 1;
+  const bool one_line = t.end_line == t.line;
+  for (const Piece& piece : joined_) {
+    if (start >= piece.to) continue;
+    t.file = piece.file;
+    t.line = piece.line;
+    t.column = start - piece.from + 1;
+    if (one_line && t.end_column - 1 <= piece.to) {
+      t.end_line = t.line;
+      t.end_column -= piece.from;
+    } else if (t.kind == TOKEN_STRING) {
+      // Not closed before its file ended: unterminated there, whatever
+      // closed it later.
+      t.end_line = t.line;
+      t.end_column = t.column + 1;
+      t.terminated = false;
+    } else {
+      t.end_line = t.line;
+      t.end_column = piece.to - piece.from + 1;
+    }
+    return;
+  }
+  // From the file reading returned to, after the pieces.
+  const int offset = joined_.back().to;
+  t.column -= offset;
+  if (one_line) t.end_column -= offset;
 }
 
 void Collector::include_left() {

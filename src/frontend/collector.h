@@ -70,6 +70,7 @@ class Collector final : public CompileObserver {
   void string_started() override;
   void include_entered(std::string_view name, int directive_line) override;
   void include_left() override;
+  void line_joined(int from, int to, int line, int continued_line) override;
   void error(std::string_view message, bool located, int line, int column) override;
   void fatal_reached(std::string_view message, int line) override;
   void property_dropped(uint16_t property) override;
@@ -114,6 +115,16 @@ class Collector final : public CompileObserver {
   std::vector<int> file_stack_;
   int pending_token_ = -1;
   int string_file_ = -1;  // where the string being read began
+  // A line that began in include files which ended without a newline: the
+  // bytes each of them gave it, and the line number its tokens carry.
+  struct Piece {
+    int from, to;  // bytes of the line, from 0
+    int file, line;
+  };
+  std::vector<Piece> joined_;
+  int joined_line_ = 0;
+  // A token read from a joined line placed where its text is.
+  void place_joined(RawToken& t) const;
   uint8_t clash_had_ = 0, clash_wanted_ = 0;
   int current_object_ = -1;  // definitions index while an object's clauses are read
   int current_routine_ = -1;

@@ -206,7 +206,7 @@ long Machine::lookup(Lookup kind, int object, int property) {
 void Machine::start(uint16_t code) {
   sp_ = tsp_ = 0;
   depth_ = 1;
-  frames_[0] = Frame{0, 0, 0, 0, 0, 0, code};
+  frames_[0] = Frame{.routine = code};
   pc_ = code;
   acc_ = 0;
   interrupted_.store(false, std::memory_order_relaxed);
@@ -218,7 +218,12 @@ bool Machine::enter(uint32_t code, uint32_t return_pc, uint32_t count, uint32_t 
     fail(pc, format("calls nested more than %u deep", kMaxCallDepth));
     return false;
   }
-  frames_[depth_++] = Frame{return_pc, sp_ - count, sp_, count, tsp_, 0, uint16_t(code)};
+  frames_[depth_++] = Frame{.return_pc = return_pc,
+                            .low = sp_ - count,
+                            .base = sp_,
+                            .count = count,
+                            .temps = tsp_,
+                            .routine = uint16_t(code)};
   pc_ = code;
   if (tracer_) tracer_->entered(uint16_t(code), depth_);
   return true;
@@ -288,6 +293,7 @@ Stop Machine::run(uint64_t& budget) {
   const uint8_t* const ops = ops_.data();
   const uint32_t code_size = game_.code_size;
   int16_t* const stack = stack_.data();
+  int16_t* const temps = temps_.data();
   uint8_t* const state = state_.data();
   const uint32_t variables_at = game_.variables_at;
   const uint32_t variable_count = game_.variable_count;
@@ -682,7 +688,7 @@ refill:
       uint32_t i = code[pc + 1];
       if (i >= frame->temp_count)
         FAIL(format("temporary %u: the routine has no such temporary", i));
-      int16_t& t = temps_[frame->temps + frame->temp_count - 1 - i];
+      int16_t& t = temps[frame->temp_top - i];
       if (op == LOAD_TEMPORARY)
         acc = t;
       else
@@ -698,6 +704,7 @@ refill:
         temps_[tsp_ + i] = 0;
       frame->temps = tsp_;
       frame->temp_count = m;
+      frame->temp_top = tsp_ + m - 1;
       tsp_ += m;
       pc += 2;
       NEXT;
@@ -781,7 +788,7 @@ refill:
     uint32_t i = code[pc + 1];                                            \
     if (i >= frame->temp_count)                                           \
       FAIL(format("temporary %u: the routine has no such temporary", i)); \
-    acc = temps_[frame->temps + frame->temp_count - 1 - i];               \
+    acc = temps[frame->temp_top - i];                                     \
   } while (0)
 #define DO_LOAD_ARGUMENT()                                              \
   do {                                                                  \
@@ -869,7 +876,7 @@ refill:
     FUSED();
     uint32_t i = code[pc + 1];
     if (i >= frame->temp_count) FAIL(format("temporary %u: the routine has no such temporary", i));
-    temps_[frame->temps + frame->temp_count - 1 - i] = acc;
+    temps[frame->temp_top - i] = acc;
     pc += 2;
     JUMP_TO(get_le16(code + pc + 1));
     NEXT;

@@ -104,6 +104,9 @@ class Machine {
     uint32_t count = 0;  // deepest argument depth
     uint32_t temps = 0;  // first temporary
     uint32_t temp_count = 0;
+    // Where temporary 0 is: the handlers index down from here, one
+    // subtraction per access (set with temp_count).
+    uint32_t temp_top = 0;
     uint16_t routine = 0;  // code offset where the routine starts
   };
 

@@ -67,6 +67,16 @@ class CompileObserver {
     (void)name, (void)directive_line;
   }
   virtual void include_left() {}
+  // The include file about to be left ended without a newline, so the line
+  // being read goes on in the file reading returns to: bytes [from, to) of
+  // the line came from this file's line `line`. The next byte, up to the
+  // next `line_joined` of the same line (from == the last to) or to the end
+  // of the line, comes from the file returned to, on its line
+  // `continued_line`, the line number the tokens of the whole line carry.
+  // Called before `include_left`.
+  virtual void line_joined(int from, int to, int line, int continued_line) {
+    (void)from, (void)to, (void)line, (void)continued_line;
+  }
   // A counted error. Located ones carry the line being read and the caret's
   // column; `located` is false for the errors found at the end.
   virtual void error(std::string_view message, bool located, int line, int column) {

@@ -162,6 +162,7 @@ bool SourceReader::read_line() {
   line_.clear();
   read_position_ = 0;
   first_nonblank_ = 0;
+  joined_at_ = 0;
   for (;;) {
     OpenFile& top = open_files_.back();
     if (!top.ended) {
@@ -214,6 +215,12 @@ int SourceReader::read_raw_char() {
       if (open_files_.size() == 1) return kEndOfInput;
       // An include file has ended: reading goes on in the including file, in
       // the same line if the include's last line had no newline.
+      if (observer_ && line_.size() > joined_at_) {
+        observer_->line_joined(static_cast<int>(joined_at_), static_cast<int>(line_.size()),
+                               static_cast<int>(line_number_ + 1),
+                               static_cast<int>(top.saved_line_number + 1));
+        joined_at_ = line_.size();
+      }
       console_.write("[ end of ");
       console_.write(top.name);
       console_.write(" ]\n");

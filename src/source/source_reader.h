@@ -120,6 +120,7 @@ class SourceReader {
   std::string line_;
   size_t read_position_ = 0;
   size_t first_nonblank_ = 0;  // the line's bytes before it are whitespace
+  size_t joined_at_ = 0;       // the line's bytes before it came from include files now ended
   // The depth of the file the line's first byte came from: a directive nests
   // inside that file, even when the file ends before the line does.
   size_t line_depth_ = 0;

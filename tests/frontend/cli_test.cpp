@@ -172,6 +172,18 @@ TEST(MorlixBuild, EachMistakeGivesOneLocatedMessage) {
        "game/util.mlx:6:14: error: unterminated string: this '\"' is never closed\n"
        "    6 |   (code (say \"You look.)))\n"
        "      |              ^\n"},
+      {"an include file without a final newline: its last line, joined to the next line of "
+       "the including file, is reported where each part of it was written",
+       "game/util.mlx",
+       "(define (say msg)\n"
+       "  (print msg)\n"
+       "  (terpri))\n"
+       "(action look\n"
+       "  (verb look)\n"
+       "  (code (sya \"You look.\")))",
+       "game/util.mlx:6:10: error: undefined function \"sya\"; did you mean \"say\"?\n"
+       "    6 |   (code (sya \"You look.\")))\n"
+       "      |          ^~~\n"},
       {"one ) too many", "game/rooms.mlx",
        "(property description)\n"
        "(object hall\n"
@@ -244,6 +256,23 @@ TEST(MorlixBuild, EachMistakeGivesOneLocatedMessage) {
     EXPECT_EQ("", r.out) << m.what;
     EXPECT_FALSE(p.exists("game/main.dat")) << m.what;
   }
+}
+
+// A file included twice: its mistake is read twice, and told once.
+TEST(MorlixBuild, AMistakeInAFileIncludedTwiceIsToldOnce) {
+  Project p({{"main.mlx", "(adventure demo 1)\n@inc.mlx\n@inc.mlx\n(init (print 1))\n"},
+             {"inc.mlx", "(define (f)\n  (print 1)\n"}});
+  const Outcome r = p.morlix("build main.mlx");
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(
+      "inc.mlx:1:1: error: missing ')': \"(define\" is never closed\n"
+      "    1 | (define (f)\n"
+      "      | ^\n"
+      "inc.mlx:1:1: note: the next statement begins here, inside it\n"
+      "    1 | (define (f)\n"
+      "      | ^\n"
+      "morlix build: main.mlx: 1 error; no data file written\n",
+      r.err);
 }
 
 TEST(MorlixBuild, WarningsHaveNamesAndWerrorFailsTheBuild) {

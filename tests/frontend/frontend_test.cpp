@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "driver/compilation.h"
+#include "frontend/analysis.h"
 #include "frontend/frontend.h"
 #include "frontend/run_symbols.h"
 #include "frontend/symbol_file.h"
@@ -234,6 +236,111 @@ TEST(Frontend, DiagnosticsCarryRangesAndNotesWithTheirOwnPositions) {
 // The structure is checked to explain the compiler's errors, never to find
 // fault with a source the compiler reads without one: a body written from
 // the first column and an indented statement are layout.
+// Include files without a final newline, their last lines joined to the
+// next line of the file that includes them, two deep: each token is placed
+// in the file and at the column its text is, a string left open at the end
+// of its file is unterminated there.
+TEST(Frontend, AJoinedLineIsPlacedWhereEachPartOfItWasWritten) {
+  struct Case {
+    std::map<std::string, std::string> files;
+    std::string file;
+    int line, column, end_column;
+    std::string message;
+  };
+  const std::string main = "(adventure a 1)\n@one.mlx\n(init (sya 1))\n";
+  const std::vector<Case> cases = {
+      {{{"game.mlx", main}, {"one.mlx", "(variable x)"}},
+       "game.mlx",
+       3,
+       8,
+       11,
+       "undefined function \"sya\""},
+      {{{"game.mlx", "(adventure a 1)\n@one.mlx\n(init (setq v 1))\n"},
+        {"one.mlx", "(variable v)\n(init (sya 1))"}},
+       "one.mlx",
+       2,
+       8,
+       11,
+       "undefined function \"sya\""},
+      {{{"game.mlx", main}, {"one.mlx", "(variable x)\n@two.mlx\n  "}, {"two.mlx", "(zz 1)"}},
+       "two.mlx",
+       1,
+       2,
+       4,
+       "unknown statement \"zz\""},
+      {{{"game.mlx", main}, {"one.mlx", "(variable x)\n(define (f) (print \"x)"}},
+       "one.mlx",
+       2,
+       20,
+       21,
+       "unterminated string: this '\"' is never closed"},
+  };
+  for (const Case& c : cases) {
+    const Result r = compile_files(c.files);
+    auto it = std::find_if(r.diagnostics.begin(), r.diagnostics.end(),
+                           [&](const Diagnostic& d) { return d.message.starts_with(c.message); });
+    ASSERT_NE(r.diagnostics.end(), it) << c.message;
+    const Diagnostic& d = *it;
+    EXPECT_EQ(c.file, d.where.file) << c.message;
+    EXPECT_EQ(c.line, d.where.line) << c.message;
+    EXPECT_EQ(c.column, d.where.column) << c.message;
+    EXPECT_EQ(c.line, d.where.end_line) << c.message;
+    EXPECT_EQ(c.end_column, d.where.end_column) << c.message;
+  }
+}
+
+// The index "did you mean" looks names up in gives what comparing the word
+// with every name in turn gives: names drawn from few letters, so that many
+// are close to each other and to the words, long ones among them.
+TEST(Frontend, NameIndexSuggestsWhatAWalkThroughEveryNameSuggests) {
+  auto distance = [](const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+      d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j)
+      d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+      for (size_t j = 1; j <= b.size(); ++j) {
+        d[i][j] = std::min(
+            {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+          d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    return d[a.size()][b.size()];
+  };
+  auto walk = [&](const std::string& word, const std::vector<std::string>& names) {
+    const size_t limit = word.size() <= 3 ? 1 : word.size() <= 6 ? 2 : 3;
+    std::string best;
+    size_t best_distance = limit + 1;
+    for (const std::string& name : names) {
+      if (name == word) continue;
+      if (const size_t d = distance(word, name); d < best_distance) {
+        best_distance = d;
+        best = name;
+      }
+    }
+    return best;
+  };
+  std::mt19937 random(16);
+  auto word = [&](size_t longest) {
+    std::string w(1 + random() % longest, 'a');
+    for (char& c : w)
+      c = static_cast<char>('a' + random() % 3);
+    return w;
+  };
+  for (size_t longest : {4, 9, 22}) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i)
+      names.push_back(word(longest));
+    const NameIndex index(names);
+    for (int i = 0; i < 400; ++i) {
+      const std::string w = i % 4 == 0 ? names[random() % names.size()] : word(longest);
+      ASSERT_EQ(walk(w, names), index.closest(w)) << w;
+    }
+    EXPECT_EQ(walk("ab", {"ba", "ac"}), suggest("ab", {"ba", "ac"}));
+  }
+}
+
 TEST(Frontend, UnusualLayoutIsNoMistake) {
   const Result r = compile_files({{"game.mlx",
                                    "(adventure a 1)\n"

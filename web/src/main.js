@@ -48,7 +48,7 @@ class WorkerLink {
   start() {
     this.worker = new Worker("worker.js");
     this.ready = new Promise((resolve) => {
-      this.worker.addEventListener("message", (e) => e.data.type === "ready" && resolve(), { once: false });
+      this.worker.addEventListener("message", (e) => e.data.type === "ready" && resolve(e.data), { once: false });
     });
     this.worker.onmessage = (e) => {
       const answer = e.data;
@@ -91,6 +91,10 @@ class Playground {
     this.project = null;
     this.states = new Map(); // file name -> EditorState
     this.diagnostics = new Map(); // file name -> CodeMirror diagnostics
+    // The standard library's files, read-only, by the names reports give
+    // them; `viewing` is the one in the editor, if any (else a project file).
+    this.library = new Map(); // file name -> { label, state }
+    this.viewing = null;
     this.result = null;
     this.compiling = false;
     this.again = false;
@@ -102,6 +106,7 @@ class Playground {
     this.player = new WorkerLink(PLAY_LIMIT_MS, () => {});
     this.play = new Play($("play"), this.player, { budget: params.get("budget"), seed: params.get("seed") });
     this.view = new EditorView({ parent: $("editor") });
+    this.libraryReady = this.compiler.ready.then(({ library }) => this.setLibrary(library));
     // For the tests and the curious: the last compilation and its timing.
     window.playground = this;
   }
@@ -127,6 +132,26 @@ class Playground {
     ];
   }
 
+  // ---- the library ----------------------------------------------------------
+
+  // The library the worker found compiles with (`@lib/morlix.mlx`): shown
+  // read-only, each file in a tab after the project's own.
+  setLibrary({ dir, files }) {
+    this.library.clear();
+    for (const [name, text] of Object.entries(files)) {
+      const state = EditorState.create({ doc: text, extensions: [...this.extensions(), EditorState.readOnly.of(true)] });
+      this.library.set(name, { label: name.slice(dir.length + 1), state });
+    }
+    if (this.project) this.renderTabs();
+  }
+
+  showLibrary(name) {
+    this.viewing = name;
+    this.view.setState(this.library.get(name).state);
+    this.view.dispatch(setDiagnostics(this.view.state, this.diagnostics.get(name) || []));
+    this.renderTabs();
+  }
+
   // ---- the project ----------------------------------------------------------
 
   open(project) {
@@ -142,6 +167,7 @@ class Playground {
   }
 
   show(name) {
+    this.viewing = null;
     this.project.active = name;
     this.view.setState(this.states.get(name));
     this.view.dispatch(setDiagnostics(this.view.state, this.diagnostics.get(name) || []));
@@ -150,6 +176,7 @@ class Playground {
   }
 
   edited(state) {
+    if (this.viewing) return;
     const name = this.project.active;
     this.states.set(name, state);
     this.project.file(name).text = state.doc.toString();
@@ -161,23 +188,27 @@ class Playground {
   renderTabs() {
     const bar = $("tabs");
     bar.textContent = "";
-    for (const f of this.project.files) {
+    const makeTab = (name, label, active) => {
       const tab = document.createElement("button");
-      tab.className = "tab" + (f.name === this.project.active ? " active" : "");
+      tab.className = "tab" + (active ? " active" : "");
       tab.setAttribute("role", "tab");
-      tab.setAttribute("aria-selected", String(f.name === this.project.active));
-      tab.dataset.file = f.name;
-      tab.title = f.name === this.project.main ? "The main source (double-click to rename)" : "An include file (double-click to rename)";
-      const label = document.createElement("span");
-      label.textContent = f.name;
-      tab.append(label);
-      const count = (this.diagnostics.get(f.name) || []).filter((d) => d.severity === "error").length;
+      tab.setAttribute("aria-selected", String(active));
+      tab.dataset.file = name;
+      const text = document.createElement("span");
+      text.textContent = label;
+      tab.append(text);
+      const count = (this.diagnostics.get(name) || []).filter((d) => d.severity === "error").length;
       if (count) {
         const badge = document.createElement("span");
         badge.className = "badge";
         badge.textContent = String(count);
         tab.append(badge);
       }
+      return tab;
+    };
+    for (const f of this.project.files) {
+      const tab = makeTab(f.name, f.name, !this.viewing && f.name === this.project.active);
+      tab.title = f.name === this.project.main ? "The main source (double-click to rename)" : "An include file (double-click to rename)";
       if (f.name !== this.project.main) {
         const close = document.createElement("span");
         close.className = "close";
@@ -199,6 +230,13 @@ class Playground {
     add.title = "Add an include file";
     add.onclick = () => this.addFile();
     bar.append(add);
+    for (const [name, { label }] of this.library) {
+      const tab = makeTab(name, label, this.viewing === name);
+      tab.classList.add("library");
+      tab.title = `The standard library, read-only: a game includes it with @${label}; a file of the project with that name is used instead`;
+      tab.onclick = () => this.showLibrary(name);
+      bar.append(tab);
+    }
   }
 
   addFile(name = null) {
@@ -322,7 +360,7 @@ class Playground {
       });
       this.diagnostics.set(d.file, list);
     }
-    this.view.dispatch(setDiagnostics(this.view.state, this.diagnostics.get(this.project.active) || []));
+    this.view.dispatch(setDiagnostics(this.view.state, this.diagnostics.get(this.viewing || this.project.active) || []));
     this.renderTabs();
     this.renderProblems(listed);
     const ms = result.compileMs.toFixed(1);
@@ -393,7 +431,9 @@ class Playground {
   }
 
   reveal(d) {
-    if (this.project.active !== d.file) this.show(d.file);
+    if (this.library.has(d.file)) {
+      if (this.viewing !== d.file) this.showLibrary(d.file);
+    } else if (this.viewing || this.project.active !== d.file) this.show(d.file);
     this.view.dispatch({ selection: { anchor: d.from, head: d.to }, scrollIntoView: true });
     this.view.focus();
   }

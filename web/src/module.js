@@ -38,6 +38,23 @@ export function readStatistics(console) {
   return lines.length === STATISTICS.length ? statistics : null;
 }
 
+// Puts the standard library into the module, once: `files` ({ name: text },
+// by names beneath the library's folder, "lib/morlix.mlx"), as the page
+// bundles them. Returns the module's library folder and the files by the
+// names reports give them (beneath that folder), for placing those reports
+// and showing the files.
+export function putLibrary(wasm, files) {
+  const dir = wasm.UTF8ToString(wasm._mlx_library_dir());
+  const named = {};
+  for (const [name, text] of Object.entries(files)) {
+    withString(wasm, name, (namePtr) =>
+      withBytes(wasm, encoder.encode(text), (ptr, size) => wasm._mlx_put_library_file(namePtr, ptr, size)),
+    );
+    named[`${dir}/${name}`] = text;
+  }
+  return { dir, files: named };
+}
+
 // The first step after a change: compiles the project's `files`
 // ({ name: text }) with `main` as the source, as morlixc does. Returns what
 // it printed, its statistics (null after a fatal error) and the data file
@@ -69,8 +86,9 @@ export function compile(wasm, { files, main }) {
 // `morlix build`, placed in `files` (see diagnostics.js), whether the
 // compilation ended early, the counts of errors and warnings, and the data
 // file and statistics as `morlix build` makes them (the same as the first
-// step's unless an include is found differently).
-export function analyse(wasm, { files, main }) {
+// step's unless an include is found differently). `library` is what
+// putLibrary returned: a report in a library file is placed in it.
+export function analyse(wasm, { files, main, library = {} }) {
   const started = performance.now();
   const status = withString(wasm, main, (ptr) => wasm._mlx_analyse(ptr));
   const report = JSON.parse(decoder.decode(view(wasm, wasm._mlx_report(), wasm._mlx_report_size())));
@@ -78,7 +96,7 @@ export function analyse(wasm, { files, main }) {
     status,
     data: view(wasm, wasm._mlx_data(), wasm._mlx_data_size()).slice(),
     statistics: report.statistics,
-    diagnostics: placeDiagnostics(report.diagnostics, files),
+    diagnostics: placeDiagnostics(report.diagnostics, { ...library, ...files }),
     fatal: report.fatal,
     errorCount: report.error_count,
     warningCount: report.warning_count,

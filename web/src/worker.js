@@ -1,7 +1,8 @@
 // The playground's worker: compiles and plays off the page's main thread,
 // so a huge or hostile source, or a game caught in a loop, never freezes the
 // page. It loads the WebAssembly module (morlix.js and morlix.wasm beside it)
-// and answers the page's messages one at a time:
+// and the standard library (library.json), says it is ready with the
+// library's files, and answers the page's messages one at a time:
 //
 //   { type: "compile", id, files: { name: text }, main }   morlixc's result
 //   { type: "analyse", id }        the diagnostics of `morlix build`, same files
@@ -14,14 +15,22 @@
 // each with { type: "done", of: type, id, ...answer }, or { type: "failed" }.
 // The page ends a worker that takes too long and starts another. It keeps
 // two: one compiles, the other plays.
-import { compile, analyse, dump, playStart, playFeed, playUndo, playRestart } from "./module.js";
+import { compile, analyse, dump, putLibrary, playStart, playFeed, playUndo, playRestart } from "./module.js";
 
 /* global createMorlix, importScripts */
 importScripts("morlix.js");
 
 let wasm = null;
-const ready = createMorlix().then((m) => {
+// The standard library, bundled beside the page (library.json), is put into
+// the module before the first request: `@lib/morlix.mlx` is found as
+// `morlix build` finds it. By the names reports give its files.
+let library = { dir: "", files: {} };
+const ready = Promise.all([
+  createMorlix(),
+  fetch("library.json").then((r) => (r.ok ? r.json() : {})).catch(() => ({})),
+]).then(([m, files]) => {
   wasm = m;
+  library = putLibrary(wasm, files);
 });
 
 // The project of the last compile, which the analysis reads.
@@ -29,7 +38,7 @@ let project = null;
 
 const handlers = {
   compile(module, request) {
-    project = { files: request.files, main: request.main };
+    project = { files: request.files, main: request.main, library: library.files };
     return compile(module, project);
   },
   analyse: (module) => analyse(module, project),
@@ -54,4 +63,4 @@ self.onmessage = async (event) => {
   }
 };
 
-ready.then(() => self.postMessage({ type: "ready" }));
+ready.then(() => self.postMessage({ type: "ready", library }));

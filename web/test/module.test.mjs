@@ -7,7 +7,7 @@ import { createRequire } from "node:module";
 import { readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { compile, analyse, dump } from "../src/module.js";
+import { compile, analyse, dump, putLibrary } from "../src/module.js";
 import { byteColumnToIndex } from "../src/diagnostics.js";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -18,11 +18,17 @@ async function loadModule() {
   return createMorlix({ wasmBinary: readFileSync(join(out, "morlix.wasm")) });
 }
 const wasm = await loadModule();
+// The standard library as the page bundles it, and a file of our own in the
+// library's folder: a warning and an error in it.
+const library = putLibrary(wasm, {
+  ...JSON.parse(readFileSync(join(out, "library.json"), "utf8")),
+  "lib/faulty.mlx": "(define (never-called) 1)\n(define (f) (setq 5 1))\n",
+});
 
 // Both steps, as the page takes them after a change.
 function build(files, main = Object.keys(files)[0]) {
   const compiled = compile(wasm, { files, main });
-  return { ...compiled, ...analyse(wasm, { files, main }) };
+  return { ...compiled, morlixcData: compiled.data, ...analyse(wasm, { files, main, library: library.files }) };
 }
 
 // The standalone game that uses the whole language (no include files).
@@ -104,6 +110,32 @@ test("an include is found beside the file that includes it, as morlix build find
   assert.equal(result.statistics.objects, 2);
   const [d] = result.diagnostics.filter((x) => x.severity === "error");
   assert.deepEqual([d.file, d.line, files[d.file].slice(d.from, d.to)], ["rooms/hall.mlx", 2, "5"]);
+});
+
+test("the library is found after the project's files, as morlix build finds it", () => {
+  const step = readFileSync(join(root, "examples/tutorial/step1.mlx"), "utf8");
+  assert.match(step, /^@lib\/morlix\.mlx$/m);
+  const result = build({ "step1.mlx": step });
+  assert.deepEqual(result.diagnostics.map((d) => d.rendered), []);
+  assert.equal(result.status, 0);
+  assert.ok(result.statistics.objects > 10, "the library's objects are compiled in");
+  // morlixc's step finds it from the project's top, as run from the
+  // repository's root: the same bytes.
+  assert.deepEqual(result.morlixcData, result.data);
+
+  // A file of the author's by the same name is used instead.
+  const own = build({ "g.mlx": ok + "@lib/morlix.mlx\n", "lib/morlix.mlx": "(object box (noun box))\n" });
+  assert.equal(own.statistics.objects, 1);
+  assert.deepEqual(own.morlixcData, own.data);
+});
+
+test("in a library file, warnings are not reported and errors are, placed in it", () => {
+  const result = build({ "g.mlx": ok + "@lib/faulty.mlx\n" });
+  const name = `${library.dir}/lib/faulty.mlx`;
+  assert.deepEqual(result.diagnostics.map((d) => [d.severity, d.file, d.line, d.warning]), [["error", name, 2, ""]]);
+  const [d] = result.diagnostics;
+  assert.equal(library.files[name].slice(d.from, d.to), "5");
+  assert.match(d.rendered, new RegExp(`^${name}:2:`));
 });
 
 test("warnings carry their names, notes their places", () => {

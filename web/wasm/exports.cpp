@@ -28,6 +28,13 @@ namespace {
 
 // The project's files by the names the compiler opens them by.
 std::map<std::string, std::string> files;
+// The standard library, bundled into the page, by its names beneath the
+// library's folder ("lib/morlix.mlx"): put in once when the worker starts.
+std::map<std::string, std::string> library;
+// Where `morlix build` in the page finds the library: after the folder of
+// the including file, as an installed `morlix build` finds it in its
+// PREFIX/share/morlix. A report in a library file names it by this path.
+constexpr const char* kLibraryDir = "/usr/share/morlix";
 // The last compilation: what morlixc printed and the data file; the last
 // analysis's report as JSON; the last rendered dump.
 std::string report_json;
@@ -95,15 +102,27 @@ EMSCRIPTEN_KEEPALIVE void mlx_put_file(const char* name, const char* bytes, size
   files[name].assign(bytes, size);
 }
 
+EMSCRIPTEN_KEEPALIVE void mlx_put_library_file(const char* name, const char* bytes, size_t size) {
+  library[name].assign(bytes, size);
+}
+
+// The folder the library's files are found in, as reports name them.
+EMSCRIPTEN_KEEPALIVE const char* mlx_library_dir() {
+  return kLibraryDir;
+}
+
 // Compiles the main file (its full name, "game.mlx") from the files put in,
 // as `morlixc` would in a folder holding them: the quick first step after a
 // change, which gives the data file, the console text and the status (0, or
-// 1 after a fatal error). An include is opened by its name as written.
+// 1 after a fatal error). An include is opened by its name as written, as
+// morlixc run from the project's root opens it, where lib/ holds the
+// library: the author's own file of the same name wins.
 EMSCRIPTEN_KEEPALIVE int mlx_compile(const char* main) {
   std::string base(main);
   if (base.size() > 4 && base.ends_with(".mlx")) base.resize(base.size() - 4);
   morlix::MemoryFileSystem memory;
   memory.inputs = files;
+  memory.inputs.insert(library.begin(), library.end());
   // morlixc opens <base>.mlx: the main file under the name it is given.
   if (auto it = files.find(main); it != files.end()) memory.inputs[base + ".mlx"] = it->second;
   console_text.clear();
@@ -118,17 +137,22 @@ EMSCRIPTEN_KEEPALIVE int mlx_compile(const char* main) {
 }
 
 // The second step: the same files as `morlix build` sees them (includes
-// found beside the file that includes them), for its diagnostics. Returns
-// the status it exits with (1 on an error); the report is kept as JSON, the
-// data file for the getters.
+// found beside the file that includes them, then in the library's folder),
+// for its diagnostics: warnings about the library's files are not reported,
+// errors are. Returns the status it exits with (1 on an error); the report
+// is kept as JSON, the data file for the getters.
 EMSCRIPTEN_KEEPALIVE int mlx_analyse(const char* main) {
-  // The files are unsaved buffers over an empty file system.
-  morlix::MemoryFileSystem nothing;
+  // The project's files are unsaved buffers, read first; beneath them a
+  // file system holds only the library.
+  morlix::MemoryFileSystem installed;
+  for (const auto& [name, text] : library)
+    installed.inputs[std::string(kLibraryDir) + "/" + name] = text;
   morlix::frontend::Options options;
   options.main_file = main;
   options.overlay = files;
+  options.library_dirs = {kLibraryDir};
   options.symbols = false;
-  morlix::frontend::Result result = morlix::frontend::compile(options, nothing);
+  morlix::frontend::Result result = morlix::frontend::compile(options, installed);
   report_json = report(result);
   // Its data file is the one to offer: byte for byte morlixc's where both
   // find the same files, and found as `morlix build` finds includes where
