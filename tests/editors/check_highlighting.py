@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The editor support highlights the example game as the language is.
+"""The editor support highlights the tour game (tests/fixtures/tour.mlx) as the language is.
 
 usage: check_highlighting.py vim|textmate SOURCE_DIR WORK_DIR
 
@@ -22,7 +22,7 @@ import shutil
 import subprocess
 import sys
 
-# An extra source for the corners the example game does not show.
+# An extra source for the corners the tour game does not show.
 CORNERS = r'''@rooms.mlx
  @not-an-include
 (define odd foo;bar "a;b" t-shirt 1.5 4a -12 +3 "say \"hi\"")
