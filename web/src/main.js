@@ -233,6 +233,10 @@ class Playground {
     for (const [name, { label }] of this.library) {
       const tab = makeTab(name, label, this.viewing === name);
       tab.classList.add("library");
+      const mark = document.createElement("span");
+      mark.className = "read-only";
+      mark.textContent = "read-only";
+      tab.append(mark);
       tab.title = `The standard library, read-only: a game includes it with @${label}; a file of the project with that name is used instead`;
       tab.onclick = () => this.showLibrary(name);
       bar.append(tab);

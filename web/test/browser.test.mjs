@@ -7,9 +7,10 @@
 // allows is compiled.
 //
 // MORLIX_PLAYGROUND names the built page (build/wasm/playground by default);
-// MORLIX_SCREENSHOTS, if set, is a folder for two pictures of the page:
+// MORLIX_SCREENSHOTS, if set, is a folder for three pictures of the page:
 // playground.png at the end of the example game, playground-problems.png
-// with a mistake in an include file (those of docs/).
+// with a mistake in an include file, playground-library.png with the
+// library's tab open beside the manor (those of docs/).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -416,6 +417,9 @@ test("a library game from the menu: the library is found, and shown read-only be
   await page.click("#editor .cm-content");
   await page.keyboard.type("oops");
   assert.equal(await doc(), readFileSync(join(root, "lib/morlix.mlx"), "utf8"));
+  if (process.env.MORLIX_SCREENSHOTS) {
+    await page.screenshot({ path: join(process.env.MORLIX_SCREENSHOTS, "playground-library.png") });
+  }
   // A file of the project's by the library's name is used instead of it.
   await page.click("#tabs .tab:not(.library)");
   assert.match(await doc(), /Heron Manor/);
