@@ -4,7 +4,7 @@ game whose init handler runs the computation (NAME.mlx) and the same
 algorithm in Lua (NAME.lua). Both are run as whole processes, several rounds
 each, the fastest round kept; both must print the same number. Prints, per
 workload, the two times and the ratio Lua's time / ours (1.0 or more: at least
-as fast as Lua). Then times the example game's whole walkthrough as a process.
+as fast as Lua). Then times the standalone tour game's whole walkthrough as a process.
 
 usage: interpreter.py MORLIXC MORLIXRUN [--lua lua5.4] [--rounds N] [--json FILE]
                       [--check-outputs]

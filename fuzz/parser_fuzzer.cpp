@@ -1,5 +1,5 @@
 // The parser and the turn cycle on arbitrary command lines, one a line,
-// against the example game (runtime_checks.h).
+// against the standalone tour game (runtime_checks.h).
 #include "checks.h"
 #include "runtime_checks.h"
 

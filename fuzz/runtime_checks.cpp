@@ -107,7 +107,7 @@ std::vector<std::string> commands_for(const Game& game, const uint8_t* data, siz
   return lines;
 }
 
-// The example game, compiled once.
+// The standalone tour game (tests/fixtures/tour.mlx), compiled once.
 std::shared_ptr<const Game> example_game() {
   static std::shared_ptr<const Game> game = [] {
     std::ifstream in(MORLIX_EXAMPLE_SOURCE);
@@ -145,7 +145,7 @@ std::string check_game_input(const uint8_t* data, size_t size) {
 
 std::string check_parser_input(const uint8_t* data, size_t size) {
   std::shared_ptr<const Game> game = example_game();
-  if (!game) return "the example game does not load";
+  if (!game) return "the tour game does not load";
   std::string_view text(reinterpret_cast<const char*>(data), size);
   MemoryStorage storage;
   Session session(game, fuzz_options(&storage));

@@ -17,7 +17,7 @@ namespace morlix::fuzz {
 // way.
 std::string check_game_input(const uint8_t* data, size_t size);
 
-// Command lines, one a line, parsed against the example game and played
+// Command lines, one a line, parsed against the tour game and played
 // through its turn cycle.
 std::string check_parser_input(const uint8_t* data, size_t size);
 

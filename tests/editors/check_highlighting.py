@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The editor support highlights the example game as the language is.
+"""The editor support highlights the tour game (tests/fixtures/tour.mlx) as the language is.
 
 usage: check_highlighting.py vim|textmate SOURCE_DIR WORK_DIR
 
@@ -22,7 +22,7 @@ import shutil
 import subprocess
 import sys
 
-# An extra source for the corners the example game does not show.
+# An extra source for the corners the tour game does not show.
 CORNERS = r'''@rooms.mlx
  @not-an-include
 (define odd foo;bar "a;b" t-shirt 1.5 4a -12 +3 "say \"hi\"")
@@ -193,7 +193,7 @@ class TextMate:
 def main():
     mode, root, work = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
     work.mkdir(parents=True, exist_ok=True)
-    paths = {"lighthouse": root / "examples" / "lighthouse.mlx", "corners": work / "corners.mlx"}
+    paths = {"lighthouse": root / "tests" / "fixtures" / "tour.mlx", "corners": work / "corners.mlx"}
     paths["corners"].write_text(CORNERS)
     files = {name: path.read_text() for name, path in paths.items()}
     where = positions(files)

@@ -1,4 +1,4 @@
-// morlixdump's output: the text dump of the example game against its golden
+// morlixdump's output: the text dump of the tour game against its golden
 // file, the JSON shape, section selection, and the real executable's exit
 // statuses and messages.
 #include <gtest/gtest.h>
@@ -24,10 +24,9 @@ std::string read_text(const fs::path& path) {
   return text.str();
 }
 
-// The dump of tests/fixtures/tour.mlx, the standalone game that uses the
-// whole language, compiled, is kept in
-// golden/tour.txt. After an intended change to that game, the
-// compiler or the dump, rewrite it with
+// The dump of tests/fixtures/tour.mlx (the standalone game that uses the
+// whole language), compiled, is kept in golden/tour.txt. After an intended
+// change to that game, the compiler or the dump, rewrite it with
 //   MORLIXDUMP_UPDATE_GOLDEN=1 morlixdump_tests --gtest_filter='Golden.*'
 // and review the difference like any other change.
 TEST(Golden, ExampleGameDump) {

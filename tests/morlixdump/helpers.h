@@ -16,7 +16,7 @@ namespace morlix::dumptest {
 // Compiles `source` as game.mlx and gives the bytes of game.dat.
 std::vector<uint8_t> compile_source(const std::string& source);
 
-// The example game of examples/, compiled.
+// The standalone tour game, tests/fixtures/tour.mlx, compiled.
 std::vector<uint8_t> compile_example();
 
 // Reads a file that must read without errors.

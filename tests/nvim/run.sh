@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Neovim, headless, drives `morlix lsp` through its built-in client over a
-# session on the example game (session.lua says what it checks).
+# session on the tour game, tests/fixtures/tour.mlx (session.lua says what it checks).
 #
 #   tests/nvim/run.sh MORLIX [WORK_DIR]
 #

@@ -1,4 +1,4 @@
--- A session in Neovim's built-in LSP client on the example game, split so
+-- A session in Neovim's built-in LSP client on the tour game (tests/fixtures/tour.mlx), split so
 -- that its classes live in an include file:
 --   open the main file: diagnostics arrive, and there are no errors;
 --   misspell a statement keyword ("(actoin look"): one error, at that word;

@@ -36,6 +36,7 @@ class MorlixrunCli : public ::testing::Test {
 (action save-game (verb save) (code (if (save) (print "Saved.") (print "Not saved.")) (terpri)))
 (action restore-game (verb restore)
   (code (if (restore) (print "Restored.") (print "Not restored.")) (terpri)))
+(action end-game (verb end) (code (print "The end.") (terpri) (exit)))
 (init (randomize) (print "Hello.") (terpri))
 )mlx");
     write("game.dat", std::string(bytes.begin(), bytes.end()));
@@ -96,6 +97,10 @@ TEST_F(MorlixrunCli, PlaysStandardInputAndScriptsWithTranscripts) {
   EXPECT_EQ(script.status, 0);
   EXPECT_EQ(script.out, "Hello.\n> bump\ncount 1\n> undo\n[Undone: bump]\n> bump\ncount 1\n> ");
   EXPECT_EQ(read("log.txt"), "Hello.\n> bump\ncount 1\n> undo\n[Undone: bump]\n> bump\ncount 1\n");
+  // The move that ends the game is shown, and nothing is read after it.
+  EXPECT_EQ(run("game.dat", "bump\nend\nbump\n").out, "Hello.\ncount 1\nThe end.\n");
+  write("ending.txt", "end\nbump\n");
+  EXPECT_EQ(run("--script ending.txt game.dat").out, "Hello.\n> end\nThe end.\n");
 }
 
 TEST_F(MorlixrunCli, ASeedRepeatsTheRandomNumbers) {

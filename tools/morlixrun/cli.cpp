@@ -251,8 +251,12 @@ int morlix::morlixrun::run(int argc, char** argv) {
   bool ended_hint = false;
   for (;;) {
     if (session.finished()) {
-      // At a terminal the player may still take the last move back.
-      if (!reader.interactive() || ended_hint) break;
+      // At a terminal the player may still take the last move back. The
+      // last move's text (the winning message) is shown either way.
+      if (!reader.interactive() || ended_hint) {
+        std::fputs(out.c_str(), stdout);
+        break;
+      }
       std::string hint = wrap(
           "[The game has ended. Type \"undo\" to take back the last move, or press Enter to "
           "leave.]\n",

@@ -420,13 +420,42 @@ test("a library game from the menu: the library is found, and shown read-only be
   if (process.env.MORLIX_SCREENSHOTS) {
     await page.screenshot({ path: join(process.env.MORLIX_SCREENSHOTS, "playground-library.png") });
   }
-  // A file of the project's by the library's name is used instead of it.
+  // A name of the game's that the library then defines again: the error is
+  // the library's, listed, counted on its tab, and a click shows it there.
   await page.click("#tabs .tab:not(.library)");
   assert.match(await doc(), /Heron Manor/);
+  const clash = await compiled(() => page.evaluate(() => {
+    const view = window.playground.view;
+    const at = view.state.doc.toString().indexOf("@lib/morlix.mlx");
+    view.dispatch({ changes: { from: at, insert: "(property no-text)\n" } });
+  }));
+  assert.equal(clash.errors, 1);
+  const [report] = (await problems()).filter((p) => /error/.test(p));
+  assert.match(report, /^\/usr\/share\/morlix\/lib\/morlix\.mlx:\d+:\d+error"no-text" is already a property/);
+  assert.equal(await page.$eval("#tabs .tab.library .badge", (e) => e.textContent), "1");
+  await paneTab("problems-pane");
+  await page.click("#problems-list li.error");
+  assert.equal(await page.evaluate(() => window.playground.viewing), "/usr/share/morlix/lib/morlix.mlx");
+  const selected = await page.evaluate(() => {
+    const { state } = window.playground.view;
+    return state.sliceDoc(state.selection.main.from, state.selection.main.to);
+  });
+  assert.equal(selected, "no-text");
+  assert.deepEqual(await underlined(), ["no-text"]);
+  await page.click("#tabs .tab:not(.library)");
+  const fixed = await compiled(() => page.evaluate(() => {
+    const view = window.playground.view;
+    const at = view.state.doc.toString().indexOf("(property no-text)\n");
+    view.dispatch({ changes: { from: at, to: at + "(property no-text)\n".length } });
+  }));
+  assert.equal(fixed.errors, 0);
+
+  // A file of the project's by the library's name is used instead of it.
   page.once("dialog", (d) => d.accept("lib/morlix.mlx"));
   const own = await compiled(() => page.click("#tabs .tab.add"));
   assert.ok(own.errors > 0, "an empty library of the author's own leaves the manor's names undefined");
   assert.deepEqual(await tabs(), ["manor.mlx", "lib/morlix.mlx"]);
+  await paneTab("play-pane");
 });
 
 test("undo and restart, and a game caught in a loop stopped by its budget", async () => {

@@ -31,7 +31,8 @@ function build(files, main = Object.keys(files)[0]) {
   return { ...compiled, morlixcData: compiled.data, ...analyse(wasm, { files, main, library: library.files }) };
 }
 
-const lighthouse = readFileSync(join(root, "examples/lighthouse.mlx"), "utf8");
+// The standalone game that uses the whole language (no include files).
+const lighthouse = readFileSync(join(root, "tests/fixtures/tour.mlx"), "utf8");
 const ok = "(adventure t 1)\n";
 
 // Each case: the files (the first is the main source), then every error as
