@@ -247,6 +247,11 @@ class Analysis {
     return d;
   }
   Note note(int token, std::string message) const { return Note{at(token), std::move(message)}; }
+  bool same_place(int a, int b) const {
+    if (a < 0 || b < 0) return false;
+    const RawToken &x = c_.tokens[a], &y = c_.tokens[b];
+    return x.file == y.file && x.line == y.line && x.column == y.column;
+  }
   std::string head_of(int open) const;
 
   void check_structure();
@@ -716,6 +721,7 @@ void Analysis::report_warnings() {
   if (sync_ != INT_MAX || c_.fatal_seen) return;  // the compiler's view of the rest is off
   // A definition given again replaces the first.
   std::map<std::pair<int, std::string>, int> seen;
+  std::map<int, int> repeated;  // file -> the first definition in it read a second time
   for (size_t i = 0; i < c_.definitions.size(); ++i) {
     const RawDefinition& d = c_.definitions[i];
     int group;
@@ -737,6 +743,11 @@ void Analysis::report_warnings() {
     auto [it, fresh] = seen.emplace(std::make_pair(group, d.name), static_cast<int>(i));
     if (fresh) continue;
     const RawDefinition& first = c_.definitions[it->second];
+    if (same_place(d.token, first.token)) {
+      // The same text read again: its file is included twice.
+      repeated.try_emplace(c_.tokens[d.token].file, d.token);
+      continue;
+    }
     Diagnostic w = warning(d.token, "redefinition",
                            std::string(name_kind_text(d.kind)) + " " + quoted(d.name) +
                                " is defined again; this definition replaces the earlier one");
@@ -744,6 +755,27 @@ void Analysis::report_warnings() {
       w.message = "handler " + quoted(d.name) + " is given again; this code replaces the earlier";
     w.notes.push_back(note(first.token, "the earlier definition is here"));
     add(d.token, std::move(w));
+  }
+  // A file included a second time gives each of its definitions again: one
+  // warning, at the directive that includes it again.
+  std::map<std::string, const RawInclude*> included;
+  for (const RawInclude& inc : c_.includes) {
+    auto [earlier, fresh] = included.emplace(inc.file, &inc);
+    if (fresh) continue;
+    auto it = std::find_if(repeated.begin(), repeated.end(),
+                           [&](const auto& r) { return c_.files[r.first] == inc.file; });
+    if (it == repeated.end()) continue;
+    auto directive = [&](const RawInclude& at) {
+      return Location{c_.files[at.from_file], at.line, 1, at.line,
+                      static_cast<int>(at.name.size()) + 2};
+    };
+    Diagnostic w =
+        warning(it->second, "redefinition",
+                quoted(inc.name) + " is included again, so each of its definitions is given again");
+    w.where = directive(inc);
+    w.notes.push_back(Note{directive(*earlier->second), "it is first included here"});
+    add(it->second, std::move(w));
+    repeated.erase(it);
   }
 
   // Property pairs past the limit.

@@ -163,13 +163,29 @@ std::string_view severity_colour(Severity severity) {
   return "\033[1;36m";
 }
 
+// Where each line of a source begins, found once for the many diagnostics of
+// one build rather than by a walk from the top of the file for each.
+using LineStarts = std::map<const std::string*, std::vector<size_t>>;
+
 // Line `number` (from 1) of `text`, without its newline; false if none.
-bool source_line(const std::string& text, int number, std::string& line) {
+bool source_line(const std::string& text, int number, std::string& line, LineStarts* starts) {
   size_t start = 0;
-  for (int i = 1; i < number; ++i) {
-    start = text.find('\n', start);
-    if (start == std::string::npos) return false;
-    ++start;
+  if (starts) {
+    auto [it, fresh] = starts->try_emplace(&text);
+    std::vector<size_t>& begins = it->second;
+    if (fresh) {
+      begins.push_back(0);
+      for (size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', nl + 1))
+        begins.push_back(nl + 1);
+    }
+    if (number < 1 || static_cast<size_t>(number) > begins.size()) return false;
+    start = begins[number - 1];
+  } else {
+    for (int i = 1; i < number; ++i) {
+      start = text.find('\n', start);
+      if (start == std::string::npos) return false;
+      ++start;
+    }
   }
   if (start > text.size() || (start == text.size() && number > 1)) return false;
   size_t end = text.find('\n', start);
@@ -180,11 +196,17 @@ bool source_line(const std::string& text, int number, std::string& line) {
 
 void render_one(std::string& out, const Location& where, Severity severity,
                 const std::string& message, std::string_view suffix,
-                const std::map<std::string, std::string>& sources, bool colour) {
+                const std::map<std::string, std::string>& sources, bool colour,
+                LineStarts* starts) {
   if (colour) out += kBold;
   out += where.file;
   if (where.line > 0) {
-    out += ":" + std::to_string(where.line) + ":" + std::to_string(where.column);
+    // Appended piece by piece: g++ 12 warns of an overlap (-Wrestrict) in
+    // the concatenation once this is inlined.
+    out += ':';
+    out += std::to_string(where.line);
+    out += ':';
+    out += std::to_string(where.column);
   }
   out += ": ";
   if (colour) out += kReset, out += severity_colour(severity);
@@ -201,7 +223,7 @@ void render_one(std::string& out, const Location& where, Severity severity,
   if (where.line <= 0) return;
   auto it = sources.find(where.file);
   std::string line;
-  if (it == sources.end() || !source_line(it->second, where.line, line)) return;
+  if (it == sources.end() || !source_line(it->second, where.line, line, starts)) return;
   std::string gutter = std::to_string(where.line);
   if (gutter.size() < 5) gutter.insert(0, 5 - gutter.size(), ' ');
   out += gutter + " | " + line + "\n";
@@ -222,18 +244,33 @@ void render_one(std::string& out, const Location& where, Severity severity,
   out += "\n";
 }
 
+void render_into(std::string& out, const Diagnostic& diagnostic,
+                 const std::map<std::string, std::string>& sources, bool colour,
+                 LineStarts* starts) {
+  std::string suffix;
+  if (!diagnostic.warning.empty())
+    suffix = (diagnostic.severity == Severity::kError ? "-Werror=" : "-W") + diagnostic.warning;
+  render_one(out, diagnostic.where, diagnostic.severity, diagnostic.message, suffix, sources,
+             colour, starts);
+  for (const Note& note : diagnostic.notes)
+    render_one(out, note.where, Severity::kNote, note.message, {}, sources, colour, starts);
+}
+
 }  // namespace
 
 std::string render_diagnostic(const Diagnostic& diagnostic,
                               const std::map<std::string, std::string>& sources, bool colour) {
   std::string out;
-  std::string suffix;
-  if (!diagnostic.warning.empty())
-    suffix = (diagnostic.severity == Severity::kError ? "-Werror=" : "-W") + diagnostic.warning;
-  render_one(out, diagnostic.where, diagnostic.severity, diagnostic.message, suffix, sources,
-             colour);
-  for (const Note& note : diagnostic.notes)
-    render_one(out, note.where, Severity::kNote, note.message, {}, sources, colour);
+  render_into(out, diagnostic, sources, colour, nullptr);
+  return out;
+}
+
+std::string render_diagnostics(const std::vector<Diagnostic>& diagnostics,
+                               const std::map<std::string, std::string>& sources, bool colour) {
+  std::string out;
+  LineStarts starts;
+  for (const Diagnostic& d : diagnostics)
+    render_into(out, d, sources, colour, &starts);
   return out;
 }
 

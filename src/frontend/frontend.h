@@ -207,6 +207,10 @@ Result compile(const Options& options, FileSystem& files);
 // range, then each note the same way. ANSI colours when `colour`.
 std::string render_diagnostic(const Diagnostic& diagnostic,
                               const std::map<std::string, std::string>& sources, bool colour);
+// All of them, one after the other, as render_diagnostic gives each; the
+// lines of each source are found once, however many diagnostics there are.
+std::string render_diagnostics(const std::vector<Diagnostic>& diagnostics,
+                               const std::map<std::string, std::string>& sources, bool colour);
 
 // The symbol file (docs/symbols.md): JSON text for a compiled result.
 std::string symbol_file_json(const Result& result);

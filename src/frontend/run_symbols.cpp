@@ -22,13 +22,6 @@ std::unique_ptr<SymbolPlaces> load_symbol_places(const std::string& data_file, s
   const std::string name = symbol_file_name(data_file);
   std::error_code error;
   if (!fs::exists(name, error)) return nullptr;
-  // A symbol file older than its data file belongs to an earlier build.
-  auto symbols_time = fs::last_write_time(name, error);
-  auto data_time = fs::last_write_time(data_file, error);
-  if (error || symbols_time < data_time) {
-    why = name + " is older than " + data_file + ": not used";
-    return nullptr;
-  }
   std::ifstream in(name, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -37,8 +30,9 @@ std::unique_ptr<SymbolPlaces> load_symbol_places(const std::string& data_file, s
     why = name + " is not a symbol file: not used";
     return nullptr;
   }
-  // Newer is not enough: a data file rebuilt within the same second, or
-  // copied over, keeps an old symbol file young. It must name these bytes.
+  // The file's times say nothing: a data file rebuilt within the same second
+  // or copied over keeps an old symbol file young, and morlixc writing the
+  // same bytes again makes a good one look old. It must name these bytes.
   std::ifstream data(data_file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(data)), std::istreambuf_iterator<char>());
   if (!file->describes(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))) {

@@ -22,7 +22,7 @@ class SymbolPlaces : public runtime::Symbols {
 };
 
 // The symbol file beside a data file (game.dat -> game.sym), when there is
-// one that is not older than the data file and reads as a symbol file; null
+// one that reads as a symbol file written for these very bytes; null
 // otherwise, and the reason in `why` when there was a file that did not do.
 std::unique_ptr<SymbolPlaces> load_symbol_places(const std::string& data_file, std::string& why);
 

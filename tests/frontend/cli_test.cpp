@@ -275,6 +275,24 @@ TEST(MorlixBuild, AMistakeInAFileIncludedTwiceIsToldOnce) {
       r.err);
 }
 
+// Its definitions, read again, are one warning at the directive, not one
+// per definition pointing at itself.
+TEST(MorlixBuild, AFileIncludedTwiceIsOneWarningAtTheSecondDirective) {
+  Project p({{"main.mlx", "(adventure demo 1)\n@inc.mlx\n@inc.mlx\n(init (f))\n"},
+             {"inc.mlx", "(define (f)\n  (print 1))\n(object box (noun box))\n"}});
+  const Outcome r = p.morlix("build main.mlx");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(
+      "main.mlx:3:1: warning: \"inc.mlx\" is included again, so each of its definitions is "
+      "given again [-Wredefinition]\n"
+      "    3 | @inc.mlx\n"
+      "      | ^~~~~~~~\n"
+      "main.mlx:2:1: note: it is first included here\n"
+      "    2 | @inc.mlx\n"
+      "      | ^~~~~~~~\n",
+      r.err);
+}
+
 TEST(MorlixBuild, WarningsHaveNamesAndWerrorFailsTheBuild) {
   Project p(with(with(kGame, "game/rooms.mlx",
                       "(property description)\n"

@@ -289,6 +289,23 @@ TEST(Frontend, AJoinedLineIsPlacedWhereEachPartOfItWasWritten) {
   }
 }
 
+// All of a build's diagnostics at once, as each alone: lines found once per
+// file, the first and the last line, and a place past the end shown bare.
+TEST(Frontend, DiagnosticsRenderedTogetherAreEachRenderedAlone) {
+  Result r = compile_files({{"game.mlx", "(adventure a 1)\n@one.mlx\n(init (sya 1)\n  (syb 2))"},
+                            {"one.mlx", "(define (say x) (print x))\n(variable v)\r\n"}});
+  ASSERT_GE(r.diagnostics.size(), 3u);
+  Diagnostic past = r.diagnostics[0];
+  past.where.line = 99;
+  r.diagnostics.push_back(past);
+  for (bool colour : {false, true}) {
+    std::string each;
+    for (const Diagnostic& d : r.diagnostics)
+      each += render_diagnostic(d, r.sources, colour);
+    EXPECT_EQ(each, render_diagnostics(r.diagnostics, r.sources, colour));
+  }
+}
+
 // The index "did you mean" looks names up in gives what comparing the word
 // with every name in turn gives: names drawn from few letters, so that many
 // are close to each other and to the words, long ones among them.

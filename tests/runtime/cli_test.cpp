@@ -154,11 +154,18 @@ TEST_F(MorlixrunCli, TheSymbolFileNamesTheRoutineAndLineOfARunTimeError) {
             "[trace] action split at bad.mlx:4, code offset 8\n"
             "[trace]   function half at bad.mlx:2, code offset 1\n"
             "[Run-time error in function half at bad.mlx:3, code offset 6: division by zero]\n");
-  // A symbol file older than its data file is of another build: not used.
+  // The same bytes written again later (morlixc after morlix build) keep
+  // their symbol file, however old it looks.
   fs::last_write_time(dir_ / "bad.sym",
                       fs::last_write_time(dir_ / "bad.dat") - std::chrono::hours(1));
   EXPECT_EQ(run("bad.dat", "split\n").out,
-            "morlixrun: bad.sym is older than bad.dat: not used\n"
+            "[Run-time error in function half at bad.mlx:3, code offset 6: division by zero]\n");
+  // A symbol file of another build is not used.
+  write("other.mlx", "(adventure other 1)\n(action wait (verb wait) (code (print \"z\")))\n");
+  ASSERT_EQ(shell("'" MORLIX_PATH "' build other.mlx").status, 0);
+  fs::copy_file(dir_ / "other.sym", dir_ / "bad.sym", fs::copy_options::overwrite_existing);
+  EXPECT_EQ(run("bad.dat", "split\n").out,
+            "morlixrun: bad.sym was written for another build of bad.dat: not used\n"
             "[Run-time error in function 1 at code offset 6: division by zero]\n");
 }
 

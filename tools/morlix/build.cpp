@@ -159,8 +159,7 @@ int run_build(const Args& args) {
   const frontend::Result result = frontend::compile(options, disk);
   if (verbose) std::cout << result.console;
   const bool colour_on = want_colour(colour);
-  for (const frontend::Diagnostic& d : result.diagnostics)
-    std::cerr << frontend::render_diagnostic(d, result.sources, colour_on);
+  std::cerr << frontend::render_diagnostics(result.diagnostics, result.sources, colour_on);
 
   auto count = [](int n, std::string_view what) {
     return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
