@@ -43,13 +43,17 @@ static_assert(kPushSmall > uint8_t(VOWEL) && kStoreTemporaryJump < uint8_t(LOAD_
 constexpr uint8_t kArgumentPush = LOAD_VARIABLE_SHORT;   // LOAD_ARGUMENT i; PUSH
 constexpr uint8_t kPushArgument = STORE_VARIABLE_SHORT;  // PUSH; LOAD_ARGUMENT i
 // With the bytes used up, further pairs take dispatch values past 255.
-constexpr uint16_t kAddPush = 256;                  // ADD; PUSH
-constexpr uint16_t kTemporaryAdd = 257;             // LOAD_TEMPORARY i; ADD
-constexpr uint16_t kRemainderStoreTemporary = 258;  // REMAINDER; STORE_TEMPORARY i
-constexpr uint16_t kAddStoreTemporary = 259;        // ADD; STORE_TEMPORARY i
-constexpr uint16_t kSubtractStoreTemporary = 260;   // SUBTRACT; STORE_TEMPORARY i
-constexpr uint16_t kArgumentSubtract = 261;         // LOAD_ARGUMENT i; SUBTRACT
-constexpr uint32_t kDispatchValues = 262;
+constexpr uint16_t kAddPush = 256;                      // ADD; PUSH
+constexpr uint16_t kTemporaryAdd = 257;                 // LOAD_TEMPORARY i; ADD
+constexpr uint16_t kRemainderStoreTemporary = 258;      // REMAINDER; STORE_TEMPORARY i
+constexpr uint16_t kAddStoreTemporary = 259;            // ADD; STORE_TEMPORARY i
+constexpr uint16_t kSubtractStoreTemporary = 260;       // SUBTRACT; STORE_TEMPORARY i
+constexpr uint16_t kArgumentSubtract = 261;             // LOAD_ARGUMENT i; SUBTRACT
+constexpr uint16_t kStoreTemporaryLoadTemporary = 262;  // STORE_TEMPORARY i; LOAD_TEMPORARY j
+constexpr uint16_t kMultiplyPush = 263;                 // MULTIPLY; PUSH
+// A triple, counted as three: the test of a loop against a constant.
+constexpr uint16_t kLiteralLessJumpIfFalse = 264;  // LOAD_LITERAL w; LESS; JUMP_IF_FALSE t
+constexpr uint32_t kDispatchValues = 265;
 }  // namespace fused
 
 // Whether the machine runs a byte as an instruction: 64, 96 and 192, the
@@ -65,11 +69,13 @@ uint32_t instruction_length(uint8_t b) {
   return 1 + uint32_t(d ? operand_size(d->operand) : 0);
 }
 
-// The dispatch bytes of a game's code: each opcode byte as it is, bytes that
-// are no instruction as kNoInstruction, and the first opcode of each pair
-// above, read from the start of the code, as the pair's fused opcode.
-// Jumps may land anywhere: the second instruction of a pair keeps its own
-// byte, so a jump to it runs it alone, and the operands are not touched.
+// The dispatch values of a game's code: each opcode byte as it is, bytes
+// that are no instruction as kNoInstruction, and every instruction, read
+// from the start of the code, that begins one of the pairs above as the
+// pair's fused opcode. Pairs overlap: the second instruction of a pair
+// begins its own pair with the instruction after it, so wherever a jump
+// lands (the head of a loop, the middle of a pair), the run goes on pair by
+// pair from there; the operands are not touched.
 std::vector<uint16_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size) {
   using namespace fused;
   std::vector<uint16_t> ops(code.size(), kNoInstruction);
@@ -120,13 +126,17 @@ std::vector<uint16_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size)
       pair = kSubtractStoreTemporary;
     else if (b == LOAD_ARGUMENT && next == SUBTRACT)
       pair = kArgumentSubtract;
+    else if (b == STORE_TEMPORARY && next == LOAD_TEMPORARY)
+      pair = kStoreTemporaryLoadTemporary;
+    else if (b == MULTIPLY && next == PUSH)
+      pair = kMultiplyPush;
     uint32_t end = next_pc + instruction_length(next);
-    if (pair != kNoInstruction && end <= code_size) {
+    if (b == LOAD_LITERAL && next == LESS && end + 3 <= code_size && code[end] == JUMP_IF_FALSE) {
+      ops[pc] = kLiteralLessJumpIfFalse;
+    } else if (pair != kNoInstruction && end <= code_size) {
       ops[pc] = pair;
-      pc = end;
-    } else {
-      pc = next_pc;
     }
+    pc = next_pc;
   }
   return ops;
 }
@@ -383,6 +393,9 @@ Stop Machine::run(uint64_t& budget) {
   table[kAddStoreTemporary] = &&op_add_store_temporary;
   table[kSubtractStoreTemporary] = &&op_subtract_store_temporary;
   table[kArgumentSubtract] = &&op_argument_subtract;
+  table[kStoreTemporaryLoadTemporary] = &&op_store_temporary_load_temporary;
+  table[kMultiplyPush] = &&op_multiply_push;
+  table[kLiteralLessJumpIfFalse] = &&op_literal_less_jump_if_false;
 
   // Counts an instruction against the slice, then runs the next one. No
   // bounds test here: every jump target is tested, and the zero padding
@@ -968,6 +981,40 @@ refill:
     NEED(1);
     acc = to16(POP() - acc);
     ++pc;
+    NEXT;
+  op_store_temporary_load_temporary:
+    FUSED();
+    DO_STORE_TEMPORARY();
+    pc += 2;
+    DO_LOAD_TEMPORARY();
+    pc += 2;
+    NEXT;
+  // MULTIPLY has just taken a value off the stack: the push has room.
+  op_multiply_push:
+    FUSED();
+    NEED(1);
+    acc = to16(int32_t(POP()) * acc);
+    ++pc;
+    stack[sp++] = acc;
+    ++pc;
+    NEXT;
+  // Three instructions: with fewer than three left in the slice, the first
+  // runs alone.
+  op_literal_less_jump_if_false:
+    if (__builtin_expect(slice < 2, 0)) {
+      op = code[pc];
+      goto* table[op];
+    }
+    slice -= 2;
+    acc = int16_t(get_le16(code + pc + 1));
+    pc += 3;
+    NEED(1);
+    acc = truth(POP() < acc);
+    ++pc;
+    if (!acc)
+      JUMP_TO(get_le16(code + pc + 1));
+    else
+      pc += 3;
     NEXT;
   op_less_jump_if_false:
     COMPARE_JUMP_IF_FALSE(<);
