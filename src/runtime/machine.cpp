@@ -42,6 +42,14 @@ static_assert(kPushSmall > uint8_t(VOWEL) && kStoreTemporaryJump < uint8_t(LOAD_
 // The short forms with nothing folded in are no instruction either.
 constexpr uint8_t kArgumentPush = LOAD_VARIABLE_SHORT;   // LOAD_ARGUMENT i; PUSH
 constexpr uint8_t kPushArgument = STORE_VARIABLE_SHORT;  // PUSH; LOAD_ARGUMENT i
+// With the bytes used up, further pairs take dispatch values past 255.
+constexpr uint16_t kAddPush = 256;                  // ADD; PUSH
+constexpr uint16_t kTemporaryAdd = 257;             // LOAD_TEMPORARY i; ADD
+constexpr uint16_t kRemainderStoreTemporary = 258;  // REMAINDER; STORE_TEMPORARY i
+constexpr uint16_t kAddStoreTemporary = 259;        // ADD; STORE_TEMPORARY i
+constexpr uint16_t kSubtractStoreTemporary = 260;   // SUBTRACT; STORE_TEMPORARY i
+constexpr uint16_t kArgumentSubtract = 261;         // LOAD_ARGUMENT i; SUBTRACT
+constexpr uint32_t kDispatchValues = 262;
 }  // namespace fused
 
 // Whether the machine runs a byte as an instruction: 64, 96 and 192, the
@@ -62,9 +70,9 @@ uint32_t instruction_length(uint8_t b) {
 // above, read from the start of the code, as the pair's fused opcode.
 // Jumps may land anywhere: the second instruction of a pair keeps its own
 // byte, so a jump to it runs it alone, and the operands are not touched.
-std::vector<uint8_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size) {
+std::vector<uint16_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size) {
   using namespace fused;
-  std::vector<uint8_t> ops(code.size(), kNoInstruction);
+  std::vector<uint16_t> ops(code.size(), kNoInstruction);
   for (size_t i = 0; i < code.size(); ++i)
     if (is_instruction(code[i])) ops[i] = code[i];
   auto small = [](uint8_t b) { return b >= LOAD_SMALL && b < LOAD_SMALL_NEGATIVE; };
@@ -73,7 +81,7 @@ std::vector<uint8_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size) 
     uint32_t next_pc = pc + instruction_length(b);
     if (next_pc >= code_size) break;
     uint8_t next = code[next_pc];
-    uint8_t pair = kNoInstruction;
+    uint16_t pair = kNoInstruction;
     if (b == PUSH && small(next))
       pair = kPushSmall;
     else if (b == PUSH && next == LOAD_TEMPORARY)
@@ -100,6 +108,18 @@ std::vector<uint8_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size) 
       pair = kArgumentPush;
     else if (b == PUSH && next == LOAD_ARGUMENT)
       pair = kPushArgument;
+    else if (b == ADD && next == PUSH)
+      pair = kAddPush;
+    else if (b == LOAD_TEMPORARY && next == ADD)
+      pair = kTemporaryAdd;
+    else if (b == REMAINDER && next == STORE_TEMPORARY)
+      pair = kRemainderStoreTemporary;
+    else if (b == ADD && next == STORE_TEMPORARY)
+      pair = kAddStoreTemporary;
+    else if (b == SUBTRACT && next == STORE_TEMPORARY)
+      pair = kSubtractStoreTemporary;
+    else if (b == LOAD_ARGUMENT && next == SUBTRACT)
+      pair = kArgumentSubtract;
     uint32_t end = next_pc + instruction_length(next);
     if (pair != kNoInstruction && end <= code_size) {
       ops[pc] = pair;
@@ -290,7 +310,7 @@ uint32_t Machine::next_random() {
 
 Stop Machine::run(uint64_t& budget) {
   const uint8_t* const code = game_.code.data();
-  const uint8_t* const ops = ops_.data();
+  const uint16_t* const ops = ops_.data();
   const uint32_t code_size = game_.code_size;
   int16_t* const stack = stack_.data();
   int16_t* const temps = temps_.data();
@@ -329,7 +349,7 @@ Stop Machine::run(uint64_t& budget) {
   // Filled on every run(), which costs less than a turn's first few
   // instructions and keeps the table in step with MORLIX_OPCODES; bytes
   // that are no instruction go to op_none.
-  const void* table[256];
+  const void* table[fused::kDispatchValues];
   for (const void*& t : table)
     t = &&op_none;
 #define NAMED(name, byte, kind) table[byte] = &&op_##name;
@@ -357,6 +377,12 @@ Stop Machine::run(uint64_t& budget) {
   table[kStoreTemporaryJump] = &&op_store_temporary_jump;
   table[kArgumentPush] = &&op_argument_push;
   table[kPushArgument] = &&op_push_argument;
+  table[kAddPush] = &&op_add_push;
+  table[kTemporaryAdd] = &&op_temporary_add;
+  table[kRemainderStoreTemporary] = &&op_remainder_store_temporary;
+  table[kAddStoreTemporary] = &&op_add_store_temporary;
+  table[kSubtractStoreTemporary] = &&op_subtract_store_temporary;
+  table[kArgumentSubtract] = &&op_argument_subtract;
 
   // Counts an instruction against the slice, then runs the next one. No
   // bounds test here: every jump target is tested, and the zero padding
@@ -370,7 +396,7 @@ Stop Machine::run(uint64_t& budget) {
   } while (0)
 #define CASE(name) op_##name:
 
-  uint8_t op = 0;
+  uint32_t op = 0;
   NEXT;
 refill:
   if (interrupted_.exchange(false, std::memory_order_relaxed)) FAIL("interrupted");
@@ -797,6 +823,13 @@ refill:
       FAIL(format("argument %u: the routine has no such argument", i)); \
     acc = stack[frame->base - i];                                       \
   } while (0)
+#define DO_STORE_TEMPORARY()                                              \
+  do {                                                                    \
+    uint32_t i = code[pc + 1];                                            \
+    if (i >= frame->temp_count)                                           \
+      FAIL(format("temporary %u: the routine has no such temporary", i)); \
+    temps[frame->temp_top - i] = acc;                                     \
+  } while (0)
 #define COMPARE_JUMP_IF_FALSE(test)   \
   FUSED();                            \
   NEED(1);                            \
@@ -881,6 +914,61 @@ refill:
     JUMP_TO(get_le16(code + pc + 1));
     NEXT;
   }
+  // ADD has just taken a value off the stack: the push has room.
+  op_add_push:
+    FUSED();
+    NEED(1);
+    acc = to16(POP() + acc);
+    ++pc;
+    stack[sp++] = acc;
+    ++pc;
+    NEXT;
+  op_temporary_add:
+    FUSED();
+    DO_LOAD_TEMPORARY();
+    pc += 2;
+    NEED(1);
+    acc = to16(POP() + acc);
+    ++pc;
+    NEXT;
+  op_remainder_store_temporary : {
+    FUSED();
+    NEED(1);
+    int32_t a = POP();
+    if (acc == 0) {
+      acc = 0;
+      FAIL("remainder of a division by zero");
+    }
+    acc = to16(a % acc);
+    ++pc;
+    DO_STORE_TEMPORARY();
+    pc += 2;
+    NEXT;
+  }
+  op_add_store_temporary:
+    FUSED();
+    NEED(1);
+    acc = to16(POP() + acc);
+    ++pc;
+    DO_STORE_TEMPORARY();
+    pc += 2;
+    NEXT;
+  op_subtract_store_temporary:
+    FUSED();
+    NEED(1);
+    acc = to16(POP() - acc);
+    ++pc;
+    DO_STORE_TEMPORARY();
+    pc += 2;
+    NEXT;
+  op_argument_subtract:
+    FUSED();
+    DO_LOAD_ARGUMENT();
+    pc += 2;
+    NEED(1);
+    acc = to16(POP() - acc);
+    ++pc;
+    NEXT;
   op_less_jump_if_false:
     COMPARE_JUMP_IF_FALSE(<);
   op_greater_jump_if_false:
@@ -891,6 +979,7 @@ refill:
 #undef DO_PUSH
 #undef DO_LOAD_TEMPORARY
 #undef DO_LOAD_ARGUMENT
+#undef DO_STORE_TEMPORARY
 #undef COMPARE_JUMP_IF_FALSE
   op_none:
     if (pc >= code_size) FAIL("the code runs past the end of the code space");

@@ -133,10 +133,10 @@ class Machine {
   const Command* command_ = nullptr;
   Tracer* tracer_ = nullptr;
   std::vector<uint8_t> state_;
-  // What run() dispatches on, one byte for each byte of the code: the
+  // What run() dispatches on, one value for each byte of the code: the
   // opcode, or one of the machine's own fused pairs (machine.cpp, fuse()).
   // Operands are still read from the game's code.
-  std::vector<uint8_t> ops_;
+  std::vector<uint16_t> ops_;
   std::vector<int16_t> stack_;
   std::vector<int16_t> temps_;
   std::vector<Frame> frames_;

@@ -144,6 +144,7 @@ TEST(Machine, LongLoopsComputeTheSameWhereverTheBudgetIsLookedAt) {
   Play play(R"mlx((adventure a 1)
 (variable g)
 (define (plus a b) (+ a b))
+(define (mix a b &aux s d) (setq s (+ a b)) (setq d (- a b)) (% (+ (* s 3) d) 1000))
 (define (work n m &aux i j sum)
   (setq sum 0) (setq i 0)
   (while (< i n)
@@ -153,6 +154,7 @@ TEST(Machine, LongLoopsComputeTheSameWhereverTheBudgetIsLookedAt) {
       (if (= j 7) (setq g (+ g 1)))
       (if (> j 20) (setq sum (- sum 1)))
       (setq sum (plus sum 0))
+      (setq g (mix g j))
       (setq j (+ j 1)))
     (setq i (+ i 1)))
   sum)
@@ -164,8 +166,20 @@ TEST(Machine, LongLoopsComputeTheSameWhereverTheBudgetIsLookedAt) {
       sum = (sum + i * 3 + j) % 10007;
       if (j == 7) ++g;
       if (j > 20) --sum;
+      g = ((g + j) * 3 + (g - j)) % 1000;
     }
   EXPECT_EQ(play.opening, std::to_string(sum) + " " + std::to_string(g));
+}
+
+// A failure in a pair's second instruction names that instruction: here
+// the remainder of `(setq x (% 1 x))`, which runs with its store as one.
+TEST(Machine, AFailureInsideAPairIsLocatedAtItsOwnInstruction) {
+  Play play("(adventure a 1) (define (f &aux x) (setq x (% 1 x))) (init (f))");
+  ASSERT_EQ(play.session->errors().size(), 1u);
+  // RESERVE_TEMPORARIES 1, PUSH, LOAD_SMALL 1, PUSH, LOAD_TEMPORARY 0, then
+  // REMAINDER at offset 8.
+  EXPECT_EQ(play.session->errors().back().offset, 8u);
+  EXPECT_EQ(play.session->errors().back().message, "remainder of a division by zero");
 }
 
 TEST(Machine, RunawayCodeIsStopped) {
