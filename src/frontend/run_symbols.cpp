@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
+#include <vector>
+
+#include "datafile/file_bytes.h"
 
 namespace morlix::frontend {
 
@@ -33,9 +35,9 @@ std::unique_ptr<SymbolPlaces> load_symbol_places(const std::string& data_file, s
   // The file's times say nothing: a data file rebuilt within the same second
   // or copied over keeps an old symbol file young, and morlixc writing the
   // same bytes again makes a good one look old. It must name these bytes.
-  std::ifstream data(data_file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(data)), std::istreambuf_iterator<char>());
-  if (!file->describes(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))) {
+  std::vector<uint8_t> bytes;
+  std::string unread;
+  if (!read_data_file_bytes(data_file, bytes, unread) || !file->describes(bytes)) {
     why = name + " was written for another build of " + data_file + ": not used";
     return nullptr;
   }

@@ -83,7 +83,12 @@ TEST_F(MorlixrunCli, CommandLine) {
   EXPECT_EQ(run("--frobnicate game.dat").status, 2);
   Ran missing = run("nothing.dat");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.out.find("can't read nothing.dat"), std::string::npos);
+  EXPECT_NE(missing.out.find("cannot open 'nothing.dat'"), std::string::npos);
+  // No data file is longer than the format allows: an endless input is
+  // refused without being read to its end.
+  Ran endless = run("/dev/zero");
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_NE(endless.out.find("'/dev/zero' is not a data file: longer than"), std::string::npos);
   write("bad.dat", "not a data file at all");
   Ran bad = run("bad.dat");
   EXPECT_EQ(bad.status, 1);

@@ -1,12 +1,10 @@
 // The command line of morlixdump.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <ostream>
 
+#include "datafile/file_bytes.h"
 #include "dump.h"
 #include "frontend/symbol_file.h"
 
@@ -209,43 +207,6 @@ EXAMPLES
     morlixdump --check lighthouse.dat
 )help";
 
-// The whole file, unless it is longer than any data file can be: then it is
-// refused without being read to its end (it may have none, as /dev/zero).
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& problem) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    problem = "cannot open '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  const std::string too_long = "'" + path + "' is not a data file: longer than " +
-                               std::to_string(kMaxFileSize) + " bytes, the most the format allows";
-  struct stat st;
-  if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<uint64_t>(st.st_size) > kMaxFileSize) {
-    std::fclose(f);
-    problem = too_long;
-    return false;
-  }
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    if (n > kMaxFileSize - bytes.size()) {
-      std::fclose(f);
-      problem = too_long;
-      return false;
-    }
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  const bool failed = std::ferror(f) != 0;
-  const int error = errno;
-  std::fclose(f);
-  if (failed) {
-    problem = "cannot read '" + path + "': " + std::strerror(error);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<Section> section_by_name(std::string_view name) {
@@ -334,7 +295,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
   const std::string& path = files[0];
   std::vector<uint8_t> bytes;
   std::string problem;
-  if (!read_file(path, bytes, problem)) {
+  if (!read_data_file_bytes(path, bytes, problem)) {
     err << "morlixdump: " << problem << "\n";
     return kExitBadFile;
   }
@@ -387,7 +348,7 @@ std::optional<Names> names_for(const std::string& data_file, std::span<const uin
   std::vector<uint8_t> text;
   std::string problem;
   const std::string sym = frontend::symbol_file_name(data_file);
-  if (!read_file(sym, text, problem)) return std::nullopt;
+  if (!read_data_file_bytes(sym, text, problem)) return std::nullopt;
   const std::optional<frontend::SymbolFile> file = frontend::read_symbol_file(
       std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   if (!file || !file->describes(bytes)) return std::nullopt;

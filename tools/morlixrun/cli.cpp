@@ -8,8 +8,10 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli.h"
+#include "datafile/file_bytes.h"
 #include "frontend/run_symbols.h"
 #include "runtime/file_storage.h"
 #include "runtime/session.h"
@@ -156,13 +158,13 @@ int morlix::morlixrun::run(int argc, char** argv) {
   if (!o.test.empty() && !o.script.empty())
     return usage_error("--test and --script exclude each other");
 
-  std::string bytes;
-  if (!read_file(o.game, bytes)) {
-    std::fprintf(stderr, "morlixrun: can't read %s: %s\n", o.game.c_str(), std::strerror(errno));
+  std::vector<uint8_t> bytes;
+  std::string problem;
+  if (!read_data_file_bytes(o.game, bytes, problem)) {
+    std::fprintf(stderr, "morlixrun: %s\n", problem.c_str());
     return 1;
   }
-  LoadResult loaded =
-      load_game(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  LoadResult loaded = load_game(bytes);
   if (!loaded.game) {
     std::fprintf(stderr, "morlixrun: %s is not a game this interpreter can run:\n", o.game.c_str());
     for (const std::string& e : loaded.errors)
