@@ -346,22 +346,20 @@ class Reader {
     size_t pos = 0;
     while (pos < area.size()) {
       if (last_nonzero == area.size() || pos > last_nonzero) break;  // the closing pad
-      TextString string{static_cast<uint32_t>(pos / kTextUnit), {}};
+      // Find the string's end first, then unscramble its text in one go:
+      // the largest games hold hundreds of kilobytes of text.
       size_t i = pos;
       bool ended = false;
       for (; i < area.size(); ++i) {
-        const uint8_t b = text_unscramble(area[i]);
-        if (b == 0) {
-          size_t unit_end = (i / kTextUnit + 1) * kTextUnit;
-          size_t j = i + 1;
-          while (j < unit_end && text_unscramble(area[j]) == 0)
-            ++j;
-          if (j == unit_end) {
-            ended = true;
-            break;
-          }
+        if (text_unscramble(area[i]) != 0) continue;
+        const size_t unit_end = (i / kTextUnit + 1) * kTextUnit;
+        size_t j = i + 1;
+        while (j < unit_end && text_unscramble(area[j]) == 0)
+          ++j;
+        if (j == unit_end) {
+          ended = true;
+          break;
         }
-        string.text.push_back(static_cast<char>(b));
       }
       if (!ended) {
         if (area[pos] == 0)
@@ -376,6 +374,9 @@ class Reader {
                      pos / kTextUnit));
         return;
       }
+      TextString string{static_cast<uint32_t>(pos / kTextUnit), std::string(i - pos, '\0')};
+      std::transform(area.begin() + pos, area.begin() + i, string.text.begin(),
+                     [](uint8_t b) { return static_cast<char>(text_unscramble(b)); });
       file_.strings.push_back(std::move(string));
       pos = (i / kTextUnit + 1) * kTextUnit;
     }

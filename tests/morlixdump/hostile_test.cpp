@@ -274,13 +274,13 @@ TEST_F(HostileExecutable, RunningOutOfMemoryIsAMessage) {
   GTEST_SKIP() << "the address sanitizer cannot run with its address space limited";
 #endif
 #endif
-  // A text area of 30 MB, read into 200 MB of address space: the file, its
-  // strings and the dump do not fit.
+  // A text area of 30 MB, read into 50 MB of address space: the file and
+  // its strings do not fit.
   std::vector<uint8_t> bytes =
       compile_source("(adventure a 1)(define s \"" + std::string(30'000'000, 'x') + "\")");
   std::ofstream(dir_ / "big.dat", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-  prefix_ = "ulimit -v 100000 && ";
+  prefix_ = "ulimit -v 50000 && ";
   const Result r = run("--json big.dat");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "morlixdump: out of memory\n");
