@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "frontend/analysis.h"
 
@@ -33,12 +35,13 @@ SymbolKind symbol_kind(NameKind kind) {
 }
 
 Location token_location(const Collector& c, int token) {
-  Location where;
-  if (!c.files.empty()) where.file = c.files[0];
-  if (token < 0 || token >= static_cast<int>(c.tokens.size())) return where;
+  if (token < 0 || token >= static_cast<int>(c.tokens.size())) {
+    Location where;
+    if (!c.files.empty()) where.file = c.files[0];
+    return where;
+  }
   const RawToken& t = c.tokens[token];
-  where = Location{c.files[t.file], t.line, t.column, t.end_line, t.end_column};
-  return where;
+  return Location{c.files[t.file], t.line, t.column, t.end_line, t.end_column};
 }
 
 }  // namespace
@@ -85,15 +88,20 @@ Symbols collect_symbols(const Collector& c, const DataFile* data) {
     def.code_end = d.code_end;
     pending.push_back({d.token, std::move(def)});
   }
-  // Methods are properties of their object too.
-  for (Pending& p : pending) {
+  // Methods are properties of their object too. (Objects are found by name
+  // through an index: a large game has hundreds of objects and methods.)
+  std::unordered_map<std::string_view, std::vector<Definition*>> objects_by_name;
+  for (Pending& o : pending)
+    if (o.definition.kind == SymbolKind::kObject || o.definition.kind == SymbolKind::kClass)
+      objects_by_name[o.definition.name].push_back(&o.definition);
+  for (const Pending& p : pending) {
     if (p.definition.kind != SymbolKind::kMethod || p.definition.object.empty()) continue;
-    for (Pending& o : pending)
-      if ((o.definition.kind == SymbolKind::kObject || o.definition.kind == SymbolKind::kClass) &&
-          o.definition.name == p.definition.object &&
-          std::find(o.definition.properties.begin(), o.definition.properties.end(),
-                    p.definition.name) == o.definition.properties.end())
-        o.definition.properties.push_back(p.definition.name);
+    auto found = objects_by_name.find(p.definition.object);
+    if (found == objects_by_name.end()) continue;
+    for (Definition* o : found->second)
+      if (std::find(o->properties.begin(), o->properties.end(), p.definition.name) ==
+          o->properties.end())
+        o->properties.push_back(p.definition.name);
   }
   for (const RawUse& u : c.uses) {
     if (!(u.created && u.kind == NameKind::kProperty)) continue;
@@ -104,12 +112,19 @@ Symbols collect_symbols(const Collector& c, const DataFile* data) {
     def.where = token_location(c, u.token);
     pending.push_back({u.token, std::move(def)});
   }
-  std::stable_sort(pending.begin(), pending.end(),
-                   [](const Pending& a, const Pending& b) { return a.token < b.token; });
+  // In source order; sorting (token, index) pairs and moving each
+  // definition once is cheaper than sorting the definitions themselves.
+  std::vector<std::pair<int, size_t>> order;
+  order.reserve(pending.size());
+  for (size_t i = 0; i < pending.size(); ++i)
+    order.emplace_back(pending[i].token, i);
+  std::sort(order.begin(), order.end());
   std::map<std::string, int> first_by_name;
-  for (Pending& p : pending) {
-    first_by_name.emplace(p.definition.name, static_cast<int>(symbols.definitions.size()));
-    symbols.definitions.push_back(std::move(p.definition));
+  symbols.definitions.reserve(pending.size());
+  for (const auto& [token, index] : order) {
+    Definition& definition = pending[index].definition;
+    first_by_name.emplace(definition.name, static_cast<int>(symbols.definitions.size()));
+    symbols.definitions.push_back(std::move(definition));
   }
 
   for (const RawUse& u : c.uses) {
