@@ -1,6 +1,8 @@
 #include "runtime/machine.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <random>
 
 #include "datafile/bytecode.h"
@@ -147,10 +149,18 @@ Machine::Machine(const Game& game, Output& output)
     : game_(game),
       output_(output),
       state_(game.initial_state),
-      ops_(fuse(game.code, game.code_size)),
-      stack_(kStackSize),
-      temps_(kTemporarySize),
-      frames_(kMaxCallDepth) {}
+      dispatch_(kCodeRoom + kCodeRoom / 2 + 1, fused::kNoInstruction),
+      values_(kStackSize + kTemporarySize),
+      frames_(kMaxCallDepth) {
+  // The padding is copied with the code. A code space past the room (no
+  // data file holds one) is cut where the room ends: every dispatch value
+  // past the cut is no instruction, which stops a run there.
+  size_t n = std::min<size_t>(game.code_size, kCodeRoom - Game::kCodePadding);
+  std::vector<uint16_t> ops = fuse(game.code, uint32_t(n));
+  std::copy_n(ops.begin(), n, dispatch_.begin());
+  std::memcpy(dispatch_.data() + kCodeRoom, game.code.data(),
+              std::min<size_t>(game.code.size(), kCodeRoom));
+}
 
 int16_t Machine::variable(uint16_t n) const {
   if (n < 1 || n > game_.variable_count) return 0;
@@ -319,11 +329,13 @@ uint32_t Machine::next_random() {
 }
 
 Stop Machine::run(uint64_t& budget) {
-  const uint8_t* const code = game_.code.data();
-  const uint16_t* const ops = ops_.data();
-  const uint32_t code_size = game_.code_size;
-  int16_t* const stack = stack_.data();
-  int16_t* const temps = temps_.data();
+  const uint16_t* const ops = dispatch_.data();
+  // Spelt as offsets from the one base in every use, so that the compiler
+  // keeps a single register for them.
+#define CODE (reinterpret_cast<const uint8_t*>(ops) + 2 * kCodeRoom)
+  const uint32_t code_size = std::min(game_.code_size, kCodeRoom - Game::kCodePadding);
+  int16_t* const stack = values_.data();
+#define TEMPS (stack + kStackSize)
   uint8_t* const state = state_.data();
   const uint32_t variables_at = game_.variables_at;
   const uint32_t variable_count = game_.variable_count;
@@ -420,18 +432,18 @@ refill:
   {
     CASE(JUMP_IF_TRUE)
     if (acc)
-      JUMP_TO(get_le16(code + pc + 1));
+      JUMP_TO(get_le16(CODE + pc + 1));
     else
       pc += 3;
     NEXT;
     CASE(JUMP_IF_FALSE)
     if (!acc)
-      JUMP_TO(get_le16(code + pc + 1));
+      JUMP_TO(get_le16(CODE + pc + 1));
     else
       pc += 3;
     NEXT;
     CASE(JUMP)
-    JUMP_TO(get_le16(code + pc + 1));
+    JUMP_TO(get_le16(CODE + pc + 1));
     NEXT;
     CASE(LOAD_T)
     acc = -1;
@@ -517,32 +529,32 @@ refill:
     ++pc;
     NEXT;
     CASE(LOAD_LITERAL)
-    acc = int16_t(get_le16(code + pc + 1));
+    acc = int16_t(get_le16(CODE + pc + 1));
     pc += 3;
     NEXT;
     CASE(LOAD_VARIABLE) {
-      uint32_t n = get_le16(code + pc + 1);
+      uint32_t n = get_le16(CODE + pc + 1);
       CHECK_VARIABLE(n);
       acc = int16_t(get_le16(VARIABLE_AT(n)));
       pc += 3;
       NEXT;
     }
     CASE(STORE_VARIABLE) {
-      uint32_t n = get_le16(code + pc + 1);
+      uint32_t n = get_le16(CODE + pc + 1);
       CHECK_VARIABLE(n);
       put_le16(VARIABLE_AT(n), uint16_t(acc));
       pc += 3;
       NEXT;
     }
     CASE(LOAD_VARIABLE_BYTE) {
-      uint32_t n = code[pc + 1];
+      uint32_t n = CODE[pc + 1];
       CHECK_VARIABLE(n);
       acc = int16_t(get_le16(VARIABLE_AT(n)));
       pc += 2;
       NEXT;
     }
     CASE(STORE_VARIABLE_BYTE) {
-      uint32_t n = code[pc + 1];
+      uint32_t n = CODE[pc + 1];
       CHECK_VARIABLE(n);
       put_le16(VARIABLE_AT(n), uint16_t(acc));
       pc += 2;
@@ -653,7 +665,7 @@ refill:
     frame = &frames_[--depth_ - 1];
     NEXT;
     CASE(CALL) {
-      uint32_t n = code[pc + 1];
+      uint32_t n = CODE[pc + 1];
       NEED(n);
       int f = n == 0 ? acc : stack[sp - n];
       const GameAction* a = game_.action(f);
@@ -669,7 +681,7 @@ refill:
       NEXT;
     }
     CASE(SEND) {
-      uint32_t n = code[pc + 1];
+      uint32_t n = CODE[pc + 1];
       if (n < 2) FAIL("a send without an object and a message");
       NEED(n);
       int class_slot = stack[sp - n];
@@ -703,16 +715,16 @@ refill:
       NEXT;
     }
     CASE(LOAD_LITERAL_BYTE)
-    acc = code[pc + 1];
+    acc = CODE[pc + 1];
     pc += 2;
     NEXT;
     CASE(LOAD_NEGATIVE_BYTE)
-    acc = int16_t(-int(code[pc + 1]));
+    acc = int16_t(-int(CODE[pc + 1]));
     pc += 2;
     NEXT;
     CASE(LOAD_ARGUMENT)
     CASE(STORE_ARGUMENT) {
-      uint32_t i = code[pc + 1];
+      uint32_t i = CODE[pc + 1];
       if (i > frame->count || frame->base >= sp)
         FAIL(format("argument %u: the routine has no such argument", i));
       if (op == LOAD_ARGUMENT)
@@ -724,10 +736,10 @@ refill:
     }
     CASE(LOAD_TEMPORARY)
     CASE(STORE_TEMPORARY) {
-      uint32_t i = code[pc + 1];
+      uint32_t i = CODE[pc + 1];
       if (i >= frame->temp_count)
         FAIL(format("temporary %u: the routine has no such temporary", i));
-      int16_t& t = temps[frame->temp_top - i];
+      int16_t& t = TEMPS[frame->temp_top - i];
       if (op == LOAD_TEMPORARY)
         acc = t;
       else
@@ -736,11 +748,11 @@ refill:
       NEXT;
     }
     CASE(RESERVE_TEMPORARIES) {
-      uint32_t m = code[pc + 1];
+      uint32_t m = CODE[pc + 1];
       if (frame->temp_count != 0) FAIL("temporaries reserved twice in one call");
       if (tsp_ + m > kTemporarySize) FAIL("too many temporaries in nested calls");
       for (uint32_t i = 0; i < m; ++i)
-        temps_[tsp_ + i] = 0;
+        TEMPS[tsp_ + i] = 0;
       frame->temps = tsp_;
       frame->temp_count = m;
       frame->temp_top = tsp_ + m - 1;
@@ -815,7 +827,7 @@ refill:
   // runs alone.
 #define FUSED()                          \
   if (__builtin_expect(slice == 0, 0)) { \
-    op = code[pc];                       \
+    op = CODE[pc];                       \
     goto* table[op];                     \
   }                                      \
   --slice
@@ -824,24 +836,24 @@ refill:
   stack[sp++] = acc
 #define DO_LOAD_TEMPORARY()                                               \
   do {                                                                    \
-    uint32_t i = code[pc + 1];                                            \
+    uint32_t i = CODE[pc + 1];                                            \
     if (i >= frame->temp_count)                                           \
       FAIL(format("temporary %u: the routine has no such temporary", i)); \
-    acc = temps[frame->temp_top - i];                                     \
+    acc = TEMPS[frame->temp_top - i];                                     \
   } while (0)
 #define DO_LOAD_ARGUMENT()                                              \
   do {                                                                  \
-    uint32_t i = code[pc + 1];                                          \
+    uint32_t i = CODE[pc + 1];                                          \
     if (i > frame->count || frame->base >= sp)                          \
       FAIL(format("argument %u: the routine has no such argument", i)); \
     acc = stack[frame->base - i];                                       \
   } while (0)
 #define DO_STORE_TEMPORARY()                                              \
   do {                                                                    \
-    uint32_t i = code[pc + 1];                                            \
+    uint32_t i = CODE[pc + 1];                                            \
     if (i >= frame->temp_count)                                           \
       FAIL(format("temporary %u: the routine has no such temporary", i)); \
-    temps[frame->temp_top - i] = acc;                                     \
+    TEMPS[frame->temp_top - i] = acc;                                     \
   } while (0)
 #define COMPARE_JUMP_IF_FALSE(test)   \
   FUSED();                            \
@@ -849,7 +861,7 @@ refill:
   acc = truth(POP() test acc);        \
   ++pc;                               \
   if (!acc)                           \
-    JUMP_TO(get_le16(code + pc + 1)); \
+    JUMP_TO(get_le16(CODE + pc + 1)); \
   else                                \
     pc += 3;                          \
   NEXT
@@ -857,7 +869,7 @@ refill:
     FUSED();
     DO_PUSH();
     ++pc;
-    acc = int16_t(code[pc] - LOAD_SMALL);
+    acc = int16_t(CODE[pc] - LOAD_SMALL);
     ++pc;
     NEXT;
   op_push_temporary:
@@ -871,7 +883,7 @@ refill:
     FUSED();
     DO_PUSH();
     ++pc;
-    acc = int16_t(get_le16(code + pc + 1));
+    acc = int16_t(get_le16(CODE + pc + 1));
     pc += 3;
     NEXT;
   op_temporary_push:
@@ -883,7 +895,7 @@ refill:
     NEXT;
   op_small_push:
     FUSED();
-    acc = int16_t(code[pc] - LOAD_SMALL);
+    acc = int16_t(CODE[pc] - LOAD_SMALL);
     ++pc;
     DO_PUSH();
     ++pc;
@@ -904,7 +916,7 @@ refill:
     NEXT;
   op_small_add:
     FUSED();
-    acc = int16_t(code[pc] - LOAD_SMALL);
+    acc = int16_t(CODE[pc] - LOAD_SMALL);
     ++pc;
     NEED(1);
     acc = to16(POP() + acc);
@@ -912,7 +924,7 @@ refill:
     NEXT;
   op_small_multiply:
     FUSED();
-    acc = int16_t(code[pc] - LOAD_SMALL);
+    acc = int16_t(CODE[pc] - LOAD_SMALL);
     ++pc;
     NEED(1);
     acc = to16(int32_t(POP()) * acc);
@@ -920,11 +932,11 @@ refill:
     NEXT;
   op_store_temporary_jump : {
     FUSED();
-    uint32_t i = code[pc + 1];
+    uint32_t i = CODE[pc + 1];
     if (i >= frame->temp_count) FAIL(format("temporary %u: the routine has no such temporary", i));
-    temps[frame->temp_top - i] = acc;
+    TEMPS[frame->temp_top - i] = acc;
     pc += 2;
-    JUMP_TO(get_le16(code + pc + 1));
+    JUMP_TO(get_le16(CODE + pc + 1));
     NEXT;
   }
   // ADD has just taken a value off the stack: the push has room.
@@ -1002,17 +1014,17 @@ refill:
   // runs alone.
   op_literal_less_jump_if_false:
     if (__builtin_expect(slice < 2, 0)) {
-      op = code[pc];
+      op = CODE[pc];
       goto* table[op];
     }
     slice -= 2;
-    acc = int16_t(get_le16(code + pc + 1));
+    acc = int16_t(get_le16(CODE + pc + 1));
     pc += 3;
     NEED(1);
     acc = truth(POP() < acc);
     ++pc;
     if (!acc)
-      JUMP_TO(get_le16(code + pc + 1));
+      JUMP_TO(get_le16(CODE + pc + 1));
     else
       pc += 3;
     NEXT;
@@ -1030,7 +1042,7 @@ refill:
 #undef COMPARE_JUMP_IF_FALSE
   op_none:
     if (pc >= code_size) FAIL("the code runs past the end of the code space");
-    FAIL(format("byte %u is no instruction", unsigned(code[pc])));
+    FAIL(format("byte %u is no instruction", unsigned(CODE[pc])));
   }
 #undef NEXT
 #undef CASE
@@ -1041,6 +1053,8 @@ refill:
 #undef VARIABLE_AT
 #undef CHECK_VARIABLE
 #undef JUMP_TO
+#undef CODE
+#undef TEMPS
 }
 
 }  // namespace morlix::runtime

@@ -133,12 +133,18 @@ class Machine {
   const Command* command_ = nullptr;
   Tracer* tracer_ = nullptr;
   std::vector<uint8_t> state_;
+  // Room for the largest code space a data file can hold (its image is at
+  // most 65535 bytes) and the padding after it.
+  static constexpr uint32_t kCodeRoom = 0x10000 + Game::kCodePadding;
   // What run() dispatches on, one value for each byte of the code: the
-  // opcode, or one of the machine's own fused pairs (machine.cpp, fuse()).
-  // Operands are still read from the game's code.
-  std::vector<uint16_t> ops_;
-  std::vector<int16_t> stack_;
-  std::vector<int16_t> temps_;
+  // opcode, or one of the machine's own fused pairs (machine.cpp, fuse()),
+  // then, from kCodeRoom values on, a copy of the code's bytes, where the
+  // operands are read. One block at fixed places saves run() a register
+  // for a second base pointer.
+  std::vector<uint16_t> dispatch_;
+  // The value stack, then (from kStackSize on) the temporaries, for the
+  // same reason.
+  std::vector<int16_t> values_;
   std::vector<Frame> frames_;
   uint32_t depth_ = 0;  // active frames
   uint32_t sp_ = 0;
