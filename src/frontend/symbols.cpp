@@ -62,6 +62,7 @@ Symbols collect_symbols(const Collector& c, const DataFile* data) {
     Definition definition;
   };
   std::vector<Pending> pending;
+  pending.reserve(c.definitions.size());
   for (const RawDefinition& d : c.definitions) {
     if (!d.own) continue;
     Definition def;
@@ -127,6 +128,7 @@ Symbols collect_symbols(const Collector& c, const DataFile* data) {
     symbols.definitions.push_back(std::move(definition));
   }
 
+  symbols.references.reserve(c.uses.size());
   for (const RawUse& u : c.uses) {
     Reference ref;
     ref.name = u.name;
