@@ -21,7 +21,8 @@ namespace morlix::frontend {
 // `data` is the data file as read back, or null after a fatal error.
 std::vector<Diagnostic> analyse(const Collector& collected, const DataFile* data);
 
-Symbols collect_symbols(const Collector& collected, const DataFile* data);
+// With `code` false, strings and lines are left empty.
+Symbols collect_symbols(const Collector& collected, const DataFile* data, bool code = true);
 
 // The closest of `candidates` to `word` within a small edit distance, or
 // empty.

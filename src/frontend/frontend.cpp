@@ -142,7 +142,7 @@ Result compile(const Options& options, FileSystem& files) {
     if (d.severity == Severity::kWarning) ++result.warning_count;
     result.diagnostics.push_back(std::move(d));
   }
-  if (options.symbols) result.symbols = collect_symbols(collector, data);
+  if (options.symbols) result.symbols = collect_symbols(collector, data, options.code_symbols);
   return result;
 }
 

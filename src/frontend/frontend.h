@@ -183,6 +183,11 @@ struct Options {
   // only diagnostics, as the playground does on every keystroke, saves the
   // time.
   bool symbols = true;
+  // Whether the symbols include the string literals and the map from code
+  // back to the source (Symbols::strings and lines), which the symbol file
+  // and the interpreter's messages use; the language server needs only the
+  // names, and compiles on every pause in typing.
+  bool code_symbols = true;
 };
 
 struct Result {

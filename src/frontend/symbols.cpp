@@ -46,7 +46,7 @@ Location token_location(const Collector& c, int token) {
 
 }  // namespace
 
-Symbols collect_symbols(const Collector& c, const DataFile* data) {
+Symbols collect_symbols(const Collector& c, const DataFile* data, bool code) {
   Symbols symbols;
   std::set<std::string> classes;
   for (const RawUse& u : c.uses)
@@ -154,6 +154,7 @@ Symbols collect_symbols(const Collector& c, const DataFile* data) {
     }
   }
 
+  if (!code) return symbols;
   std::map<int, uint16_t> loads;  // a string token compiled as an expression -> its code
   for (const Collector::Line& line : c.lines)
     if (line.token >= 0 && c.tokens[line.token].kind == TOKEN_STRING)

@@ -60,6 +60,7 @@ Analysis FrontendAnalyzer::analyse(const std::string& main_file, const Overlay& 
   options.overlay = overlay;
   options.include_dirs = include_dirs;
   options.library_dirs = library_dirs_;
+  options.code_symbols = false;  // names only: the server shows no code
   DiskFileSystem disk;
   frontend::Result result = frontend::compile(options, disk);
 
