@@ -12,6 +12,7 @@
 #include "frontend/analysis.h"
 #include "frontend/frontend.h"
 #include "frontend/run_symbols.h"
+#include "frontend/suggestions.h"
 #include "frontend/symbol_file.h"
 #include "program_generator.h"
 

@@ -1,0 +1,99 @@
+// The analysis of one compilation, shared by the files that do its jobs:
+// structure.cpp (parentheses and strings), messages.cpp (the compiler's
+// errors made specific), warnings.cpp; analysis.cpp puts them in order.
+#pragma once
+
+#include <climits>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/analysis.h"
+
+namespace morlix::frontend {
+
+std::string quoted(std::string_view text);
+std::string with_article(std::string_view noun);
+std::string_view name_kind_text(NameKind kind);
+
+class Analysis {
+ public:
+  Analysis(const Collector& c, const DataFile* data) : c_(c), data_(data) {}
+
+  std::vector<Diagnostic> run();
+
+ private:
+  struct Entry {
+    int order;  // the token it is about, for sorting; INT_MAX at the end
+    Diagnostic diagnostic;
+  };
+
+  Location at(int token) const;
+  std::string describe(int token) const;
+  int statement_of(int token) const {
+    return token >= 0 && token < static_cast<int>(statement_.size()) ? statement_[token] : -1;
+  }
+  void add(int order, Diagnostic d) { entries_.push_back({order, std::move(d)}); }
+  Diagnostic error(int token, std::string message) const {
+    Diagnostic d;
+    d.severity = Severity::kError;
+    d.where = at(token);
+    d.message = std::move(message);
+    return d;
+  }
+  Diagnostic warning(int token, std::string_view name, std::string message) const {
+    Diagnostic d = error(token, std::move(message));
+    d.severity = Severity::kWarning;
+    d.warning = std::string(name);
+    return d;
+  }
+  Note note(int token, std::string message) const { return Note{at(token), std::move(message)}; }
+  bool same_place(int a, int b) const {
+    if (a < 0 || b < 0) return false;
+    const RawToken &x = c_.tokens[a], &y = c_.tokens[b];
+    return x.file == y.file && x.line == y.line && x.column == y.column;
+  }
+  std::string head_of(int open) const;
+
+  void check_structure();
+  // A mistake found in the structure, reported when the compiler's errors
+  // confirm it (one about the token `confirm` or a later one; by default
+  // the `sync` token): the compiler's errors about tokens from `sync` on
+  // follow from it.
+  void structural(int order, Diagnostic d, int sync, int confirm = -1);
+  // The end of the input: the first of the EOF tokens (the compiler may ask
+  // for a token there again and again).
+  int end_token() const {
+    for (size_t i = 0; i < c_.tokens.size(); ++i)
+      if (c_.tokens[i].kind == TOKEN_EOF) return static_cast<int>(i);
+    return static_cast<int>(c_.tokens.size());
+  }
+  void report_unclosed(int statement_open, int next);
+  void report_compiler_errors();
+  bool rewrite(const RawError& e, Diagnostic& d);
+  void report_clash(const RawError& e, std::string_view wanted, Diagnostic& d);
+  void report_undefined(const std::string& name, Diagnostic& d);
+  void report_warnings();
+
+  // What a name first was: its first definition of its own, or else the use
+  // that made it. -1 when not found.
+  int first_definition(const std::string& name) const;
+  int creating_use(const std::string& name) const;
+  std::vector<std::string> known_names() const;
+  std::vector<std::string> routine_names() const;
+
+  const Collector& c_;
+  const DataFile* data_;
+  std::vector<int> statement_;  // per token: the "(" of its top-level statement, or -1
+  int sync_ = INT_MAX;          // compiler errors about tokens from here on follow from a
+                                // mistake already reported
+  std::vector<Entry> entries_;
+  std::set<std::string> clashed_;  // names a clash was reported for
+  int relocated_ = -1;             // the token an error found at the end was placed at
+  // What "did you mean" chooses from, built at the first look-up.
+  std::optional<NameIndex> known_, routines_;
+};
+
+}  // namespace morlix::frontend

@@ -1,0 +1,309 @@
+#include <algorithm>
+
+#include "codegen/opcodes.h"
+#include "datafile/format.h"
+#include "frontend/analysis_internal.h"
+#include "symbols/dictionary.h"
+#include "symbols/symbol_table.h"
+
+namespace morlix::frontend {
+
+namespace {
+
+// The words a statement, a clause or a mode may begin with: what "did you
+// mean" chooses from.
+const std::vector<std::string> kStatementKeywords = {
+    "adventure", "adjective", "preposition", "conjunction", "article", "synonym",
+    "define",    "variable",  "default",     "property",    "init",    "update",
+    "before",    "after",     "error",       "action",      "object"};
+const std::vector<std::string> kObjectClauses = {"noun", "adjective", "property", "class-property",
+                                                 "method"};
+const std::vector<std::string> kActionClauses = {"actor",       "verb", "direct-object",
+                                                 "preposition", "code", "indirect-object"};
+const std::vector<std::string> kDefaultClauses = {"actor", "direct-object", "indirect-object"};
+const std::vector<std::string> kModes = {"required", "forbidden", "optional"};
+const std::vector<std::string> kSpecialForms = {"cond",  "and",  "or",     "if",   "while",
+                                                "progn", "setq", "return", "send", "send-super"};
+
+// The name in "Object NAME is undefined", or empty for another message.
+std::string undefined_object(std::string_view message) {
+  constexpr std::string_view kStart = "Object ", kEnd = " is undefined";
+  if (message.size() <= kStart.size() + kEnd.size() || !message.starts_with(kStart) ||
+      !message.ends_with(kEnd))
+    return {};
+  return std::string(message.substr(kStart.size(), message.size() - kStart.size() - kEnd.size()));
+}
+
+}  // namespace
+
+int Analysis::first_definition(const std::string& name) const {
+  for (size_t i = 0; i < c_.definitions.size(); ++i)
+    if (c_.definitions[i].name == name && c_.definitions[i].own &&
+        c_.definitions[i].kind != NameKind::kMethod && c_.definitions[i].kind != NameKind::kHandler)
+      return static_cast<int>(i);
+  return -1;
+}
+
+int Analysis::creating_use(const std::string& name) const {
+  for (size_t i = 0; i < c_.uses.size(); ++i)
+    if (c_.uses[i].name == name && c_.uses[i].created) return static_cast<int>(i);
+  return -1;
+}
+
+std::vector<std::string> Analysis::known_names() const {
+  std::vector<std::string> names;
+  for (const RawDefinition& d : c_.definitions)
+    if (d.own && d.kind != NameKind::kHandler) names.push_back(d.name);
+  return names;
+}
+
+std::vector<std::string> Analysis::routine_names() const {
+  std::vector<std::string> names;
+  for (const RawDefinition& d : c_.definitions)
+    if (d.own && (d.kind == NameKind::kFunction || d.kind == NameKind::kAction))
+      names.push_back(d.name);
+  for (const BuiltIn& b : kBuiltIns)
+    names.emplace_back(b.name);
+  names.insert(names.end(), kSpecialForms.begin(), kSpecialForms.end());
+  return names;
+}
+
+// "Not an action" and its kind: the name is already something else, from a
+// definition or from a use before any declaration.
+void Analysis::report_clash(const RawError& e, std::string_view wanted, Diagnostic& d) {
+  const std::string name = e.token >= 0 ? c_.tokens[e.token].text : std::string();
+  clashed_.insert(name);
+  const int def = first_definition(name);
+  const int use = creating_use(name);
+  const bool use_first = use >= 0 && (def < 0 || c_.uses[use].token < c_.definitions[def].token);
+  if (def >= 0 && !use_first) {
+    const RawDefinition& first = c_.definitions[def];
+    if (name_kind_text(first.kind) == wanted)
+      d.message = std::string(wanted) + " " + quoted(name) + " is defined twice";
+    else
+      d.message = quoted(name) + " is already " + with_article(name_kind_text(first.kind)) +
+                  ", so it cannot be " + with_article(wanted);
+    d.notes.push_back(note(first.token, quoted(name) + " is defined here"));
+  } else if (use >= 0) {
+    const RawUse& u = c_.uses[use];
+    d.message = quoted(name) + " was used before it was declared, which made it " +
+                with_article(name_kind_text(u.kind)) + ", so it cannot be " + with_article(wanted);
+    d.notes.push_back(note(u.token, "first used here; declare it before this use"));
+  } else {
+    d.message =
+        quoted(name) + " already names something else, so it cannot be " + with_article(wanted);
+  }
+}
+
+void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
+  const int use = creating_use(name);
+  if (use < 0) {
+    d.message = "object " + quoted(name) + " is used but never defined";
+    return;
+  }
+  const int token = c_.uses[use].token;
+  d.where = at(token);
+  relocated_ = token;
+  const bool call = c_.uses[use].context == UseContext::kExpression && token > 0 &&
+                    c_.tokens[token - 1].kind == TOKEN_OPEN;
+  if (call) {
+    d.message = "undefined function " + quoted(name);
+    if (!routines_) routines_.emplace(routine_names());
+    if (std::string s = routines_->closest(name); !s.empty())
+      d.message += "; did you mean " + quoted(s) + "?";
+    else
+      d.message += ": it is called here but never defined, so it is taken for an object";
+    return;
+  }
+  d.message = "undefined object " + quoted(name) + ": it is used here but never defined";
+  // Where a property is wanted (getp, setp, the message of a send), the name
+  // was probably meant as one.
+  auto word_at = [&](int i) {
+    return i >= 0 && c_.tokens[i].kind == TOKEN_IDENTIFIER ? c_.tokens[i].text : std::string();
+  };
+  const std::string head = word_at(token - 2);
+  if (token >= 3 && c_.tokens[token - 3].kind == TOKEN_OPEN &&
+      (head == "getp" || head == "setp" || head == "send")) {
+    d.message += "; if it is a property, declare it first: (property " + name + ")";
+    return;
+  }
+  if (!known_) known_.emplace(known_names());
+  if (std::string s = known_->closest(name); !s.empty())
+    d.message += "; did you mean " + quoted(s) + "?";
+}
+
+// The compiler's message made specific: true when `d` now says it all.
+bool Analysis::rewrite(const RawError& e, Diagnostic& d) {
+  const std::string_view m = e.message;
+  const std::string word = e.token >= 0 ? c_.tokens[e.token].text : std::string();
+  const bool identifier = e.token >= 0 && c_.tokens[e.token].kind == TOKEN_IDENTIFIER;
+  auto unknown = [&](std::string_view what, const std::vector<std::string>& choices) {
+    if (!identifier) {
+      d.message = "expected " + std::string(what) + ", found " + describe(e.token);
+      return;
+    }
+    d.message = "unknown " + std::string(what) + " " + quoted(word);
+    if (std::string s = suggest(word, choices); !s.empty())
+      d.message += "; did you mean " + quoted(s) + "?";
+  };
+  if (m == "Unknown statement type") {
+    std::vector<std::string> choices = kStatementKeywords;
+    for (const RawDefinition& def : c_.definitions)
+      if (def.kind == NameKind::kObject && def.own && def.token < e.token)
+        choices.push_back(def.name);
+    unknown("statement", choices);
+    // A clause written as a statement of its own: it belongs inside one.
+    auto is_one_of = [&](const std::vector<std::string>& list) {
+      return identifier && std::find(list.begin(), list.end(), word) != list.end();
+    };
+    if (is_one_of(kObjectClauses) && !d.message.ends_with("?"))
+      d.message +=
+          "; (" + word + " ...) is a clause of an object: (object NAME (" + word + " ...))";
+    else if (is_one_of(kActionClauses) && !d.message.ends_with("?"))
+      d.message +=
+          "; (" + word + " ...) is a clause of an action: (action NAME (" + word + " ...))";
+  } else if (m == "Unknown object definition statement type") {
+    unknown("object clause", kObjectClauses);
+  } else if (m == "Unknown action definition statement type") {
+    unknown("action clause", kActionClauses);
+  } else if (m == "Unknown default definition statement type") {
+    unknown("default clause", kDefaultClauses);
+  } else if (m == "Expecting: REQUIRED, FORBIDDEN or OPTIONAL") {
+    d.message = "expected \"required\", \"forbidden\" or \"optional\", found " + describe(e.token);
+    if (identifier) {
+      if (std::string s = suggest(word, kModes); !s.empty())
+        d.message += "; did you mean " + quoted(s) + "?";
+    }
+  } else if (m == "Expecting EOF") {
+    d.message = "expected a statement, '(' and a keyword, found " + describe(e.token);
+  } else if (m.starts_with("Expecting ")) {
+    const std::string_view wanted = m.substr(10);
+    std::string text = wanted == "("                              ? "'('"
+                       : wanted == ")"                            ? "')'"
+                       : wanted == "IDENTIFIER"                   ? "a name"
+                       : wanted == "NUMBER"                       ? "a number"
+                       : wanted == "STRING"                       ? "a string"
+                       : wanted == "expression"                   ? "an expression"
+                       : wanted == "identifier, number or string" ? "a name, a number or a string"
+                       : wanted == "verb"                         ? "a verb"
+                                                                  : std::string(wanted);
+    d.message = "expected " + text + ", found " + describe(e.token);
+  } else if (m == "Not an object") {
+    report_clash(e, "object", d);
+  } else if (m == "Not an action") {
+    std::string_view wanted = "action";
+    for (const RawDefinition& def : c_.definitions)
+      if (def.token == e.token && def.kind == NameKind::kFunction) wanted = "function";
+    report_clash(e, wanted, d);
+  } else if (m == "Not a variable") {
+    report_clash(e, "variable", d);
+  } else if (m == "Not a property") {
+    report_clash(e, "property", d);
+  } else if (m == "Already defined") {
+    report_clash(e, "constant", d);
+  } else if (m == "Ambiguous word type") {
+    d.message = "the word " + quoted(word) + " is already " +
+                with_article(word_type_name(e.had_type)) + ", so it cannot also be " +
+                with_article(word_type_name(e.wanted_type));
+  } else if (m == "Token too long") {
+    d.message = "this word is longer than " + std::to_string(kMaxTokenLength) +
+                " characters; only the first " + std::to_string(kMaxTokenLength) + " count";
+  } else if (m == "too many words") {
+    d.message = "too many words: the vocabulary holds at most " + std::to_string(kMaxWords);
+  } else if (m == "too many objects") {
+    d.message = "too many objects: a game holds at most " + std::to_string(kMaxObjects);
+  } else if (m == "too many actions") {
+    d.message = "too many actions: a game holds at most " + std::to_string(kMaxActions) +
+                " actions, functions and methods together";
+  } else if (m == "Too much text") {
+    d.message = "too much text: the strings take more than the text area's 65535 units of 4 bytes";
+  } else if (m == "insufficient code space") {
+    d.message = "the code does not fit: the code space holds 16384 bytes";
+  } else if (m == "Too many arguments") {
+    d.message = "too many arguments: a call or a routine takes at most 255";
+  } else if (m == "Too many temporaries") {
+    d.message = "too many temporaries: a routine takes at most 255";
+  } else if (m == "send-super outside a method") {
+    d.message = "send-super outside a method: there is no self to send to";
+  } else if (m == "no adventure identification information") {
+    d.message = "the game has no (adventure NAME VERSION) statement";
+  } else if (const std::string name = undefined_object(m); !name.empty()) {
+    report_undefined(name, d);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Analysis::report_compiler_errors() {
+  int last_token = -1;
+  int last_statement = -2;
+  bool statement_spoilt = false;  // its first error leaves the rest of it unreadable
+  for (const RawError& e : c_.errors) {
+    if (!e.located && sync_ != INT_MAX) continue;  // found at the end, after a lost thread
+    if (e.located && e.token >= sync_) continue;
+    Diagnostic d = error(e.located ? e.token : -1, e.message);
+    if (e.message == "Expecting EOF") {
+      // The compiler reads no statement after this one: say so with the
+      // mistake that ended the statement before, or with this one.
+      sync_ = std::min(sync_, e.token);
+      const Note stop = note(e.token, "the compiler stops here: nothing after this is compiled");
+      const int before = statement_of(e.token - 1);
+      if (!entries_.empty() && before >= 0 && statement_of(entries_.back().order) == before &&
+          entries_.back().diagnostic.severity == Severity::kError) {
+        entries_.back().diagnostic.notes.push_back(stop);
+        continue;
+      }
+      if (e.token == last_token) continue;
+      rewrite(e, d);
+      d.notes.push_back(stop);
+      add(e.token, std::move(d));
+      continue;
+    }
+    if (e.located) {
+      if (e.token == last_token) continue;
+      const int statement = statement_of(e.token);
+      const bool parse_error =
+          e.message.starts_with("Expecting") || e.message.starts_with("Unknown");
+      if (statement == last_statement && statement >= 0 && (statement_spoilt || parse_error))
+        continue;
+      if (statement != last_statement) statement_spoilt = false;
+      last_statement = statement;
+      last_token = e.token;
+      if (e.message == "Unknown statement type") statement_spoilt = true;
+    }
+    // A clash reported already says why the name became an object.
+    if (const std::string name = undefined_object(e.message); !name.empty() && clashed_.count(name))
+      continue;
+    relocated_ = -1;
+    rewrite(e, d);
+    add(e.located ? e.token : relocated_ >= 0 ? relocated_ : INT_MAX, std::move(d));
+  }
+  if (c_.fatal_seen && c_.fatal_error.token < sync_) {
+    Diagnostic d = error(c_.fatal_error.token, c_.fatal_error.message);
+    if (c_.fatal_error.message == "can't open input file") {
+      d.message = "cannot open the source file";
+      d.where = Location{c_.files[0]};
+    } else if (c_.fatal_error.message.starts_with("Can't open include file: ")) {
+      const std::string name = c_.fatal_error.message.substr(25);
+      d.message = "cannot find include file " + quoted(name) +
+                  ": looked beside the including file and in each -I directory";
+      d.where.file = c_.files[c_.fatal_error.file];
+      d.where.line = c_.fatal_error.line;
+      d.where.column = 1;
+      d.where.end_line = d.where.line;
+      d.where.end_column = static_cast<int>(name.size()) + 2;
+    } else if (c_.fatal_error.message == "Include files nested too deeply") {
+      d.message =
+          "include files nested too deeply: at most 16 may be open at once "
+          "(does a file include itself?)";
+      d.where.file = c_.files[c_.fatal_error.file];
+      d.where.line = c_.fatal_error.line;
+      d.where.column = d.where.end_column = 1;
+      d.where.end_line = d.where.line;
+    }
+    add(c_.fatal_error.token, std::move(d));
+  }
+}
+
+}  // namespace morlix::frontend
