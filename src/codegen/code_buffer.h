@@ -25,7 +25,7 @@ class CodeBuffer {
   // every byte attempted reports "insufficient code space" and stores nothing.
   uint16_t emit_byte(int value) {
     if (code_size_ >= kCodeSpaceSize) {
-      diagnostics_.report_error("insufficient code space");
+      diagnostics_.report_error(MessageKind::kInsufficientCodeSpace);
       overflowed_ = true;
     } else {
       code_[code_size_++] = static_cast<uint8_t>(value);

@@ -38,7 +38,7 @@ void ExpressionCompiler::compile_expressions_until_close() {
 
 void ExpressionCompiler::compile_expression() {
   DepthGuard guard(depth_);
-  if (depth_ > kMaxExpressionDepth) diagnostics_.fatal_error("Expression nested too deeply");
+  if (depth_ > kMaxExpressionDepth) diagnostics_.fatal_error(MessageKind::kExpressionTooDeep);
   const TokenKind kind = tokenizer_.next_token();
   if (CompileObserver* observer = diagnostics_.observer())
     observer->expression_started(static_cast<uint16_t>(code_.code_size()));
@@ -54,7 +54,7 @@ void ExpressionCompiler::compile_expression() {
       compile_identifier();
       break;
     default:  // ")" or end of input: consumed, nothing emitted
-      diagnostics_.report_error("Expecting expression");
+      diagnostics_.report_error(MessageKind::kExpectingExpression);
       break;
   }
 }

@@ -46,8 +46,7 @@ void emit_store_variable(CodeBuffer& code, uint16_t number) {
   emit_variable(code, number, STORE_VARIABLE_SHORT, STORE_VARIABLE_BYTE, STORE_VARIABLE);
 }
 
-void emit_count_byte(CodeBuffer& code, Diagnostics& diagnostics, int value,
-                     std::string_view too_many) {
+void emit_count_byte(CodeBuffer& code, Diagnostics& diagnostics, int value, MessageKind too_many) {
   if (value > 255) diagnostics.report_error(too_many);
   code.emit_byte(value);
 }

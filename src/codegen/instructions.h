@@ -18,10 +18,9 @@ void emit_store_variable(CodeBuffer& code, uint16_t number);
 
 // Counts and indexes take one byte: above 255 the counted error `too_many`
 // is reported just before the low 8 bits are emitted.
-void emit_count_byte(CodeBuffer& code, Diagnostics& diagnostics, int value,
-                     std::string_view too_many);
+void emit_count_byte(CodeBuffer& code, Diagnostics& diagnostics, int value, MessageKind too_many);
 
-inline constexpr std::string_view kTooManyArguments = "Too many arguments";
-inline constexpr std::string_view kTooManyTemporaries = "Too many temporaries";
+inline constexpr MessageKind kTooManyArguments = MessageKind::kTooManyArguments;
+inline constexpr MessageKind kTooManyTemporaries = MessageKind::kTooManyTemporaries;
 
 }  // namespace morlix

@@ -172,7 +172,7 @@ void ExpressionCompiler::compile_send_super() {
   code_.emit_byte(PUSH);
   int self = names_.find_argument("self");
   if (self < 0) {
-    diagnostics_.report_error("send-super outside a method");
+    diagnostics_.report_error(MessageKind::kSendSuperOutsideMethod);
     self = 0;
   }
   code_.emit_byte(LOAD_ARGUMENT);

@@ -31,6 +31,8 @@ class DataSpace {
   void put_data_byte(uint16_t offset, int value) { bytes_[offset] = static_cast<uint8_t>(value); }
 
   int data_size() const { return data_size_; }
+  // Whether "out of data space" ended the run.
+  bool exhausted() const { return data_size_ > kDataSpaceSize; }
   const uint8_t* bytes() const { return bytes_.data(); }
 
  private:

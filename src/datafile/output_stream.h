@@ -22,6 +22,11 @@ class OutputStream {
  public:
   explicit OutputStream(Console& console) : console_(console) {}
 
+  // Which of its fatal errors ended the run, if one did: the driver tells
+  // its watcher by this, not by the message.
+  enum class Failure : uint8_t { kNone, kCreate, kWrite, kSeek };
+  Failure failure() const { return failure_; }
+
   // Creates or truncates the file; fatal "can't create output file".
   void create_output(FileSystem& files, const std::string& name);
 
@@ -73,6 +78,7 @@ class OutputStream {
   std::optional<FileId> identity() const { return file_ ? file_->identity() : std::nullopt; }
 
  private:
+  Failure failure_ = Failure::kNone;
   Console& console_;
   std::unique_ptr<OutputFile> file_;
   std::array<uint8_t, kOutputBufferSize> buffer_;

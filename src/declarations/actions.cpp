@@ -42,7 +42,7 @@ void ActionCompiler::compile_action() {
     } else if (tokenizer_.match_keyword("code")) {
       data_.put_data_word(record + action_record::kCode, routines_.compile_action_code());
     } else {
-      diagnostics_.report_error("Unknown action definition statement type");
+      diagnostics_.report_error(MessageKind::kUnknownActionClause);
     }
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);
@@ -82,7 +82,7 @@ void ActionCompiler::compile_verbs(uint16_t record) {
         data_.put_data_word(first + list_node::kValue,
                             dictionary_.add_word(tokenizer_.token_text(), WT_VERB));
       } else {
-        diagnostics_.report_error("Expecting verb");
+        diagnostics_.report_error(MessageKind::kExpectingVerb);
       }
       uint16_t last = first;
       TokenKind word;

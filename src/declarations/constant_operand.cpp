@@ -24,7 +24,7 @@ int16_t read_constant_operand(Tokenizer& tokenizer, SymbolTable& symbols,
       return number;
     }
     default:
-      diagnostics.report_error("Expecting identifier, number or string");
+      diagnostics.report_error(MessageKind::kExpectingOperand);
       return 0;
   }
 }

@@ -92,7 +92,7 @@ void GlobalDeclarations::compile_default() {
     } else if (tokenizer_.match_keyword("indirect-object")) {
       compile_default_mode(PHRASE_IOBJECT);
     } else {
-      diagnostics_.report_error("Unknown default definition statement type");
+      diagnostics_.report_error(MessageKind::kUnknownDefaultClause);
     }
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);

@@ -57,7 +57,7 @@ int16_t ObjectCompiler::compile_object(std::string_view label, int class_number)
     } else if (tokenizer_.match_keyword("method")) {
       routines_.compile_method(object);
     } else {
-      diagnostics_.report_error("Unknown object definition statement type");
+      diagnostics_.report_error(MessageKind::kUnknownObjectClause);
     }
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);

@@ -15,7 +15,7 @@ void compile_phrase_mode(Tokenizer& tokenizer, Diagnostics& diagnostics, uint16_
     } else if (tokenizer.match_keyword("optional")) {
       optional |= bit;
     } else {
-      diagnostics.report_error("Expecting: REQUIRED, FORBIDDEN or OPTIONAL");
+      diagnostics.report_error(MessageKind::kExpectingMode);
     }
     kind = tokenizer.next_token();
   } else {  // no mode: required

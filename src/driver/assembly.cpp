@@ -25,7 +25,7 @@ void assemble_data_file(const AssemblyInputs& in) {
   std::array<uint8_t, kAdventureNameLength> name{};
   int16_t version = in.settings.adventure_version;
   if (in.settings.adventure_name[0] == 0) {
-    in.diagnostics.report_note("no adventure identification information");
+    in.diagnostics.report_note(Message{MessageKind::kNoAdventure});
     std::copy(kDefaultAdventureName.begin(), kDefaultAdventureName.end(), name.begin());
     version = 0;
   } else {
@@ -62,7 +62,7 @@ void assemble_data_file(const AssemblyInputs& in) {
   // text area: past 65535 blocks (some 32 MB of strings) the block would be
   // written wrapped, so the run ends before it.
   if (1 + in.text.text_offset() / kUnitsPerBlock > kMaxImageBlock)
-    in.diagnostics.fatal_error("too much text for the data file");
+    in.diagnostics.fatal_error(MessageKind::kTooMuchTextForDataFile);
   // Every offset in the header and the image size are 16-bit words. Within
   // the other limits the image stays below 42 KB, so only the variable table
   // can take it past 65535 bytes: the run ends before a header that could
@@ -70,7 +70,7 @@ void assemble_data_file(const AssemblyInputs& in) {
   const ImageLayout at =
       image_layout({node_count, word_count, object_count, action_count, in.symbols.variable_count(),
                     data_before_dictionary, in.data.data_size(), in.code.code_size()});
-  if (at.image_size > 0xFFFF) in.diagnostics.fatal_error("too many variables");
+  if (at.image_size > 0xFFFF) in.diagnostics.fatal_error(MessageKind::kTooManyVariables);
   const uint16_t variable_count = static_cast<uint16_t>(in.symbols.variable_count());
   const uint16_t image_block = static_cast<uint16_t>(out.output_position() / kBlockSize);
 
@@ -85,7 +85,7 @@ void assemble_data_file(const AssemblyInputs& in) {
     uint16_t record = in.symbols.object_table(i);
     if (record == 0) {
       if (const std::string* object = in.symbols.object_name(i))
-        in.diagnostics.report_note("Object " + *object + " is undefined");
+        in.diagnostics.report_note(Message{MessageKind::kObjectUndefined, *object});
     }
     out.write_data_word(record);
   }
@@ -135,6 +135,12 @@ void assemble_data_file(const AssemblyInputs& in) {
   print_statistic(console, "text:       ", static_cast<long>(kTextUnit * in.text.text_offset()));
   print_statistic(console, "save area:  ", at.save_area_size);
   print_statistic(console, "errors:     ", in.diagnostics.error_count());
+  if (CompileObserver* observer = in.diagnostics.observer())
+    observer->statistics({node_count, word_count, object_count, action_count, variable_count,
+                          data_before_dictionary, in.code.code_size(),
+                          in.data.data_size() - data_before_dictionary,
+                          static_cast<int64_t>(kTextUnit * in.text.text_offset()),
+                          at.save_area_size, in.diagnostics.error_count()});
 }
 
 }  // namespace morlix

@@ -45,6 +45,10 @@ class Compilation {
         actions_(tokenizer_, symbols_, dictionary_, data_, routines_, settings_, diagnostics_) {}
 
   int run(const std::vector<std::string>& args);
+  // The watcher hears of every fatal error: those the modules below the
+  // diagnostics raise on their own are told once the run has unwound.
+  void tell_unwound_fatal();
+  void tell_out_of_memory() { diagnostics_.tell_fatal(Message{MessageKind::kOutOfMemory}); }
   void set_observer(CompileObserver* observer) {
     diagnostics_.set_observer(observer);
     reader_.set_observer(observer);
@@ -78,25 +82,26 @@ class Compilation {
 int Compilation::run(const std::vector<std::string>& args) {
   Console& console = diagnostics_.console();
   reader_.reset_reader();
-  if (args.empty()) diagnostics_.fatal_error("usage: morlixc <file> [ <ofile> ]");
+  if (args.empty()) diagnostics_.fatal_error(MessageKind::kUsage);
   // The extensions are always appended, also to a name that has one.
+  const std::string& output_base = args.size() >= 2 ? args[1] : args[0];
   const std::string input_name = args[0] + ".mlx";
-  const std::string output_name = (args.size() >= 2 ? args[1] : args[0]) + ".dat";
+  const std::string output_name = output_base + ".dat";
 
   std::unique_ptr<InputFile> source = files_.open_input(input_name);
-  if (!source) diagnostics_.fatal_error("can't open input file");
+  if (!source) diagnostics_.fatal_error(MessageKind::kCannotOpenInput);
   // Creating the data file truncates it: it must not be the source, nor
   // where the messages go. A source that is where the messages go would be
   // read while they are appended to it.
   const std::optional<FileId> source_file = source->identity();
   const std::optional<FileId> console_file = console.identity();
   if (same_file(source_file, console_file))
-    diagnostics_.fatal_error("input file is the standard output: " + input_name);
+    diagnostics_.fatal_error(Message{MessageKind::kInputIsStandardOutput, args[0]});
   const std::optional<FileId> existing_output = files_.identify(output_name);
   if (same_file(existing_output, source_file))
-    diagnostics_.fatal_error("output file is the input file: " + output_name);
+    diagnostics_.fatal_error(Message{MessageKind::kOutputIsInput, output_base});
   if (same_file(existing_output, console_file))
-    diagnostics_.fatal_error("output file is the standard output: " + output_name);
+    diagnostics_.fatal_error(Message{MessageKind::kOutputIsStandardOutput, output_base});
   reader_.set_input(std::move(source));
 
   output_.create_output(files_, output_name);
@@ -112,6 +117,23 @@ int Compilation::run(const std::vector<std::string>& args) {
       {diagnostics_, output_, text_, data_, code_, dictionary_, symbols_, settings_});
   console.flush();
   return output_.close_output() == 0 ? 0 : 255;
+}
+
+void Compilation::tell_unwound_fatal() {
+  if (data_.exhausted()) diagnostics_.tell_fatal(Message{MessageKind::kOutOfDataSpace});
+  switch (output_.failure()) {
+    case OutputStream::Failure::kCreate:
+      diagnostics_.tell_fatal(Message{MessageKind::kCannotCreateOutput});
+      break;
+    case OutputStream::Failure::kWrite:
+      diagnostics_.tell_fatal(Message{MessageKind::kErrorWritingOutput});
+      break;
+    case OutputStream::Failure::kSeek:
+      diagnostics_.tell_fatal(Message{MessageKind::kErrorPositioningOutput});
+      break;
+    case OutputStream::Failure::kNone:
+      break;
+  }
 }
 
 void Compilation::enter_predefined_names() {
@@ -178,7 +200,7 @@ void Compilation::dispatch_statement() {
       observer->used(UseContext::kClass, keyword, NameKind::kObject, class_number, false);
     objects_.compile_object(keyword, class_number);
   } else {
-    diagnostics_.report_error("Unknown statement type");
+    diagnostics_.report_error(MessageKind::kUnknownStatement);
   }
 }
 
@@ -212,9 +234,11 @@ int run_compiler(const std::vector<std::string>& args, Console& console, FileSys
   try {
     return compilation->run(args);
   } catch (const FatalError&) {
+    compilation->tell_unwound_fatal();
     console.flush();
     return 1;
   } catch (const std::bad_alloc&) {
+    compilation->tell_out_of_memory();
     console.write("out of memory\n");
     console.flush();
     return 1;

@@ -72,6 +72,7 @@ class Analysis {
   }
   void report_unclosed(int statement_open, int next);
   void report_compiler_errors();
+  void report_fatal(const RawError& e);
   bool rewrite(const RawError& e, Diagnostic& d);
   void report_clash(const RawError& e, std::string_view wanted, Diagnostic& d);
   void report_undefined(const std::string& name, Diagnostic& d);

@@ -97,37 +97,51 @@ void Collector::include_left() {
   if (file_stack_.size() > 1) file_stack_.pop_back();
 }
 
-void Collector::error(std::string_view message, bool located, int line, int column) {
-  RawError e{std::string(message),
-             located,
-             located ? subject() : -1,
-             file_stack_.empty() ? 0 : file_stack_.back(),
-             line,
-             column};
-  if (message == "Ambiguous word type") {
-    e.had_type = clash_had_;
-    e.wanted_type = clash_wanted_;
-  }
+namespace {
+
+RawError raw_error(const Message& m) {
+  RawError e;
+  e.kind = m.kind;
+  e.wanted_token = m.token;
+  e.name = std::string(m.name);
+  e.had_type = m.had;
+  e.wanted_type = m.wanted;
+  return e;
+}
+
+}  // namespace
+
+std::string RawError::text() const {
+  Message m(kind, wanted_token);
+  m.name = name;
+  m.had = had_type;
+  m.wanted = wanted_type;
+  return message_text(m);
+}
+
+void Collector::error(const Message& message, bool located, int line, int column) {
+  RawError e = raw_error(message);
+  e.located = located;
+  e.token = located ? subject() : -1;
+  e.file = file_stack_.empty() ? 0 : file_stack_.back();
+  e.line = line;
+  e.column = column;
   errors.push_back(std::move(e));
 }
 
-void Collector::fatal_reached(std::string_view message, int line) {
+void Collector::fatal_reached(const Message& message, int line) {
+  if (fatal_seen) return;
   fatal_seen = true;
-  fatal_error = RawError{std::string(message),
-                         true,
-                         static_cast<int>(tokens.size()) - 1,
-                         file_stack_.empty() ? 0 : file_stack_.back(),
-                         line,
-                         1};
+  fatal_error = raw_error(message);
+  fatal_error.located = true;
+  fatal_error.token = static_cast<int>(tokens.size()) - 1;
+  fatal_error.file = file_stack_.empty() ? 0 : file_stack_.back();
+  fatal_error.line = line;
+  fatal_error.column = 1;
 }
 
 void Collector::property_dropped(uint16_t property) {
   drops.push_back(Drop{property, last_subject_ >= 0 ? last_subject_ : subject(), current_object_});
-}
-
-void Collector::word_type_clash(uint8_t had, uint8_t wanted) {
-  clash_had_ = had;
-  clash_wanted_ = wanted;
 }
 
 void Collector::constant_value(int16_t value) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,18 @@ struct RawToken {
   bool terminated;
 };
 
+// A message of the compiler, by its identity (source/messages.h).
 struct RawError {
-  std::string message;
-  bool located;
-  int token;  // the token it is about, -1 for none
-  int file;
-  int line, column;  // where the compiler's caret stood
-  // For "Ambiguous word type": the types in conflict.
-  uint8_t had_type = 0, wanted_type = 0;
+  MessageKind kind = MessageKind::kUnknownStatement;
+  TokenKind wanted_token{};               // kExpectingToken
+  std::string name;                       // the name it gives, if any
+  uint8_t had_type = 0, wanted_type = 0;  // kAmbiguousWordType
+  bool located = false;
+  int token = -1;  // the token it is about, -1 for none
+  int file = 0;
+  int line = 0, column = 0;  // where the compiler's caret stood
+  // What morlixc prints for it.
+  std::string text() const;
 };
 
 struct RawDefinition {
@@ -71,10 +76,9 @@ class Collector final : public CompileObserver {
   void include_entered(std::string_view name, int directive_line) override;
   void include_left() override;
   void line_joined(int from, int to, int line, int continued_line) override;
-  void error(std::string_view message, bool located, int line, int column) override;
-  void fatal_reached(std::string_view message, int line) override;
+  void error(const Message& message, bool located, int line, int column) override;
+  void fatal_reached(const Message& message, int line) override;
   void property_dropped(uint16_t property) override;
-  void word_type_clash(uint8_t had, uint8_t wanted) override;
   void name_token(uint32_t token) override { pending_token_ = static_cast<int>(token) - 1; }
   void constant_value(int16_t value) override;
   void defined(NameKind kind, std::string_view name, int number, bool own, int detail) override;
@@ -84,6 +88,7 @@ class Collector final : public CompileObserver {
   void routine_ended(uint16_t code_offset) override;
   void expression_started(uint16_t code_offset) override;
   void definition_ended() override;
+  void statistics(const CompileStatistics& figures) override { statistics_seen = figures; }
 
   int file_index(const std::string& name);
 
@@ -105,7 +110,8 @@ class Collector final : public CompileObserver {
   };
   std::vector<Drop> drops;
   bool fatal_seen = false;
-  RawError fatal_error;
+  RawError fatal_error;  // the first, when fatal_seen
+  std::optional<CompileStatistics> statistics_seen;
 
  private:
   // The token an event is about: the one named by name_token, else the last.
@@ -125,7 +131,6 @@ class Collector final : public CompileObserver {
   int joined_line_ = 0;
   // A token read from a joined line placed where its text is.
   void place_joined(RawToken& t) const;
-  uint8_t clash_had_ = 0, clash_wanted_ = 0;
   int current_object_ = -1;  // definitions index while an object's clauses are read
   int current_routine_ = -1;
   int last_subject_ = -1;  // the property, method or class use last read in an object

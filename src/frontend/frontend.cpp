@@ -1,8 +1,6 @@
 #include "frontend/frontend.h"
 
-#include <charconv>
 #include <filesystem>
-#include <sstream>
 
 #include "driver/compilation.h"
 #include "frontend/analysis.h"
@@ -24,31 +22,6 @@ const std::vector<WarningInfo> kWarnings = {
     {"untyped-word", "a word of the vocabulary that was given no type"},
     {"used-before-declared", "a class named by an object before its own definition"},
 };
-
-// The eleven "[ label: N ]" lines that end the console output. Progress
-// lines ("[ object: lamp ]") hold no number and are passed over without an
-// exception: a compile prints one for every object and routine, and
-// exceptions are slow, in WebAssembly most of all.
-std::optional<Statistics> parse_statistics(const std::string& console) {
-  std::vector<int> values;
-  std::istringstream in(console);
-  for (std::string line; std::getline(in, line);) {
-    if (line.size() < 4 || line[0] != '[' || line.back() != ']') continue;
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    const char* first = line.data() + colon + 1;
-    const char* last = line.data() + line.size() - 1;  // the closing bracket
-    while (first < last && *first == ' ')
-      ++first;
-    int value = 0;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end == first) continue;
-    values.push_back(value);
-  }
-  if (values.size() < 11) return std::nullopt;
-  const int* v = values.data() + values.size() - 11;
-  return Statistics{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]};
-}
 
 }  // namespace
 
@@ -110,19 +83,25 @@ Result compile(const Options& options, FileSystem& files) {
       result.data_file = it->second;
     read = read_data_file(result.data_file);
     if (!read.unusable) data = &read.file;
-    result.statistics = parse_statistics(result.console);
+    if (const auto& f = collector.statistics_seen)
+      result.statistics =
+          Statistics{static_cast<int>(f->words),     static_cast<int>(f->word_types),
+                     static_cast<int>(f->objects),   static_cast<int>(f->actions),
+                     static_cast<int>(f->variables), static_cast<int>(f->data),
+                     static_cast<int>(f->code),      static_cast<int>(f->dictionary),
+                     static_cast<int>(f->text),      static_cast<int>(f->save_area),
+                     static_cast<int>(f->errors)};
   } else {
     result.fatal = true;
   }
 
   std::vector<Diagnostic> diagnostics = analyse(collector, data);
   if (result.fatal && !collector.fatal_seen) {
-    // Ended before the source was read: the main file cannot be opened, or
-    // memory ran out.
+    // Every fatal error is told to the watcher; only memory running out
+    // before the compilation could begin is not.
     Diagnostic d;
     d.where.file = options.main_file;
-    const bool unopened = result.console.find("can't open input file") != std::string::npos;
-    d.message = unopened ? "cannot open the source file" : "out of memory";
+    d.message = "out of memory: the compilation needed more memory than there is";
     diagnostics.insert(diagnostics.begin(), std::move(d));
   }
   auto in_library = [&](const std::string& file) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "codegen/expression_compiler.h"
 #include "codegen/opcodes.h"
 #include "datafile/format.h"
 #include "frontend/analysis_internal.h"
@@ -25,13 +26,23 @@ const std::vector<std::string> kModes = {"required", "forbidden", "optional"};
 const std::vector<std::string> kSpecialForms = {"cond",  "and",  "or",     "if",   "while",
                                                 "progn", "setq", "return", "send", "send-super"};
 
-// The name in "Object NAME is undefined", or empty for another message.
-std::string undefined_object(std::string_view message) {
-  constexpr std::string_view kStart = "Object ", kEnd = " is undefined";
-  if (message.size() <= kStart.size() + kEnd.size() || !message.starts_with(kStart) ||
-      !message.ends_with(kEnd))
-    return {};
-  return std::string(message.substr(kStart.size(), message.size() - kStart.size() - kEnd.size()));
+// The errors of a reading that went off the grammar: the rest of their
+// statement is read out of step.
+bool is_parse_error(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::kExpectingToken:
+    case MessageKind::kExpectingExpression:
+    case MessageKind::kExpectingVerb:
+    case MessageKind::kExpectingOperand:
+    case MessageKind::kExpectingMode:
+    case MessageKind::kUnknownStatement:
+    case MessageKind::kUnknownObjectClause:
+    case MessageKind::kUnknownActionClause:
+    case MessageKind::kUnknownDefaultClause:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -134,7 +145,6 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
 
 // The compiler's message made specific: true when `d` now says it all.
 bool Analysis::rewrite(const RawError& e, Diagnostic& d) {
-  const std::string_view m = e.message;
   const std::string word = e.token >= 0 ? c_.tokens[e.token].text : std::string();
   const bool identifier = e.token >= 0 && c_.tokens[e.token].kind == TOKEN_IDENTIFIER;
   auto unknown = [&](std::string_view what, const std::vector<std::string>& choices) {
@@ -146,91 +156,139 @@ bool Analysis::rewrite(const RawError& e, Diagnostic& d) {
     if (std::string s = suggest(word, choices); !s.empty())
       d.message += "; did you mean " + quoted(s) + "?";
   };
-  if (m == "Unknown statement type") {
-    std::vector<std::string> choices = kStatementKeywords;
-    for (const RawDefinition& def : c_.definitions)
-      if (def.kind == NameKind::kObject && def.own && def.token < e.token)
-        choices.push_back(def.name);
-    unknown("statement", choices);
-    // A clause written as a statement of its own: it belongs inside one.
-    auto is_one_of = [&](const std::vector<std::string>& list) {
-      return identifier && std::find(list.begin(), list.end(), word) != list.end();
-    };
-    if (is_one_of(kObjectClauses) && !d.message.ends_with("?"))
-      d.message +=
-          "; (" + word + " ...) is a clause of an object: (object NAME (" + word + " ...))";
-    else if (is_one_of(kActionClauses) && !d.message.ends_with("?"))
-      d.message +=
-          "; (" + word + " ...) is a clause of an action: (action NAME (" + word + " ...))";
-  } else if (m == "Unknown object definition statement type") {
-    unknown("object clause", kObjectClauses);
-  } else if (m == "Unknown action definition statement type") {
-    unknown("action clause", kActionClauses);
-  } else if (m == "Unknown default definition statement type") {
-    unknown("default clause", kDefaultClauses);
-  } else if (m == "Expecting: REQUIRED, FORBIDDEN or OPTIONAL") {
-    d.message = "expected \"required\", \"forbidden\" or \"optional\", found " + describe(e.token);
-    if (identifier) {
-      if (std::string s = suggest(word, kModes); !s.empty())
-        d.message += "; did you mean " + quoted(s) + "?";
+  auto expected = [&](std::string_view what) {
+    d.message = "expected " + std::string(what) + ", found " + describe(e.token);
+  };
+  switch (e.kind) {
+    case MessageKind::kUnknownStatement: {
+      std::vector<std::string> choices = kStatementKeywords;
+      for (const RawDefinition& def : c_.definitions)
+        if (def.kind == NameKind::kObject && def.own && def.token < e.token)
+          choices.push_back(def.name);
+      unknown("statement", choices);
+      // A clause written as a statement of its own: it belongs inside one.
+      auto is_one_of = [&](const std::vector<std::string>& list) {
+        return identifier && std::find(list.begin(), list.end(), word) != list.end();
+      };
+      if (is_one_of(kObjectClauses) && !d.message.ends_with("?"))
+        d.message +=
+            "; (" + word + " ...) is a clause of an object: (object NAME (" + word + " ...))";
+      else if (is_one_of(kActionClauses) && !d.message.ends_with("?"))
+        d.message +=
+            "; (" + word + " ...) is a clause of an action: (action NAME (" + word + " ...))";
+      break;
     }
-  } else if (m == "Expecting EOF") {
-    d.message = "expected a statement, '(' and a keyword, found " + describe(e.token);
-  } else if (m.starts_with("Expecting ")) {
-    const std::string_view wanted = m.substr(10);
-    std::string text = wanted == "("                              ? "'('"
-                       : wanted == ")"                            ? "')'"
-                       : wanted == "IDENTIFIER"                   ? "a name"
-                       : wanted == "NUMBER"                       ? "a number"
-                       : wanted == "STRING"                       ? "a string"
-                       : wanted == "expression"                   ? "an expression"
-                       : wanted == "identifier, number or string" ? "a name, a number or a string"
-                       : wanted == "verb"                         ? "a verb"
-                                                                  : std::string(wanted);
-    d.message = "expected " + text + ", found " + describe(e.token);
-  } else if (m == "Not an object") {
-    report_clash(e, "object", d);
-  } else if (m == "Not an action") {
-    std::string_view wanted = "action";
-    for (const RawDefinition& def : c_.definitions)
-      if (def.token == e.token && def.kind == NameKind::kFunction) wanted = "function";
-    report_clash(e, wanted, d);
-  } else if (m == "Not a variable") {
-    report_clash(e, "variable", d);
-  } else if (m == "Not a property") {
-    report_clash(e, "property", d);
-  } else if (m == "Already defined") {
-    report_clash(e, "constant", d);
-  } else if (m == "Ambiguous word type") {
-    d.message = "the word " + quoted(word) + " is already " +
-                with_article(word_type_name(e.had_type)) + ", so it cannot also be " +
-                with_article(word_type_name(e.wanted_type));
-  } else if (m == "Token too long") {
-    d.message = "this word is longer than " + std::to_string(kMaxTokenLength) +
-                " characters; only the first " + std::to_string(kMaxTokenLength) + " count";
-  } else if (m == "too many words") {
-    d.message = "too many words: the vocabulary holds at most " + std::to_string(kMaxWords);
-  } else if (m == "too many objects") {
-    d.message = "too many objects: a game holds at most " + std::to_string(kMaxObjects);
-  } else if (m == "too many actions") {
-    d.message = "too many actions: a game holds at most " + std::to_string(kMaxActions) +
-                " actions, functions and methods together";
-  } else if (m == "Too much text") {
-    d.message = "too much text: the strings take more than the text area's 65535 units of 4 bytes";
-  } else if (m == "insufficient code space") {
-    d.message = "the code does not fit: the code space holds 16384 bytes";
-  } else if (m == "Too many arguments") {
-    d.message = "too many arguments: a call or a routine takes at most 255";
-  } else if (m == "Too many temporaries") {
-    d.message = "too many temporaries: a routine takes at most 255";
-  } else if (m == "send-super outside a method") {
-    d.message = "send-super outside a method: there is no self to send to";
-  } else if (m == "no adventure identification information") {
-    d.message = "the game has no (adventure NAME VERSION) statement";
-  } else if (const std::string name = undefined_object(m); !name.empty()) {
-    report_undefined(name, d);
-  } else {
-    return false;
+    case MessageKind::kUnknownObjectClause:
+      unknown("object clause", kObjectClauses);
+      break;
+    case MessageKind::kUnknownActionClause:
+      unknown("action clause", kActionClauses);
+      break;
+    case MessageKind::kUnknownDefaultClause:
+      unknown("default clause", kDefaultClauses);
+      break;
+    case MessageKind::kExpectingMode:
+      expected("\"required\", \"forbidden\" or \"optional\"");
+      if (identifier) {
+        if (std::string s = suggest(word, kModes); !s.empty())
+          d.message += "; did you mean " + quoted(s) + "?";
+      }
+      break;
+    case MessageKind::kExpectingToken:
+      switch (e.wanted_token) {
+        case TOKEN_EOF:
+          expected("a statement, '(' and a keyword");
+          break;
+        case TOKEN_OPEN:
+          expected("'('");
+          break;
+        case TOKEN_CLOSE:
+          expected("')'");
+          break;
+        case TOKEN_IDENTIFIER:
+          expected("a name");
+          break;
+        case TOKEN_NUMBER:
+          expected("a number");
+          break;
+        case TOKEN_STRING:
+          expected("a string");
+          break;
+        default:
+          return false;
+      }
+      break;
+    case MessageKind::kExpectingExpression:
+      expected("an expression");
+      break;
+    case MessageKind::kExpectingOperand:
+      expected("a name, a number or a string");
+      break;
+    case MessageKind::kExpectingVerb:
+      expected("a verb");
+      break;
+    case MessageKind::kNotAnObject:
+      report_clash(e, "object", d);
+      break;
+    case MessageKind::kNotAnAction: {
+      std::string_view wanted = "action";
+      for (const RawDefinition& def : c_.definitions)
+        if (def.token == e.token && def.kind == NameKind::kFunction) wanted = "function";
+      report_clash(e, wanted, d);
+      break;
+    }
+    case MessageKind::kNotAVariable:
+      report_clash(e, "variable", d);
+      break;
+    case MessageKind::kNotAProperty:
+      report_clash(e, "property", d);
+      break;
+    case MessageKind::kAlreadyDefined:
+      report_clash(e, "constant", d);
+      break;
+    case MessageKind::kAmbiguousWordType:
+      d.message = "the word " + quoted(word) + " is already " +
+                  with_article(word_type_name(e.had_type)) + ", so it cannot also be " +
+                  with_article(word_type_name(e.wanted_type));
+      break;
+    case MessageKind::kTokenTooLong:
+      d.message = "this word is longer than " + std::to_string(kMaxTokenLength) +
+                  " characters; only the first " + std::to_string(kMaxTokenLength) + " count";
+      break;
+    case MessageKind::kTooManyWords:
+      d.message = "too many words: the vocabulary holds at most " + std::to_string(kMaxWords);
+      break;
+    case MessageKind::kTooManyObjects:
+      d.message = "too many objects: a game holds at most " + std::to_string(kMaxObjects);
+      break;
+    case MessageKind::kTooManyActions:
+      d.message = "too many actions: a game holds at most " + std::to_string(kMaxActions) +
+                  " actions, functions and methods together";
+      break;
+    case MessageKind::kTooMuchText:
+      d.message =
+          "too much text: the strings take more than the text area's 65535 units of 4 bytes";
+      break;
+    case MessageKind::kInsufficientCodeSpace:
+      d.message = "the code does not fit: the code space holds 16384 bytes";
+      break;
+    case MessageKind::kTooManyArguments:
+      d.message = "too many arguments: a call or a routine takes at most 255";
+      break;
+    case MessageKind::kTooManyTemporaries:
+      d.message = "too many temporaries: a routine takes at most 255";
+      break;
+    case MessageKind::kSendSuperOutsideMethod:
+      d.message = "send-super outside a method: there is no self to send to";
+      break;
+    case MessageKind::kNoAdventure:
+      d.message = "the game has no (adventure NAME VERSION) statement";
+      break;
+    case MessageKind::kObjectUndefined:
+      report_undefined(e.name, d);
+      break;
+    default:
+      return false;
   }
   return true;
 }
@@ -242,8 +300,8 @@ void Analysis::report_compiler_errors() {
   for (const RawError& e : c_.errors) {
     if (!e.located && sync_ != INT_MAX) continue;  // found at the end, after a lost thread
     if (e.located && e.token >= sync_) continue;
-    Diagnostic d = error(e.located ? e.token : -1, e.message);
-    if (e.message == "Expecting EOF") {
+    Diagnostic d = error(e.located ? e.token : -1, e.text());
+    if (e.kind == MessageKind::kExpectingToken && e.wanted_token == TOKEN_EOF) {
       // The compiler reads no statement after this one: say so with the
       // mistake that ended the statement before, or with this one.
       sync_ = std::min(sync_, e.token);
@@ -263,47 +321,101 @@ void Analysis::report_compiler_errors() {
     if (e.located) {
       if (e.token == last_token) continue;
       const int statement = statement_of(e.token);
-      const bool parse_error =
-          e.message.starts_with("Expecting") || e.message.starts_with("Unknown");
+      const bool parse_error = is_parse_error(e.kind);
       if (statement == last_statement && statement >= 0 && (statement_spoilt || parse_error))
         continue;
       if (statement != last_statement) statement_spoilt = false;
       last_statement = statement;
       last_token = e.token;
-      if (e.message == "Unknown statement type") statement_spoilt = true;
+      if (e.kind == MessageKind::kUnknownStatement) statement_spoilt = true;
     }
     // A clash reported already says why the name became an object.
-    if (const std::string name = undefined_object(e.message); !name.empty() && clashed_.count(name))
-      continue;
+    if (e.kind == MessageKind::kObjectUndefined && clashed_.count(e.name)) continue;
     relocated_ = -1;
     rewrite(e, d);
     add(e.located ? e.token : relocated_ >= 0 ? relocated_ : INT_MAX, std::move(d));
   }
-  if (c_.fatal_seen && c_.fatal_error.token < sync_) {
-    Diagnostic d = error(c_.fatal_error.token, c_.fatal_error.message);
-    if (c_.fatal_error.message == "can't open input file") {
+  if (c_.fatal_seen && c_.fatal_error.token < sync_) report_fatal(c_.fatal_error);
+}
+
+// A fatal error, with its own message, at its own place: the directive of an
+// include, the statement that ran out of a space, the token nested too deep.
+void Analysis::report_fatal(const RawError& e) {
+  Diagnostic d = error(e.token, e.text());
+  auto at_directive = [&](int width) {
+    d.where.file = c_.files[e.file];
+    d.where.line = e.line;
+    d.where.column = 1;
+    d.where.end_line = e.line;
+    d.where.end_column = 1 + width;
+  };
+  auto whole_file = [&](int file) { d.where = Location{c_.files[file]}; };
+  // The end of the input, or before any token: no line to show.
+  const bool at_end = e.token < 0 || c_.tokens[e.token].kind == TOKEN_EOF;
+  switch (e.kind) {
+    case MessageKind::kCannotOpenInput:
       d.message = "cannot open the source file";
-      d.where = Location{c_.files[0]};
-    } else if (c_.fatal_error.message.starts_with("Can't open include file: ")) {
-      const std::string name = c_.fatal_error.message.substr(25);
-      d.message = "cannot find include file " + quoted(name) +
+      whole_file(0);
+      break;
+    case MessageKind::kErrorReadingInput:
+      d.message = "error reading this file: it could not be read to its end";
+      whole_file(e.file);
+      break;
+    case MessageKind::kCannotOpenInclude:
+      d.message = "cannot find include file " + quoted(e.name) +
                   ": looked beside the including file and in each -I directory";
-      d.where.file = c_.files[c_.fatal_error.file];
-      d.where.line = c_.fatal_error.line;
-      d.where.column = 1;
-      d.where.end_line = d.where.line;
-      d.where.end_column = static_cast<int>(name.size()) + 2;
-    } else if (c_.fatal_error.message == "Include files nested too deeply") {
+      at_directive(static_cast<int>(e.name.size()) + 1);
+      break;
+    case MessageKind::kIncludeIsOutput:
+    case MessageKind::kIncludeIsStandardOutput:
+      at_directive(static_cast<int>(e.name.size()) + 1);
+      break;
+    case MessageKind::kIncludesTooDeep:
       d.message =
           "include files nested too deeply: at most 16 may be open at once "
           "(does a file include itself?)";
-      d.where.file = c_.files[c_.fatal_error.file];
-      d.where.line = c_.fatal_error.line;
-      d.where.column = d.where.end_column = 1;
-      d.where.end_line = d.where.line;
+      at_directive(0);
+      break;
+    case MessageKind::kExpressionTooDeep:
+      d.message = "expression nested too deeply: at most " + std::to_string(kMaxExpressionDepth) +
+                  " levels of parentheses";
+      break;
+    case MessageKind::kOutOfDataSpace: {
+      d.message =
+          "out of data space: the vocabulary does not fit in the 16384 bytes it shares with the "
+          "objects and actions";
+      // At the statement whose records did not fit; after the last one, the
+      // vocabulary's.
+      const int statement = at_end ? -1 : statement_of(e.token);
+      if (statement >= 0) {
+        d.where = at(statement);
+        d.message = "out of data space: this " + head_of(statement) +
+                    " statement does not fit in the 16384 bytes that objects, actions and the "
+                    "vocabulary share";
+      } else {
+        whole_file(0);
+      }
+      break;
     }
-    add(c_.fatal_error.token, std::move(d));
+    case MessageKind::kTooMuchTextForDataFile:
+      d.message =
+          "too much text for the data file: its strings reach past the 65535 blocks it can "
+          "address";
+      whole_file(0);
+      break;
+    case MessageKind::kTooManyVariables:
+      d.message = "too many variables: with them the data file's image passes its 65535 bytes";
+      whole_file(0);
+      break;
+    case MessageKind::kOutOfMemory:
+      d.message = "out of memory: the compilation needed more memory than there is";
+      whole_file(0);
+      break;
+    default:
+      if (at_end) whole_file(0);
+      break;
   }
+  add(e.token, std::move(d));
 }
 
 }  // namespace morlix::frontend

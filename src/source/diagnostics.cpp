@@ -6,9 +6,9 @@
 
 namespace morlix {
 
-void Diagnostics::report_error(std::string_view message) {
+void Diagnostics::report_error(const Message& message) {
   console_.write(">>> ");
-  console_.write(message);
+  console_.write(message_text(message));
   console_.write(" <<<\n>>> in line ");
   console_.write_number(reader_.line_number());
   console_.write(" <<<\n");
@@ -33,17 +33,23 @@ void Diagnostics::report_progress(std::string_view text) {
   console_.write(" ]\n");
 }
 
-void Diagnostics::report_note(std::string_view message) {
+void Diagnostics::report_note(const Message& message) {
   console_.write(">>> ");
-  console_.write(message);
+  console_.write(message_text(message));
   console_.write(" <<<\n");
   ++error_count_;
   if (observer_) observer_->error(message, false, 0, 0);
 }
 
-void Diagnostics::fatal_error(std::string_view message) {
+void Diagnostics::fatal_error(const Message& message) {
+  tell_fatal(message);
+  morlix::fatal_error(console_, message_text(message));
+}
+
+void Diagnostics::tell_fatal(const Message& message) {
+  if (fatal_told_) return;
+  fatal_told_ = true;
   if (observer_) observer_->fatal_reached(message, static_cast<int>(reader_.line_number()));
-  morlix::fatal_error(console_, message);
 }
 
 }  // namespace morlix

@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/fatal_error.h"
+#include "source/messages.h"
 #include "source/observer.h"
 
 namespace morlix {
@@ -21,10 +22,16 @@ class Diagnostics {
 
   // ">>> %s <<<\n>>> in line %d <<<\n" and the line being read, then a caret
   // under the first character not yet taken from it. Counted.
-  void report_error(std::string_view message);
+  void report_error(const Message& message);
+  void report_error(MessageKind kind) { report_error(Message{kind}); }
   // ">>> %s <<<\n": an error with no source line to show. Counted.
-  void report_note(std::string_view message);
-  [[noreturn]] void fatal_error(std::string_view message);
+  void report_note(const Message& message);
+  [[noreturn]] void fatal_error(const Message& message);
+  [[noreturn]] void fatal_error(MessageKind kind) { fatal_error(Message{kind}); }
+  // A fatal error that a module below this one raised on its own (the data
+  // space, the output file) or the machine's memory running out, told to
+  // the watcher once the run has unwound; nothing is printed.
+  void tell_fatal(const Message& message);
 
   // The watcher of this compilation, if any (see observer.h).
   CompileObserver* observer() const { return observer_; }
@@ -52,6 +59,7 @@ class Diagnostics {
   Console& console_;
   const SourceReader& reader_;
   CompileObserver* observer_ = nullptr;
+  bool fatal_told_ = false;
   // 64 bits, like the line number: the count cannot wrap on any input.
   int64_t error_count_ = 0;
 };

@@ -1,9 +1,10 @@
 // What a compilation can tell a watcher about the source as it compiles it:
 // every token with its position, every counted error, the include files, the
 // names defined and used, and where each routine's and expression's code
-// begins. `morlix` builds its located diagnostics, warnings and symbol file
-// from these events; `morlixc` passes no observer and runs exactly as it
-// always has.
+// begins, and the figures of the end. Every message comes by its identity
+// (messages.h), never as text to be read back. `morlix` builds its located diagnostics, warnings
+// and symbol file from these events; `morlixc` passes no observer and runs exactly as it always
+// has.
 //
 // Positions: lines are counted within their own file from 1, columns are
 // byte offsets into the line from 1. The file is the one the include events
@@ -14,6 +15,8 @@
 
 #include <cstdint>
 #include <string_view>
+
+#include "source/messages.h"
 
 namespace morlix {
 
@@ -51,6 +54,12 @@ enum class UseContext : uint8_t {
   kProperty,    // a property name in an object's clause
 };
 
+// The eleven "[ label: N ]" figures that end a compilation.
+struct CompileStatistics {
+  int64_t words, word_types, objects, actions, variables, data, code, dictionary, text, save_area,
+      errors;
+};
+
 class CompileObserver {
  public:
   virtual ~CompileObserver() = default;
@@ -79,16 +88,15 @@ class CompileObserver {
   }
   // A counted error. Located ones carry the line being read and the caret's
   // column; `located` is false for the errors found at the end.
-  virtual void error(std::string_view message, bool located, int line, int column) {
+  virtual void error(const Message& message, bool located, int line, int column) {
     (void)message, (void)located, (void)line, (void)column;
   }
-  // A fatal error: the compilation ends after this.
-  virtual void fatal_reached(std::string_view message, int line) { (void)message, (void)line; }
+  // A fatal error, on line `line` of the file being read (0 once the source
+  // has been read): the compilation ends after this. Every fatal error is
+  // told, those of the data space and the output file included.
+  virtual void fatal_reached(const Message& message, int line) { (void)message, (void)line; }
   // A property pair dropped past the limit of an object record.
   virtual void property_dropped(uint16_t property) { (void)property; }
-  // A word already of type `had` was given type `wanted` ("Ambiguous word
-  // type" follows).
-  virtual void word_type_clash(uint8_t had, uint8_t wanted) { (void)had, (void)wanted; }
   // The name the next definition, use or error is about is token number
   // `token` (counted from 1), not the current one: a setq target or a
   // constant's name, looked up after its value has been read.
@@ -117,6 +125,8 @@ class CompileObserver {
   virtual void expression_started(uint16_t code_offset) { (void)code_offset; }
   // An object or action statement's clauses are done.
   virtual void definition_ended() {}
+  // The figures printed at the end, once the data file is complete.
+  virtual void statistics(const CompileStatistics&) {}
 };
 
 }  // namespace morlix

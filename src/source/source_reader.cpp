@@ -209,7 +209,7 @@ int SourceReader::read_raw_char() {
   for (;;) {
     OpenFile& top = open_files_.back();
     int c = top.ended ? kEndOfInput : top.file->get();
-    if (c == kEndOfInput && top.file->read_failed()) fail("error reading input file");
+    if (c == kEndOfInput && top.file->read_failed()) fail(Message{MessageKind::kErrorReadingInput});
     if (c == kEndOfInput || c == kCtrlZ) {
       top.ended = true;
       if (open_files_.size() == 1) return kEndOfInput;
@@ -235,12 +235,12 @@ int SourceReader::read_raw_char() {
 }
 
 void SourceReader::open_include(std::string name, size_t depth) {
-  if (depth >= kMaxOpenIncludes) fail("Include files nested too deeply");
+  if (depth >= kMaxOpenIncludes) fail(Message{MessageKind::kIncludesTooDeep});
   std::unique_ptr<InputFile> file = files_.open_input(name);
-  if (!file) fail("Can't open include file: " + name);
+  if (!file) fail(Message{MessageKind::kCannotOpenInclude, name});
   const std::optional<FileId> id = file->identity();
-  if (same_file(id, data_file_)) fail("include file is the output file: " + name);
-  if (same_file(id, console_file_)) fail("include file is the standard output: " + name);
+  if (same_file(id, data_file_)) fail(Message{MessageKind::kIncludeIsOutput, name});
+  if (same_file(id, console_file_)) fail(Message{MessageKind::kIncludeIsStandardOutput, name});
   console_.write("[ including ");
   console_.write(name);
   console_.write(" ]\n");
@@ -252,9 +252,9 @@ void SourceReader::open_include(std::string name, size_t depth) {
   line_number_ = 0;
 }
 
-void SourceReader::fail(const std::string& message) {
+void SourceReader::fail(const Message& message) {
   if (observer_) observer_->fatal_reached(message, static_cast<int>(line_number_));
-  fatal_error(console_, message);
+  fatal_error(console_, message_text(message));
 }
 
 }  // namespace morlix

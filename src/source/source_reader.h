@@ -111,7 +111,7 @@ class SourceReader {
   void open_include(std::string name, size_t depth);
 
   // fatal_error, told to the observer first.
-  [[noreturn]] void fail(const std::string& message);
+  [[noreturn]] void fail(const Message& message);
 
   Console& console_;
   FileSystem& files_;

@@ -104,9 +104,7 @@ inline char to_lower(int c) {
 
 void Tokenizer::check_token(TokenKind got, TokenKind wanted) {
   if (got == wanted) return;
-  std::string message = "Expecting ";
-  message += token_kind_names[wanted];
-  diagnostics_.report_error(message);
+  diagnostics_.report_error(Message{MessageKind::kExpectingToken, wanted});
 }
 
 TokenKind Tokenizer::lex_token() {
@@ -189,7 +187,7 @@ TokenKind Tokenizer::read_identifier(int c) {
     }
   }
   reader_.push_back_char(c);
-  if (too_long) diagnostics_.report_error("Token too long");
+  if (too_long) diagnostics_.report_error(MessageKind::kTokenTooLong);
   if (parse_number()) return TOKEN_NUMBER;
   return TOKEN_IDENTIFIER;
 }
@@ -287,7 +285,7 @@ void Tokenizer::end_string() {
   text_.add_units(string_byte_count_ / kTextUnit);
   if (text_.text_offset() > kMaxTextUnits && !reported_too_much_text_) {
     reported_too_much_text_ = true;
-    diagnostics_.report_error("Too much text");
+    diagnostics_.report_error(MessageKind::kTooMuchText);
   }
 }
 

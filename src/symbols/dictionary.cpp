@@ -6,7 +6,7 @@ uint16_t Dictionary::add_word(std::string_view text, WordType type) {
   uint16_t n = find_word(text);
   if (n == 0) {
     if (word_count_ >= kMaxWords) {
-      diagnostics_.report_error("too many words");
+      diagnostics_.report_error(MessageKind::kTooManyWords);
       return 0;
     }
     n = static_cast<uint16_t>(++word_count_);
@@ -17,9 +17,10 @@ uint16_t Dictionary::add_word(std::string_view text, WordType type) {
   if (word_types_[n] == WT_UNKNOWN) {
     word_types_[n] = type;
   } else if (type != WT_UNKNOWN && type != word_types_[n]) {
-    if (CompileObserver* observer = diagnostics_.observer())
-      observer->word_type_clash(word_types_[n], type);
-    diagnostics_.report_error("Ambiguous word type");
+    Message clash{MessageKind::kAmbiguousWordType};
+    clash.had = word_types_[n];
+    clash.wanted = type;
+    diagnostics_.report_error(clash);
   }
   return n;
 }

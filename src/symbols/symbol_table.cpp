@@ -12,16 +12,16 @@ void SymbolTable::add_symbol(std::string_view name, SymbolKind kind, int16_t val
 void SymbolTable::report_wrong_kind(SymbolKind kind) {
   switch (kind) {
     case SYM_OBJECT:
-      diagnostics_.report_error("Not an object");
+      diagnostics_.report_error(MessageKind::kNotAnObject);
       break;
     case SYM_ACTION:
-      diagnostics_.report_error("Not an action");
+      diagnostics_.report_error(MessageKind::kNotAnAction);
       break;
     case SYM_VARIABLE:
-      diagnostics_.report_error("Not a variable");
+      diagnostics_.report_error(MessageKind::kNotAVariable);
       break;
     case SYM_PROPERTY:
-      diagnostics_.report_error("Not a property");
+      diagnostics_.report_error(MessageKind::kNotAProperty);
       break;
     case SYM_CONSTANT:
       break;
@@ -29,7 +29,7 @@ void SymbolTable::report_wrong_kind(SymbolKind kind) {
 }
 
 Numbered SymbolTable::find_or_add_numbered(std::string_view name, SymbolKind kind, int& count,
-                                           int limit, std::string_view limit_message) {
+                                           int limit, MessageKind limit_message) {
   if (const Symbol* s = find_symbol(name)) {
     if (s->kind != kind) {
       report_wrong_kind(kind);
@@ -47,24 +47,28 @@ Numbered SymbolTable::find_or_add_numbered(std::string_view name, SymbolKind kin
 }
 
 Numbered SymbolTable::find_or_add_object(std::string_view name) {
-  return find_or_add_numbered(name, SYM_OBJECT, object_count_, kMaxObjects, "too many objects");
+  return find_or_add_numbered(name, SYM_OBJECT, object_count_, kMaxObjects,
+                              MessageKind::kTooManyObjects);
 }
 
 Numbered SymbolTable::find_or_add_action(std::string_view name) {
-  return find_or_add_numbered(name, SYM_ACTION, action_count_, kMaxActions, "too many actions");
+  return find_or_add_numbered(name, SYM_ACTION, action_count_, kMaxActions,
+                              MessageKind::kTooManyActions);
 }
 
 Numbered SymbolTable::find_or_add_variable(std::string_view name) {
-  return find_or_add_numbered(name, SYM_VARIABLE, variable_count_, kUnlimited, "");
+  return find_or_add_numbered(name, SYM_VARIABLE, variable_count_, kUnlimited,
+                              MessageKind::kTooManyObjects);
 }
 
 Numbered SymbolTable::find_or_add_property(std::string_view name) {
-  return find_or_add_numbered(name, SYM_PROPERTY, property_count_, kUnlimited, "");
+  return find_or_add_numbered(name, SYM_PROPERTY, property_count_, kUnlimited,
+                              MessageKind::kTooManyObjects);
 }
 
 bool SymbolTable::take_action_number() {
   if (action_count_ >= kMaxActions) {
-    diagnostics_.report_error("too many actions");
+    diagnostics_.report_error(MessageKind::kTooManyActions);
     return false;
   }
   ++action_count_;
@@ -73,7 +77,7 @@ bool SymbolTable::take_action_number() {
 
 void SymbolTable::define_constant(std::string_view name, int16_t value) {
   if (find_symbol(name)) {
-    diagnostics_.report_error("Already defined");
+    diagnostics_.report_error(MessageKind::kAlreadyDefined);
     return;
   }
   add_symbol(name, SYM_CONSTANT, value);

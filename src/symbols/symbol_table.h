@@ -102,7 +102,7 @@ class SymbolTable {
   };
   // The name's number, or the next number of its kind, up to `limit`.
   Numbered find_or_add_numbered(std::string_view name, SymbolKind kind, int& count, int limit,
-                                std::string_view limit_message);
+                                MessageKind limit_message);
   // Variables and properties: the data file's size stops the variables, at
   // the end; properties are only numbers.
   static constexpr int kUnlimited = std::numeric_limits<int>::max();

@@ -10,7 +10,9 @@ How the messages are found in the code under src/:
    character literals decoded, adjacent string literals joined.
 2. The printing calls are found. report_error(M), report_note(M) and
    fatal_error(..., M) print one message M; write(X) and write_number(X) print
-   a piece of console output. A call is told from a declaration or definition
+   a piece of console output. In message_text (src/source/messages.cpp, the
+   catalogue of the compiler's messages by kind) each returned value is one
+   message. A call is told from a declaration or definition
    of the same name by the token before it (not a type name) and the token
    after its closing parenthesis (not a function body).
 3. Each argument becomes a template: a string or character literal, or a
@@ -256,6 +258,14 @@ def outputs(function, constants, helpers):
                 end += 1
             locals_[value] = locals_[value] + template(toks[i + 2:end], constants, locals_,
                                                        function.params)
+            i = end
+            continue
+        if kind == "id" and value == "return" and function.name == "message_text":
+            end = i + 1
+            while toks[end] != ("op", ";"):
+                end += 1
+            if toks[i + 1:end] != [("op", "{"), ("op", "}")]:
+                messages.append(template(toks[i + 1:end], constants, locals_, function.params))
             i = end
             continue
         if kind == "id" and i + 1 < len(toks) and toks[i + 1] == ("op", "(") and is_call(toks, i):
