@@ -74,11 +74,18 @@ std::string Analysis::describe(int token) const {
   }
 }
 
+// A form by its first words, "(thing box": its keyword, and the name after it
+// on the same line.
 std::string Analysis::head_of(int open) const {
+  const int n = static_cast<int>(c_.tokens.size());
   const int next = open + 1;
-  if (next < static_cast<int>(c_.tokens.size()) && c_.tokens[next].kind == TOKEN_IDENTIFIER)
-    return quoted("(" + c_.tokens[next].text);
-  return "'('";
+  if (next >= n || c_.tokens[next].kind != TOKEN_IDENTIFIER) return "'('";
+  std::string head = "(" + c_.tokens[next].text;
+  const int name = next + 1;
+  if (name < n && c_.tokens[name].kind == TOKEN_IDENTIFIER &&
+      c_.tokens[name].line == c_.tokens[next].line && c_.tokens[name].file == c_.tokens[next].file)
+    head += " " + c_.tokens[name].text;
+  return quoted(head);
 }
 
 std::vector<Diagnostic> Analysis::run() {

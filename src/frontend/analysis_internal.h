@@ -18,6 +18,10 @@ std::string quoted(std::string_view text);
 std::string with_article(std::string_view noun);
 std::string_view name_kind_text(NameKind kind);
 
+// The words of the language that "did you mean" chooses from.
+extern const std::vector<std::string> kStatementKeywords, kObjectClauses, kActionClauses,
+    kDefaultClauses, kModes, kSpecialForms;
+
 class Analysis {
  public:
   Analysis(const Collector& c, const DataFile* data) : c_(c), data_(data) {}
@@ -58,19 +62,15 @@ class Analysis {
   std::string head_of(int open) const;
 
   void check_structure();
-  // A mistake found in the structure, reported when the compiler's errors
-  // confirm it (one about the token `confirm` or a later one; by default
-  // the `sync` token): the compiler's errors about tokens from `sync` on
-  // follow from it.
-  void structural(int order, Diagnostic d, int sync, int confirm = -1);
-  // The end of the input: the first of the EOF tokens (the compiler may ask
-  // for a token there again and again).
-  int end_token() const {
-    for (size_t i = 0; i < c_.tokens.size(); ++i)
-      if (c_.tokens[i].kind == TOKEN_EOF) return static_cast<int>(i);
-    return static_cast<int>(c_.tokens.size());
-  }
+  // A mistake found in the structure: the compiler's errors about tokens
+  // from `sync` on follow from it.
+  void structural(int order, Diagnostic d, int sync);
   void report_unclosed(int statement_open, int next);
+  bool statement_head(int open) const;
+  int more_follows(int close) const;
+  int runaway_string() const;
+  bool erred_at(int token) const;
+  bool names_routine(std::string_view name) const;
   void report_compiler_errors();
   void report_fatal(const RawError& e);
   bool rewrite(const RawError& e, Diagnostic& d);

@@ -91,6 +91,12 @@ class Collector final : public CompileObserver {
   void statistics(const CompileStatistics& figures) override { statistics_seen = figures; }
 
   int file_index(const std::string& name);
+  // The text of files[file] as read, or null.
+  const std::string* text_of(int file) const {
+    if (file < 0 || file >= static_cast<int>(files.size())) return nullptr;
+    auto it = source_.texts().find(files[file]);
+    return it == source_.texts().end() ? nullptr : &it->second;
+  }
 
   std::vector<std::string> files;  // [0] is the main file
   std::vector<RawToken> tokens;

@@ -9,8 +9,6 @@
 
 namespace morlix::frontend {
 
-namespace {
-
 // The words a statement, a clause or a mode may begin with: what "did you
 // mean" chooses from.
 const std::vector<std::string> kStatementKeywords = {
@@ -25,6 +23,8 @@ const std::vector<std::string> kDefaultClauses = {"actor", "direct-object", "ind
 const std::vector<std::string> kModes = {"required", "forbidden", "optional"};
 const std::vector<std::string> kSpecialForms = {"cond",  "and",  "or",     "if",   "while",
                                                 "progn", "setq", "return", "send", "send-super"};
+
+namespace {
 
 // The errors of a reading that went off the grammar: the rest of their
 // statement is read out of step.

@@ -1,39 +1,212 @@
+// Parentheses and strings, checked from the forms themselves. Layout carries
+// no meaning in the language: a missing ")" shows as a statement that is
+// still open where a statement begins (or where the input ends), one too many
+// as a ")" with nothing open or a statement that ends while more of it
+// follows. Indentation is read only to say where inside an unclosed form the
+// ")" belongs, never to decide that one is missing, so flush-left, one-line
+// and any-indented code get the same findings.
 #include <algorithm>
+#include <unordered_set>
 
+#include "codegen/opcodes.h"
 #include "frontend/analysis_internal.h"
 
 namespace morlix::frontend {
 
-void Analysis::structural(int order, Diagnostic d, int sync, int confirm) {
-  if (confirm < 0) confirm = sync;
-  const bool confirmed = std::any_of(c_.errors.begin(), c_.errors.end(), [&](const RawError& e) {
-    return e.located && e.token >= confirm;
+namespace {
+
+// Keywords that begin a statement and nothing else: met inside a statement,
+// they show that the statement before was not closed.
+const std::unordered_set<std::string_view> kStatementOnly = {
+    "adventure",   "synonym", "define", "variable", "action", "object", "article",
+    "conjunction", "init",    "update", "before",   "after",  "error",  "default"};
+
+// The bytes of `text` from line:column to end_line:end_column (from 1).
+std::string_view span_of(const std::string& text, int line, int column, int end_line,
+                         int end_column) {
+  auto offset = [&](int l, int c) {
+    size_t start = 0;
+    for (int k = 1; k < l && start != std::string::npos; ++k) {
+      start = text.find('\n', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return text.size();
+    return std::min(text.size(), start + static_cast<size_t>(std::max(c, 1) - 1));
+  };
+  const size_t from = offset(line, column), to = offset(end_line, end_column);
+  return to > from ? std::string_view(text).substr(from, to - from) : std::string_view();
+}
+
+}  // namespace
+
+bool Analysis::erred_at(int token) const {
+  return std::any_of(c_.errors.begin(), c_.errors.end(),
+                     [&](const RawError& e) { return e.located && e.token == token; });
+}
+
+bool Analysis::names_routine(std::string_view name) const {
+  return std::any_of(c_.definitions.begin(), c_.definitions.end(), [&](const RawDefinition& d) {
+    return (d.kind == NameKind::kFunction || d.kind == NameKind::kAction) && d.name == name;
   });
-  if (!confirmed) return;
+}
+
+// Whether the "(" at `open`, inside a statement, begins a statement of its
+// own: a keyword that only begins statements, or a word that may (a class,
+// a keyword that is also a clause) which the compiler could not read there.
+bool Analysis::statement_head(int open) const {
+  const int next = open + 1;
+  if (next >= static_cast<int>(c_.tokens.size()) || c_.tokens[next].kind != TOKEN_IDENTIFIER)
+    return false;
+  const std::string& word = c_.tokens[next].text;
+  if (kStatementOnly.count(word)) return !names_routine(word);
+  if (!erred_at(next)) return false;
+  if (word == "property" || word == "adjective" || word == "preposition") return true;
+  // An object named before this place: a class beginning an instance.
+  return std::any_of(c_.definitions.begin(), c_.definitions.end(), [&](const RawDefinition& d) {
+    return d.kind == NameKind::kObject && d.own && d.token < next && d.name == word;
+  });
+}
+
+// Where the statement ended by the ")" at `close` goes on: the first token of
+// what follows that is no statement, or -1 when a statement (or the end)
+// follows. What follows is no statement when it is an atom, or forms the
+// compiler could not read as statements followed by a ")" with nothing open:
+// the ")" one too many is then at `close` or before it.
+int Analysis::more_follows(int close) const {
+  const int n = static_cast<int>(c_.tokens.size());
+  const int next = close + 1;
+  if (next >= n || c_.tokens[next].kind == TOKEN_EOF) return -1;
+  if (c_.tokens[next].kind != TOKEN_OPEN) return next;  // an atom, or a ")" at the top
+  for (int i = next; i < n;) {
+    const TokenKind kind = c_.tokens[i].kind;
+    if (kind == TOKEN_EOF) return -1;
+    if (kind == TOKEN_CLOSE) return next;
+    if (kind != TOKEN_OPEN) {
+      ++i;
+      continue;
+    }
+    // A whole form at the top: a statement, unless the compiler erred in it.
+    int end = i, depth = 0;
+    for (; end < n && c_.tokens[end].kind != TOKEN_EOF; ++end) {
+      if (c_.tokens[end].kind == TOKEN_OPEN) ++depth;
+      if (c_.tokens[end].kind == TOKEN_CLOSE && --depth == 0) break;
+    }
+    const bool erred = std::any_of(c_.errors.begin(), c_.errors.end(), [&](const RawError& e) {
+      return e.located && e.token >= i && e.token <= end;
+    });
+    if (!erred) return -1;
+    i = end + 1;
+  }
+  // The compiler stopped reading in what follows (nothing after it was
+  // read, so no ")" too many is seen): a clause or code there belonged to
+  // the statement.
+  const int word = next + 1;
+  if (word >= n || c_.tokens[word].kind != TOKEN_IDENTIFIER) return -1;
+  const std::string& w = c_.tokens[word].text;
+  for (const auto* list : {&kObjectClauses, &kActionClauses, &kDefaultClauses, &kSpecialForms})
+    if (std::find(list->begin(), list->end(), w) != list->end()) return next;
+  for (const BuiltIn& b : kBuiltIns)
+    if (b.name == w) return next;
+  return -1;
+}
+
+void Analysis::structural(int order, Diagnostic d, int sync) {
   add(order, std::move(d));
   sync_ = std::min(sync_, sync);
 }
 
-// Parentheses and strings, from the tokens the compiler read. A statement
-// begins with "(" in the first column, so a "(" there while another
-// statement is still open shows a missing ")", and a statement closed while
-// more of it follows shows one too many.
+// A string closed only by the opening quote of a later one: what it
+// swallowed reads like code, a "(" and a word of the language or a name of
+// the game's routines and classes, at the start of a line or after a blank or
+// a ")". Prose in strings, over one line or many, does not, and nothing is
+// reported unless the compiler's first complaint comes after the string:
+// what the string swallowed left the rest out of step.
+int Analysis::runaway_string() const {
+  std::unordered_set<std::string> words(kStatementKeywords.begin(), kStatementKeywords.end());
+  for (const auto* list : {&kObjectClauses, &kActionClauses, &kSpecialForms})
+    words.insert(list->begin(), list->end());
+  for (const BuiltIn& b : kBuiltIns)
+    words.emplace(b.name);
+  // Words prose puts after a "(" as readily as code does.
+  for (const char* prose :
+       {"and", "or", "if", "return", "not", "class", "match", "save", "restore", "restart", "exit",
+        "+",   "-",  "*",  "/",      "%",   "&",     "|",     "~",    "<",       "=",       ">"})
+    words.erase(prose);
+  for (const RawDefinition& d : c_.definitions)
+    if (d.own && d.kind == NameKind::kFunction) words.insert(d.name);
+  for (const RawUse& u : c_.uses)
+    if (u.context == UseContext::kClass) words.insert(u.name);
+
+  int first_error = INT_MAX;
+  for (const RawError& e : c_.errors)
+    if (e.located && e.token >= 0) first_error = std::min(first_error, e.token);
+  for (size_t i = 0; i < c_.tokens.size(); ++i)
+    if (c_.tokens[i].kind == TOKEN_STRING && !c_.tokens[i].terminated)
+      first_error = std::min(first_error, static_cast<int>(i));
+  if (first_error == INT_MAX) return -1;
+  for (int i = 0; i < first_error && i < static_cast<int>(c_.tokens.size()); ++i) {
+    const RawToken& t = c_.tokens[i];
+    if (t.kind != TOKEN_STRING || !t.terminated) continue;
+    const std::string* text = c_.text_of(t.file);
+    if (!text) continue;
+    const std::string_view body = span_of(*text, t.line, t.column + 1, t.end_line, t.end_column);
+    for (size_t k = 0; k + 1 < body.size(); ++k) {
+      if (body[k] != '(') continue;
+      if (k > 0 && body[k - 1] != ' ' && body[k - 1] != '\t' && body[k - 1] != '\n' &&
+          body[k - 1] != ')')
+        continue;
+      size_t end = k + 1;
+      while (end < body.size() &&
+             std::string_view(" \t\r\n()\"").find(body[end]) == std::string_view::npos)
+        ++end;
+      std::string word(body.substr(k + 1, end - k - 1));
+      std::transform(word.begin(), word.end(), word.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (words.count(word)) return i;
+    }
+  }
+  return -1;
+}
+
 void Analysis::check_structure() {
   const int n = static_cast<int>(c_.tokens.size());
   statement_.assign(n, -1);
+  // Which statement each token belongs to, by the parentheses alone.
+  for (int i = 0, depth = 0, statement = -1; i < n; ++i) {
+    const TokenKind kind = c_.tokens[i].kind;
+    if (kind == TOKEN_OPEN && depth++ == 0) statement = i;
+    statement_[i] = depth > 0 ? statement : -1;
+    if (kind == TOKEN_CLOSE && depth > 0 && --depth == 0) statement = -1;
+  }
+  // Forms are checked only when the compiler found something wrong: a
+  // source it reads without an error has no structural mistake to tell.
+  if (c_.errors.empty()) return;
+  const int runaway = runaway_string();
   std::vector<int> open;
-  bool skipping = false;  // after a stray ")": until the next statement
+  int skip_to = -1;  // after a statement that ended early: the ")" too many
   for (int i = 0; i < n; ++i) {
     const RawToken& t = c_.tokens[i];
-    if (skipping) {
-      if (!(t.kind == TOKEN_OPEN && t.column == 1) && t.kind != TOKEN_EOF) continue;
-      skipping = false;
-      open.clear();
-    }
+    if (i < skip_to) continue;  // its statement_ is set
     statement_[i] = open.empty() ? (t.kind == TOKEN_OPEN ? i : -1) : open.front();
+    if (i == runaway) {
+      Diagnostic d = error(i,
+                           "unterminated string: this '\"' is not closed where its text ends, "
+                           "so the string runs on into the code after it");
+      Location end = at(i);
+      end.line = end.end_line;
+      end.column = std::max(1, t.end_column - 1);
+      d.notes.push_back(Note{end, "the string runs on to here, line " + std::to_string(t.end_line) +
+                                      ", and ends at this '\"'"});
+      d.where.end_line = d.where.line;
+      d.where.end_column = d.where.column + 1;
+      structural(i, std::move(d), i + 1);
+      for (int j = i + 1; j < n; ++j)
+        statement_[j] = statement_[i];
+      return;
+    }
     switch (t.kind) {
       case TOKEN_OPEN:
-        if (!open.empty() && t.column == 1) {
+        if (!open.empty() && statement_head(i)) {
           report_unclosed(open.front(), i);
           open.clear();
           statement_[i] = i;
@@ -43,30 +216,34 @@ void Analysis::check_structure() {
       case TOKEN_CLOSE: {
         if (open.empty()) {
           structural(i, error(i, "unexpected ')': there is no '(' for it to close"), i);
-          skipping = true;
           break;
         }
         const int statement = open.front();
         open.pop_back();
-        if (!open.empty() || i + 1 >= n) break;
-        const RawToken& next = c_.tokens[i + 1];
-        // A ")" next is one too many, reported as such when it is read.
-        const bool continues = next.kind == TOKEN_OPEN
-                                   ? next.column > 1 && next.line != t.line
-                                   : next.kind != TOKEN_EOF && next.kind != TOKEN_CLOSE;
-        if (!continues) break;
+        if (!open.empty()) break;
+        const int follows = more_follows(i);
+        if (follows < 0) break;
         Diagnostic d =
             error(i, "this ')' ends the " + head_of(statement) + " statement begun on line " +
                          std::to_string(c_.tokens[statement].line) + ", but more of it follows");
         d.notes.push_back(
-            note(i + 1, "this is outside any statement; is there one ')' too many before it?"));
-        structural(i, std::move(d), i + 1);
-        skipping = true;
+            note(follows, "this is outside any statement; is there one ')' too many before it?"));
+        structural(i, std::move(d), follows);
+        // What follows belongs to the statement, up to the ")" too many.
+        int depth = 0, j = follows;
+        for (; j < n && c_.tokens[j].kind != TOKEN_EOF; ++j) {
+          statement_[j] = statement;
+          if (c_.tokens[j].kind == TOKEN_OPEN) ++depth;
+          if (c_.tokens[j].kind == TOKEN_CLOSE && --depth < 0) break;
+          if (depth == 0 && c_.tokens[j].kind == TOKEN_OPEN && j > follows && statement_head(j))
+            break;
+        }
+        skip_to = j < n && c_.tokens[j].kind == TOKEN_CLOSE ? j + 1 : j;
         break;
       }
       case TOKEN_STRING:
         if (!t.terminated) {
-          structural(i, error(i, "unterminated string: this '\"' is never closed"), i + 1, i);
+          structural(i, error(i, "unterminated string: this '\"' is never closed"), i + 1);
           for (int j = i + 1; j < n; ++j)
             statement_[j] = statement_[i];
           return;
@@ -82,41 +259,52 @@ void Analysis::check_structure() {
   }
 }
 
-// A statement still open at `next` (the next statement's "(" or the end):
-// the missing ")" belongs to the first form whose own lines are left by a
-// line indented no deeper than it, else to the statement itself.
+// A statement still open at `next` (a statement beginning inside it, or the
+// end): the ")" it lacks belongs, as far as the layout tells, to the first
+// form whose body is indented deeper than it and which is then followed,
+// while still open, by a line indented no deeper than it. Code laid out
+// without indentation gives no such hint, and the statement itself is named.
 void Analysis::report_unclosed(int statement_open, int next) {
-  std::vector<int> open;
+  struct Open {
+    int token;
+    bool indented;  // a line of its body begins deeper than it
+  };
+  std::vector<Open> open;
   int culprit = -1, witness = -1;
-  for (int i = statement_open; i < next && culprit < 0; ++i) {
+  for (int i = statement_open; i <= next && culprit < 0; ++i) {
     const RawToken& t = c_.tokens[i];
     const bool first_on_line =
         i == statement_open || c_.tokens[i - 1].line != t.line || c_.tokens[i - 1].file != t.file;
-    if (first_on_line && t.kind != TOKEN_CLOSE && !open.empty()) {
-      const RawToken& top = c_.tokens[open.back()];
-      if (top.file == t.file && top.line < t.line && t.column <= top.column) {
-        culprit = open.back();
+    if (first_on_line && t.kind != TOKEN_CLOSE && t.kind != TOKEN_EOF && !open.empty()) {
+      const Open& top = open.back();
+      const RawToken& f = c_.tokens[top.token];
+      if (top.indented && f.file == t.file && f.line < t.line && t.column <= f.column) {
+        culprit = top.token;
         witness = i;
+        break;
+      }
+      for (Open& o : open) {
+        const RawToken& g = c_.tokens[o.token];
+        if (g.file == t.file && g.line < t.line && t.column > g.column) o.indented = true;
       }
     }
-    if (t.kind == TOKEN_OPEN) open.push_back(i);
+    if (i == next) break;
+    if (t.kind == TOKEN_OPEN) open.push_back({i, false});
     if (t.kind == TOKEN_CLOSE && !open.empty()) open.pop_back();
   }
-  Diagnostic d;
-  if (culprit >= 0) {
-    d = error(culprit, "missing ')': " + head_of(culprit) + " is never closed");
+  const int form = culprit >= 0 ? culprit : statement_open;
+  const RawToken& f = c_.tokens[form];
+  Diagnostic d = error(form, "missing ')': " + head_of(form) + " at " + std::to_string(f.line) +
+                                 ":" + std::to_string(f.column) + " is never closed");
+  d.where.end_line = d.where.line;
+  d.where.end_column = d.where.column + 1;
+  if (culprit >= 0 && witness != next)
     d.notes.push_back(note(witness, "this line is indented as if it had been closed"));
-  } else {
-    d = error(statement_open, "missing ')': " + head_of(statement_open) + " is never closed");
+  else
     d.notes.push_back(c_.tokens[next].kind == TOKEN_EOF
                           ? note(next, "the input ends here, inside it")
                           : note(next, "the next statement begins here, inside it"));
-  }
-  // Only a ")" missing for good leaves the compiler at the end of the input
-  // still inside a form; a "(" in the first column of a statement that is
-  // closed later is the author's layout, not a mistake.
-  structural(culprit >= 0 ? culprit : statement_open, std::move(d), culprit >= 0 ? witness : next,
-             end_token());
+  structural(form, std::move(d), culprit >= 0 ? witness : next);
 }
 
 }  // namespace morlix::frontend

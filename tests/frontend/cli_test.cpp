@@ -121,6 +121,9 @@ struct Mistake {
   std::string err;
 };
 
+// The mistakes themselves are cases of their own, with the whole standard
+// error of each (tests/frontend/cases/); here, a project laid out in a
+// folder, where every file is named by its path from where morlix runs.
 TEST(MorlixBuild, EachMistakeGivesOneLocatedMessage) {
   const std::vector<Mistake> mistakes = {
       {"an error inside an include file names the file", "game/rooms.mlx",
@@ -134,117 +137,6 @@ TEST(MorlixBuild, EachMistakeGivesOneLocatedMessage) {
        "game/rooms.mlx:3:13: note: the compiler stops here: nothing after this is compiled\n"
        "    3 |   (nuon hall)\n"
        "      |             ^\n"},
-      {"a missing ) at the end of a function in an include file", "game/util.mlx",
-       "(define (say msg)\n"
-       "  (print msg)\n"
-       "  (terpri)\n"
-       "(action look\n"
-       "  (verb look)\n"
-       "  (code (say \"You look.\")))\n",
-       "game/util.mlx:1:1: error: missing ')': \"(define\" is never closed\n"
-       "    1 | (define (say msg)\n"
-       "      | ^\n"
-       "game/util.mlx:4:1: note: the next statement begins here, inside it\n"
-       "    4 | (action look\n"
-       "      | ^\n"},
-      {"a missing ) inside a function, shown by the indentation", "game/util.mlx",
-       "(define (say msg)\n"
-       "  (if msg\n"
-       "    (print msg)\n"
-       "  (terpri))\n"
-       "(action look\n"
-       "  (verb look)\n"
-       "  (code (say \"You look.\")))\n",
-       "game/util.mlx:2:3: error: missing ')': \"(if\" is never closed\n"
-       "    2 |   (if msg\n"
-       "      |   ^\n"
-       "game/util.mlx:4:3: note: this line is indented as if it had been closed\n"
-       "    4 |   (terpri))\n"
-       "      |   ^\n"},
-      {"an unterminated string, at the line where it opened", "game/util.mlx",
-       "(define (say msg)\n"
-       "  (print msg)\n"
-       "  (terpri))\n"
-       "(action look\n"
-       "  (verb look)\n"
-       "  (code (say \"You look.)))\n"
-       "(define (twice x) (say x) (say x))\n",
-       "game/util.mlx:6:14: error: unterminated string: this '\"' is never closed\n"
-       "    6 |   (code (say \"You look.)))\n"
-       "      |              ^\n"},
-      {"an include file without a final newline: its last line, joined to the next line of "
-       "the including file, is reported where each part of it was written",
-       "game/util.mlx",
-       "(define (say msg)\n"
-       "  (print msg)\n"
-       "  (terpri))\n"
-       "(action look\n"
-       "  (verb look)\n"
-       "  (code (sya \"You look.\")))",
-       "game/util.mlx:6:10: error: undefined function \"sya\"; did you mean \"say\"?\n"
-       "    6 |   (code (sya \"You look.\")))\n"
-       "      |          ^~~\n"},
-      {"one ) too many", "game/rooms.mlx",
-       "(property description)\n"
-       "(object hall\n"
-       "  (noun hall))\n"
-       "  (property description \"A hall.\"))\n",
-       "game/rooms.mlx:3:14: error: this ')' ends the \"(object\" statement begun on line 2, "
-       "but more of it follows\n"
-       "    3 |   (noun hall))\n"
-       "      |              ^\n"
-       "game/rooms.mlx:4:3: note: this is outside any statement; is there one ')' too many "
-       "before it?\n"
-       "    4 |   (property description \"A hall.\"))\n"
-       "      |   ^\n"},
-      {"a misspelt statement keyword", "game/rooms.mlx",
-       "(property description)\n"
-       "(objct hall\n"
-       "  (noun hall))\n",
-       "game/rooms.mlx:2:2: error: unknown statement \"objct\"; did you mean \"object\"?\n"
-       "    2 | (objct hall\n"
-       "      |  ^~~~~\n"
-       "game/rooms.mlx:2:8: note: the compiler stops here: nothing after this is compiled\n"
-       "    2 | (objct hall\n"
-       "      |        ^~~~\n"},
-      {"a name clash says what the name is and where it was defined", "game/rooms.mlx",
-       "(property description)\n"
-       "(object look\n"
-       "  (noun hall))\n",
-       "game/util.mlx:4:9: error: \"look\" is already an object, so it cannot be an action\n"
-       "    4 | (action look\n"
-       "      |         ^~~~\n"
-       "game/rooms.mlx:2:9: note: \"look\" is defined here\n"
-       "    2 | (object look\n"
-       "      |         ^~~~\n"},
-      {"a misspelt function is undefined where it is first used", "game/main.mlx",
-       "(adventure demo 1)\n"
-       "@rooms.mlx\n"
-       "@util.mlx\n"
-       "(init (sya \"Welcome.\"))\n",
-       "game/main.mlx:4:8: error: undefined function \"sya\"; did you mean \"say\"?\n"
-       "    4 | (init (sya \"Welcome.\"))\n"
-       "      |        ^~~\n"},
-      {"a function used before it is declared", "game/main.mlx",
-       "(adventure demo 1)\n"
-       "(init (greet))\n"
-       "@rooms.mlx\n"
-       "@util.mlx\n"
-       "(define (greet) (say \"Welcome.\"))\n",
-       "game/main.mlx:5:10: error: \"greet\" was used before it was declared, which made it an "
-       "object, so it cannot be a function\n"
-       "    5 | (define (greet) (say \"Welcome.\"))\n"
-       "      |          ^~~~~\n"
-       "game/main.mlx:2:8: note: first used here; declare it before this use\n"
-       "    2 | (init (greet))\n"
-       "      |        ^~~~~\n"},
-      {"an include file that is not there", "game/main.mlx",
-       "(adventure demo 1)\n"
-       "@room.mlx\n",
-       "game/main.mlx:2:1: error: cannot find include file \"room.mlx\": looked beside the "
-       "including file and in each -I directory\n"
-       "    2 | @room.mlx\n"
-       "      | ^~~~~~~~~\n"},
   };
   for (const Mistake& m : mistakes) {
     Project p(with(kGame, m.file, m.text));
@@ -256,23 +148,6 @@ TEST(MorlixBuild, EachMistakeGivesOneLocatedMessage) {
     EXPECT_EQ("", r.out) << m.what;
     EXPECT_FALSE(p.exists("game/main.dat")) << m.what;
   }
-}
-
-// A file included twice: its mistake is read twice, and told once.
-TEST(MorlixBuild, AMistakeInAFileIncludedTwiceIsToldOnce) {
-  Project p({{"main.mlx", "(adventure demo 1)\n@inc.mlx\n@inc.mlx\n(init (print 1))\n"},
-             {"inc.mlx", "(define (f)\n  (print 1)\n"}});
-  const Outcome r = p.morlix("build main.mlx");
-  EXPECT_EQ(1, r.status);
-  EXPECT_EQ(
-      "inc.mlx:1:1: error: missing ')': \"(define\" is never closed\n"
-      "    1 | (define (f)\n"
-      "      | ^\n"
-      "inc.mlx:1:1: note: the next statement begins here, inside it\n"
-      "    1 | (define (f)\n"
-      "      | ^\n"
-      "morlix build: main.mlx: 1 error; no data file written\n",
-      r.err);
 }
 
 // Its definitions, read again, are one warning at the directive, not one

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../frontend/build_cases.h"
 #include "client.h"
 #include "lsp/frontend_analyzer.h"
 
@@ -270,6 +271,47 @@ TEST_F(Features, RenameWhenSafeAndOnlyThen) {
   EXPECT_EQ(client_.request("textDocument/prepareRename",
                             at(main_, kMain, "limit))", 1, 0))["result"]["placeholder"],
             "limit");
+}
+
+// The cases of `morlix build` (tests/frontend/cases/), opened in the
+// editor: each error is published for its file, on its line, with the same
+// message, and nothing else is an error.
+TEST(CaseFiles, EachErrorIsPublishedWhereMorlixBuildPutsIt) {
+  for (const morlix::test::BuildCase& c : morlix::test::build_cases(MORLIX_SOURCE_DIR)) {
+    const fs::path dir = fs::temp_directory_path() /
+                         ("morlix-lsp-case-" + std::to_string(::getpid()) + "-" + c.name);
+    fs::create_directories(dir);
+    for (const auto& [name, text] : c.files)
+      std::ofstream(dir / name, std::ios::binary) << text;
+    FrontendAnalyzer analyzer({MORLIX_SOURCE_DIR});
+    Client client(analyzer);
+    client.initialize({}, dir.string());
+    client.open(path_to_uri((dir / "game.mlx").string()), c.files.at("game.mlx"));
+    for (const auto& [name, text] : c.files)
+      if (name != "game.mlx") client.open(path_to_uri((dir / name).string()), text);
+    std::vector<std::string> want, got;
+    for (const std::string& line : c.headlines()) {
+      // FILE:LINE:COLUMN: error: MESSAGE, or FILE: error: MESSAGE
+      const size_t severity = line.find(": error: ");
+      std::string place = line.substr(0, severity);
+      std::string file = place.substr(0, place.find(':'));
+      int number =
+          place.find(':') == std::string::npos ? 1 : std::stoi(place.substr(place.find(':') + 1));
+      want.push_back(file + ":" + std::to_string(number) + ": " + line.substr(severity + 9));
+    }
+    for (const auto& [name, text] : c.files) {
+      const json published = client.diagnostics(path_to_uri((dir / name).string()));
+      if (!published.is_array()) continue;
+      for (const json& d : published)
+        if (d["severity"] == 1)
+          got.push_back(name + ":" + std::to_string(d["range"]["start"]["line"].get<int>() + 1) +
+                        ": " + d["message"].get<std::string>());
+    }
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(want, got) << c.name;
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace

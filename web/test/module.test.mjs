@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
-import { readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { compile, analyse, dump, putLibrary } from "../src/module.js";
@@ -54,7 +54,7 @@ const CASES = [
       ["g.mlx", 3, "expected a name, found 7", "7"]]],
   ["a form never closed is reported where it opens",
     { "g.mlx": ok + "(object box\n  (property a 1)\n" },
-    [["g.mlx", 2, `missing ')': "(object" is never closed`, "("]]],
+    [["g.mlx", 2, `missing ')': "(object box" at 2:1 is never closed`, "("]]],
   ["characters of several bytes before the report",
     { "g.mlx": ok + '(define s "Ünïcödé ✓ 😀" 1 (bad 2))\n' },
     [["g.mlx", 2, "expected ')', found 1", "1"]]],
@@ -72,6 +72,22 @@ for (const [name, files, want] of CASES) {
     const got = result.diagnostics.filter((d) => d.severity === "error")
       .map((d) => [d.file, d.line, d.message, d.from !== undefined ? files[d.file].slice(d.from, d.to) : null]);
     assert.deepEqual(got, want, result.console);
+  });
+}
+
+// The cases of `morlix build` (tests/frontend/cases/): the page's reports,
+// rendered, are its standard error but for the summary line.
+const casesDir = join(root, "tests/frontend/cases");
+for (const file of readdirSync(casesDir).filter((f) => f.endsWith(".mlx")).sort()) {
+  const name = file.slice(0, -".mlx".length);
+  test(`the case ${name} reads as morlix build tells it`, () => {
+    const files = { "game.mlx": readFileSync(join(casesDir, file), "utf8") };
+    const includes = join(casesDir, `${name}.d`);
+    if (existsSync(includes))
+      for (const f of readdirSync(includes)) files[f] = readFileSync(join(includes, f), "utf8");
+    const result = build(files, "game.mlx");
+    const want = readFileSync(join(casesDir, `${name}.stderr`), "utf8").replace(/^morlix build: .*\n$/m, "");
+    assert.equal(result.diagnostics.map((d) => d.rendered).join(""), want);
   });
 }
 
