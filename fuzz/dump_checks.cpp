@@ -6,6 +6,7 @@
 #include <streambuf>
 
 #include "checks.h"
+#include "datafile/checker.h"
 #include "datafile/reader.h"
 #include "dump.h"
 
@@ -36,6 +37,12 @@ std::string check_dump_input(const uint8_t* data, size_t size) {
   std::span<const uint8_t> bytes(data, size);
   ReadResult result = read_data_file(bytes);
   std::vector<std::string> violations = check_data_file(bytes);
+  size_t verdict = 0;
+  for (const std::string& v : violations)
+    verdict += v.size() + 1;
+  if (verdict > check_output_bound(size))
+    return "a --check verdict out of proportion to the file: " + std::to_string(verdict) +
+           " bytes from " + std::to_string(size) + " bytes";
   if (!result.ok()) {
     // The check begins with what the reader could not read.
     if (violations.size() < result.errors.size()) return "the check drops a read error";
