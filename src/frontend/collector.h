@@ -97,6 +97,8 @@ class Collector final : public CompileObserver {
     auto it = source_.texts().find(files[file]);
     return it == source_.texts().end() ? nullptr : &it->second;
   }
+  // The files read, and why one could not be.
+  const SourceFiles& source() const { return source_; }
 
   std::vector<std::string> files;  // [0] is the main file
   std::vector<RawToken> tokens;

@@ -4,6 +4,7 @@
 #include "codegen/opcodes.h"
 #include "datafile/format.h"
 #include "frontend/analysis_internal.h"
+#include "frontend/source_files.h"
 #include "symbols/dictionary.h"
 #include "symbols/symbol_table.h"
 
@@ -25,6 +26,16 @@ const std::vector<std::string> kSpecialForms = {"cond",  "and",  "or",     "if",
                                                 "progn", "setq", "return", "send", "send-super"};
 
 namespace {
+
+// "a", "a and b", "a, b and c", each quoted.
+std::string folder_list(const std::vector<std::string>& folders) {
+  std::string list;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (i > 0) list += i + 1 == folders.size() ? " and " : ", ";
+    list += "\"" + folders[i] + "\"";
+  }
+  return list.empty() ? "no folder" : list;
+}
 
 // The errors of a reading that went off the grammar: the rest of their
 // statement is read out of step.
@@ -342,6 +353,7 @@ void Analysis::report_compiler_errors() {
 // include, the statement that ran out of a space, the token nested too deep.
 void Analysis::report_fatal(const RawError& e) {
   Diagnostic d = error(e.token, e.text());
+  const SourceFiles& files = c_.source();
   auto at_directive = [&](int width) {
     d.where.file = c_.files[e.file];
     d.where.line = e.line;
@@ -355,15 +367,27 @@ void Analysis::report_fatal(const RawError& e) {
   switch (e.kind) {
     case MessageKind::kCannotOpenInput:
       d.message = "cannot open the source file";
+      if (const std::string why = files.problem(c_.files[0]); !why.empty()) d.message += ": " + why;
       whole_file(0);
       break;
     case MessageKind::kErrorReadingInput:
-      d.message = "error reading this file: it could not be read to its end";
+      d.message = files.read_failure().empty()
+                      ? "error reading this file: it could not be read to its end"
+                      : files.read_failure();
       whole_file(e.file);
+      // At the directive that named the file, when it is an include.
+      if (!c_.includes.empty() && e.file > 0 && c_.files[e.file] == c_.includes.back().file) {
+        const RawInclude& include = c_.includes.back();
+        d.where = Location{c_.files[include.from_file], include.line, 1, include.line,
+                           static_cast<int>(include.name.size()) + 2};
+      }
       break;
     case MessageKind::kCannotOpenInclude:
-      d.message = "cannot find include file " + quoted(e.name) +
-                  ": looked beside the including file and in each -I directory";
+      if (const std::string why = files.problem(e.name); !why.empty())
+        d.message = "cannot read include file " + quoted(e.name) + ": " + why;
+      else
+        d.message = "cannot find include file " + quoted(e.name) + ": looked in " +
+                    folder_list(files.searched(e.name));
       at_directive(static_cast<int>(e.name.size()) + 1);
       break;
     case MessageKind::kIncludeIsOutput:
