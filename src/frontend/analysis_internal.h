@@ -69,7 +69,8 @@ class Analysis {
   bool statement_head(int open) const;
   int more_follows(int close) const;
   int runaway_string() const;
-  bool erred_at(int token) const;
+  // Whether the compiler reported an error about a token in [first, last].
+  bool erred_in(int first, int last) const;
   bool names_routine(std::string_view name) const;
   void report_compiler_errors();
   void report_fatal(const RawError& e);
@@ -91,6 +92,9 @@ class Analysis {
   int sync_ = INT_MAX;          // compiler errors about tokens from here on follow from a
                                 // mistake already reported
   std::vector<Entry> entries_;
+  std::vector<int> errors_before_;  // per token: the located errors about tokens before it
+  mutable std::vector<int> stray_close_after_;  // more_follows's findings, by token
+  mutable std::optional<std::set<std::string>> routines_named_;
   std::set<std::string> clashed_;  // names a clash was reported for
   int relocated_ = -1;             // the token an error found at the end was placed at
   // What "did you mean" chooses from, built at the first look-up.

@@ -65,7 +65,9 @@ Result compile(const Options& options, FileSystem& files) {
   SourceFiles source(files, options.main_file, options.overlay, search);
   Collector collector(source);
   collector.file_index(options.main_file);
-  Console console(&result.console);
+  Console console = options.console_to     ? Console(options.console_to)
+                    : options.keep_console ? Console(&result.console)
+                                           : Console();
   // The compiler names its files by base name and adds the extensions;
   // SourceFiles gives "main.mlx" the main file's text and keeps the data
   // file in memory.
@@ -147,7 +149,7 @@ std::string_view severity_colour(Severity severity) {
 using LineStarts = std::map<const std::string*, std::vector<size_t>>;
 
 // Line `number` (from 1) of `text`, without its newline; false if none.
-bool source_line(const std::string& text, int number, std::string& line, LineStarts* starts) {
+bool source_line(const std::string& text, int number, std::string_view& line, LineStarts* starts) {
   size_t start = 0;
   if (starts) {
     auto [it, fresh] = starts->try_emplace(&text);
@@ -168,8 +170,9 @@ bool source_line(const std::string& text, int number, std::string& line, LineSta
   }
   if (start > text.size() || (start == text.size() && number > 1)) return false;
   size_t end = text.find('\n', start);
-  line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  line = std::string_view(text).substr(start,
+                                       end == std::string::npos ? std::string::npos : end - start);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return true;
 }
 
@@ -201,20 +204,38 @@ void render_one(std::string& out, const Location& where, Severity severity,
   out += "\n";
   if (where.line <= 0) return;
   auto it = sources.find(where.file);
-  std::string line;
+  std::string_view line;
   if (it == sources.end() || !source_line(it->second, where.line, line, starts)) return;
+  // A long line is shown as a window around the place.
+  const size_t column = static_cast<size_t>(std::max(where.column, 1)) - 1;
+  size_t from = 0, to = line.size();
+  if (line.size() > kShownLine) {
+    from = column > kShownLine / 2 ? column - kShownLine / 2 : 0;
+    to = std::min(line.size(), from + kShownLine);
+    // Not inside a character of several bytes.
+    while (from > 0 && (static_cast<unsigned char>(line[from]) & 0xC0) == 0x80)
+      --from;
+    while (to < line.size() && (static_cast<unsigned char>(line[to]) & 0xC0) == 0x80)
+      ++to;
+  }
+  const std::string_view before = from > 0 ? "..." : "";
+  const std::string_view shown = line.substr(from, to - from);
   std::string gutter = std::to_string(where.line);
   if (gutter.size() < 5) gutter.insert(0, 5 - gutter.size(), ' ');
-  out += gutter + " | " + line + "\n";
+  out += gutter;
+  out += " | ";
+  out += before;
+  out += shown;
+  if (to < line.size()) out += "...";
+  out += "\n";
   out += std::string(gutter.size(), ' ') + " | ";
-  std::string marks;
-  const size_t column = static_cast<size_t>(std::max(where.column, 1)) - 1;
-  for (size_t i = 0; i < column; ++i)
+  std::string marks(before.size(), ' ');
+  for (size_t i = from; i < column; ++i)
     marks += i < line.size() && line[i] == '\t' ? '\t' : ' ';
   marks += '^';
   if (where.end_line == where.line && where.end_column > where.column + 1) {
-    const size_t end =
-        std::min(static_cast<size_t>(where.end_column - 1), std::max(line.size(), column + 1));
+    const size_t end = std::min(static_cast<size_t>(where.end_column - 1),
+                                std::max(std::min(line.size(), to), column + 1));
     if (end > column + 1) marks += std::string(end - column - 1, '~');
   }
   if (colour) out += "\033[1;32m";
@@ -244,12 +265,18 @@ std::string render_diagnostic(const Diagnostic& diagnostic,
   return out;
 }
 
+std::string DiagnosticRenderer::render(const Diagnostic& diagnostic) {
+  std::string out;
+  render_into(out, diagnostic, sources_, colour_, &line_starts_);
+  return out;
+}
+
 std::string render_diagnostics(const std::vector<Diagnostic>& diagnostics,
                                const std::map<std::string, std::string>& sources, bool colour) {
   std::string out;
-  LineStarts starts;
+  DiagnosticRenderer renderer(sources, colour);
   for (const Diagnostic& d : diagnostics)
-    render_into(out, d, sources, colour, &starts);
+    out += renderer.render(d);
   return out;
 }
 

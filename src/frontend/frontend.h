@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -188,6 +189,13 @@ struct Options {
   // and the interpreter's messages use; the language server needs only the
   // names, and compiles on every pause in typing.
   bool code_symbols = true;
+  // morlixc's console text: kept in Result::console, unless `console_to`
+  // names a stream to write it to as it is printed (`morlix build -v`) or
+  // `keep_console` is false and it is dropped. It echoes the source line of
+  // every counted error, so a source with many errors on one long line makes
+  // it large.
+  bool keep_console = true;
+  std::FILE* console_to = nullptr;
 };
 
 struct Result {
@@ -209,11 +217,27 @@ struct Result {
 Result compile(const Options& options, FileSystem& files);
 
 // `file:line:column: error: message`, the source line and a caret under the
-// range, then each note the same way. ANSI colours when `colour`.
+// range, then each note the same way. ANSI colours when `colour`. Of a long
+// line only kShownLine bytes around the place are shown, "..." marking what
+// is left out, so a diagnostic costs the same on a line of any length.
+inline constexpr size_t kShownLine = 160;
 std::string render_diagnostic(const Diagnostic& diagnostic,
                               const std::map<std::string, std::string>& sources, bool colour);
-// All of them, one after the other, as render_diagnostic gives each; the
-// lines of each source are found once, however many diagnostics there are.
+// Diagnostics rendered one at a time, as render_diagnostic gives each, to be
+// written out as they come: the lines of each source are found once,
+// however many diagnostics there are.
+class DiagnosticRenderer {
+ public:
+  DiagnosticRenderer(const std::map<std::string, std::string>& sources, bool colour)
+      : sources_(sources), colour_(colour) {}
+  std::string render(const Diagnostic& diagnostic);
+
+ private:
+  const std::map<std::string, std::string>& sources_;
+  bool colour_;
+  std::map<const std::string*, std::vector<size_t>> line_starts_;
+};
+// All of them, one after the other.
 std::string render_diagnostics(const std::vector<Diagnostic>& diagnostics,
                                const std::map<std::string, std::string>& sources, bool colour);
 

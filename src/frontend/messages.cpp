@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 
 #include "codegen/expression_compiler.h"
 #include "codegen/opcodes.h"
@@ -308,9 +309,26 @@ void Analysis::report_compiler_errors() {
   int last_token = -1;
   int last_statement = -2;
   bool statement_spoilt = false;  // its first error leaves the rest of it unreadable
+  // A limit of the game reached is one mistake, however many names or
+  // bytes go past it: its first error, and how many more there were.
+  struct Limit {
+    size_t entry;
+    int more = 0;
+  };
+  std::map<MessageKind, Limit> limits;
   for (const RawError& e : c_.errors) {
     if (!e.located && sync_ != INT_MAX) continue;  // found at the end, after a lost thread
     if (e.located && e.token >= sync_) continue;
+    const bool limit =
+        e.kind == MessageKind::kTooManyWords || e.kind == MessageKind::kTooManyObjects ||
+        e.kind == MessageKind::kTooManyActions || e.kind == MessageKind::kInsufficientCodeSpace;
+    if (limit) {
+      if (auto it = limits.find(e.kind); it != limits.end()) {
+        ++it->second.more;
+        continue;
+      }
+      limits[e.kind] = Limit{entries_.size()};
+    }
     Diagnostic d = error(e.located ? e.token : -1, e.text());
     if (e.kind == MessageKind::kExpectingToken && e.wanted_token == TOKEN_EOF) {
       // The compiler reads no statement after this one: say so with the
@@ -346,6 +364,10 @@ void Analysis::report_compiler_errors() {
     rewrite(e, d);
     add(e.located ? e.token : relocated_ >= 0 ? relocated_ : INT_MAX, std::move(d));
   }
+  for (const auto& [kind, limit] : limits)
+    if (limit.more > 0 && limit.entry < entries_.size())
+      entries_[limit.entry].diagnostic.message +=
+          " (the compiler counted " + std::to_string(limit.more) + " more errors past it)";
   if (c_.fatal_seen && c_.fatal_error.token < sync_) report_fatal(c_.fatal_error);
 }
 

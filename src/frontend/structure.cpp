@@ -39,15 +39,21 @@ std::string_view span_of(const std::string& text, int line, int column, int end_
 
 }  // namespace
 
-bool Analysis::erred_at(int token) const {
-  return std::any_of(c_.errors.begin(), c_.errors.end(),
-                     [&](const RawError& e) { return e.located && e.token == token; });
+bool Analysis::erred_in(int first, int last) const {
+  const int n = static_cast<int>(errors_before_.size()) - 1;
+  first = std::clamp(first, 0, n);
+  last = std::clamp(last + 1, 0, n);
+  return errors_before_[last] > errors_before_[first];
 }
 
 bool Analysis::names_routine(std::string_view name) const {
-  return std::any_of(c_.definitions.begin(), c_.definitions.end(), [&](const RawDefinition& d) {
-    return (d.kind == NameKind::kFunction || d.kind == NameKind::kAction) && d.name == name;
-  });
+  if (!routines_named_) {
+    routines_named_.emplace();
+    for (const RawDefinition& d : c_.definitions)
+      if (d.kind == NameKind::kFunction || d.kind == NameKind::kAction)
+        routines_named_->insert(d.name);
+  }
+  return routines_named_->count(std::string(name)) > 0;
 }
 
 // Whether the "(" at `open`, inside a statement, begins a statement of its
@@ -59,7 +65,7 @@ bool Analysis::statement_head(int open) const {
     return false;
   const std::string& word = c_.tokens[next].text;
   if (kStatementOnly.count(word)) return !names_routine(word);
-  if (!erred_at(next)) return false;
+  if (!erred_in(next, next)) return false;
   if (word == "property" || word == "adjective" || word == "preposition") return true;
   // An object named before this place: a class beginning an instance.
   return std::any_of(c_.definitions.begin(), c_.definitions.end(), [&](const RawDefinition& d) {
@@ -77,10 +83,27 @@ int Analysis::more_follows(int close) const {
   const int next = close + 1;
   if (next >= n || c_.tokens[next].kind == TOKEN_EOF) return -1;
   if (c_.tokens[next].kind != TOKEN_OPEN) return next;  // an atom, or a ")" at the top
-  for (int i = next; i < n;) {
+  // Whether a ")" with nothing open follows, past forms the compiler erred
+  // in; each form is looked at once however many statements end before it.
+  if (stray_close_after_.empty()) stray_close_after_.assign(n + 1, -1);
+  std::vector<int> passed;
+  int found = 0;  // 1 a stray ")", 0 a statement or the end, 2 off the end of what was read
+  for (int i = next;;) {
+    if (i >= n) {
+      found = 2;
+      break;
+    }
+    if (stray_close_after_[i] >= 0) {
+      found = stray_close_after_[i];
+      break;
+    }
+    passed.push_back(i);
     const TokenKind kind = c_.tokens[i].kind;
-    if (kind == TOKEN_EOF) return -1;
-    if (kind == TOKEN_CLOSE) return next;
+    if (kind == TOKEN_EOF) break;
+    if (kind == TOKEN_CLOSE) {
+      found = 1;
+      break;
+    }
     if (kind != TOKEN_OPEN) {
       ++i;
       continue;
@@ -91,12 +114,13 @@ int Analysis::more_follows(int close) const {
       if (c_.tokens[end].kind == TOKEN_OPEN) ++depth;
       if (c_.tokens[end].kind == TOKEN_CLOSE && --depth == 0) break;
     }
-    const bool erred = std::any_of(c_.errors.begin(), c_.errors.end(), [&](const RawError& e) {
-      return e.located && e.token >= i && e.token <= end;
-    });
-    if (!erred) return -1;
+    if (!erred_in(i, end)) break;
     i = end + 1;
   }
+  for (int i : passed)
+    stray_close_after_[i] = found;
+  if (found == 1) return next;
+  if (found == 0) return -1;
   // The compiler stopped reading in what follows (nothing after it was
   // read, so no ")" too many is seen): a clause or code there belonged to
   // the statement.
@@ -171,6 +195,11 @@ int Analysis::runaway_string() const {
 void Analysis::check_structure() {
   const int n = static_cast<int>(c_.tokens.size());
   statement_.assign(n, -1);
+  errors_before_.assign(n + 1, 0);
+  for (const RawError& e : c_.errors)
+    if (e.located && e.token >= 0 && e.token < n) ++errors_before_[e.token + 1];
+  for (int i = 0; i < n; ++i)
+    errors_before_[i + 1] += errors_before_[i];
   // Which statement each token belongs to, by the parentheses alone.
   for (int i = 0, depth = 0, statement = -1; i < n; ++i) {
     const TokenKind kind = c_.tokens[i].kind;

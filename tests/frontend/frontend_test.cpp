@@ -14,6 +14,7 @@
 #include "frontend/run_symbols.h"
 #include "frontend/suggestions.h"
 #include "frontend/symbol_file.h"
+#include "heap_peak.h"
 #include "program_generator.h"
 
 namespace morlix::frontend {
@@ -405,6 +406,56 @@ TEST(Frontend, WarningsCanBeTurnedOffOrMadeErrors) {
   EXPECT_EQ(1, r.exit_status());
   for (const WarningInfo& w : all_warnings())
     EXPECT_TRUE(is_warning_name(w.name));
+}
+
+// Many diagnostics on one long line, as morlix build gives them: the
+// compiler's console text not kept, each diagnostic rendered and written
+// out in turn, showing a bounded part of the line. The memory is bounded
+// by the input, not by the number of diagnostics times the line.
+TEST(Frontend, ManyDiagnosticsOnALongLineTakeBoundedMemory) {
+  std::string nouns = "(adventure a 1)(object o (noun";
+  for (int i = 0; i < 20000; ++i)
+    nouns += " w" + std::to_string(i);
+  nouns += "))";
+  std::string calls = "(adventure a 1)";
+  for (int i = 0; i < 1500; ++i)
+    calls += "(define (g" + std::to_string(i) + ") (setq 5 1))";
+  for (const std::string& source : {nouns, calls}) {
+    morlix::test::HeapPeak heap;
+    Options options;
+    options.keep_console = false;
+    const Result r = compile_files({{"game.mlx", source}}, options);
+    ASSERT_FALSE(r.diagnostics.empty());
+    DiagnosticRenderer renderer(r.sources, false);
+    size_t longest = 0, written = 0;
+    for (const Diagnostic& d : r.diagnostics) {
+      const std::string text = renderer.render(d);
+      longest = std::max(longest, text.size());
+      written += text.size();
+    }
+    EXPECT_TRUE(r.console.empty());
+    EXPECT_LT(longest, 3 * kShownLine + 400) << "one diagnostic shows a bounded part of its line";
+    if (morlix::test::heap_counted()) {
+      EXPECT_LT(heap.bytes(), 16 * source.size() + (16u << 20))
+          << written << " bytes of diagnostics written";
+    }
+  }
+  // The window keeps the caret under the place and marks what it leaves out.
+  Options quiet;
+  quiet.keep_console = false;
+  const Result r = compile_files({{"game.mlx", calls}}, quiet);
+  const auto last = std::find_if(r.diagnostics.begin(), r.diagnostics.end(), [&](const auto& d) {
+    return d.where.column > 0 && static_cast<size_t>(d.where.column) > calls.size() - 10;
+  });
+  ASSERT_NE(last, r.diagnostics.end());
+  const std::string shown = render_diagnostic(*last, r.sources, false);
+  EXPECT_NE(shown.find("| ..."), std::string::npos) << shown;
+  const size_t bar = shown.find(" | ", shown.find('\n'));
+  const size_t under = shown.find(" | ", shown.find('\n', bar));
+  const size_t caret = shown.find('^', under);
+  const std::string line = shown.substr(bar + 3, shown.find('\n', bar) - bar - 3);
+  EXPECT_EQ("5 1))", line.substr(caret - under - 3, 5)) << shown;
+  EXPECT_EQ(1500, r.error_count) << "one error in each statement";
 }
 
 }  // namespace

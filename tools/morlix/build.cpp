@@ -155,11 +155,16 @@ int run_build(const Args& args) {
   options.library_dirs.push_back(library_dir());
   if (output.empty()) output = data_file_for(options.main_file);
 
+  // The compiler's console text is printed as it comes with -v, and not
+  // kept otherwise; the diagnostics are written one by one.
+  options.keep_console = false;
+  if (verbose) options.console_to = stdout;
   DiskFileSystem disk;
   const frontend::Result result = frontend::compile(options, disk);
-  if (verbose) std::cout << result.console;
-  const bool colour_on = want_colour(colour);
-  std::cerr << frontend::render_diagnostics(result.diagnostics, result.sources, colour_on);
+  std::fflush(stdout);
+  frontend::DiagnosticRenderer renderer(result.sources, want_colour(colour));
+  for (const frontend::Diagnostic& d : result.diagnostics)
+    std::cerr << renderer.render(d);
 
   auto count = [](int n, std::string_view what) {
     return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
