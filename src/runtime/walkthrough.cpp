@@ -103,10 +103,18 @@ Walkthrough parse_walkthrough(std::string_view text) {
   return w;
 }
 
-WalkthroughResult run_walkthrough(Session& session, const Walkthrough& walkthrough) {
+WalkthroughResult run_walkthrough(Session& session, const Walkthrough& walkthrough,
+                                  bool stop_at_first) {
   WalkthroughResult result;
   for (size_t i = 0; i < walkthrough.steps.size(); ++i) {
     const WalkthroughStep& step = walkthrough.steps[i];
+    if (!result.failures.empty()) {
+      if (stop_at_first) {
+        result.steps_left = static_cast<int>(walkthrough.steps.size() - i);
+        break;
+      }
+      ++result.steps_after_failure;
+    }
     if (i == 0) {
       session.start();
     } else {

@@ -58,11 +58,18 @@ struct WalkthroughResult {
   int steps = 0;  // steps played
   std::vector<StepFailure> failures;
   std::string transcript;  // the whole play, commands marked with "> "
+  // Steps played after the first that failed: their failures may only
+  // follow from it (the game is in another state than the walkthrough
+  // expects), which the report says.
+  int steps_after_failure = 0;
+  int steps_left = 0;  // steps not played, after a stop at the first failure
   bool passed() const { return failures.empty(); }
 };
 
-// Plays every step in a session that has not been started yet.
-WalkthroughResult run_walkthrough(Session& session, const Walkthrough& walkthrough);
+// Plays every step in a session that has not been started yet; with
+// `stop_at_first`, none after the first step that fails.
+WalkthroughResult run_walkthrough(Session& session, const Walkthrough& walkthrough,
+                                  bool stop_at_first = false);
 
 // Text as the comparison sees it: trailing blanks cut, blank lines at both
 // ends dropped.

@@ -130,7 +130,20 @@ TEST_F(MorlixrunCli, WalkthroughFailuresAreReportedWithTheirCommand) {
   EXPECT_EQ(fail.out,
             "fail.walk:3: > bump\n  expected the text:\n    count 7\n  got:\n    count 1\n"
             "fail.walk:5: > bump\n  expected a text matching:\n    /^count [0-1]$/\n  got:\n"
-            "    count 2\nfail.walk: 2 steps, 2 failed\n");
+            "    count 2\nfail.walk: 2 steps, 2 failed\n"
+            "fail.walk: later failures may follow from the first one (line 3); fix it first, or "
+            "--stop-at-first to stop there\n");
+  // Stopped at the first failure: the steps after it are not played.
+  Ran stopped = run("--test fail.walk --stop-at-first game.dat");
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(stopped.out,
+            "fail.walk:3: > bump\n  expected the text:\n    count 7\n  got:\n    count 1\n"
+            "fail.walk: 1 steps, 1 failed\n"
+            "fail.walk: stopped at the first failure (line 3); 1 later steps not played\n");
+  // One failure, even with steps after it, is told alone.
+  write("last.walk", "Hello.\n> bump\ncount 7\n> bump\n~ count 2\n");
+  EXPECT_EQ(run("--test last.walk game.dat").out.find("may follow"), std::string::npos);
+  EXPECT_EQ(run("--stop-at-first game.dat").status, 2);
   write("broken.walk", "> bump\n/[/\n");
   EXPECT_EQ(run("--test broken.walk game.dat").status, 1);
 }

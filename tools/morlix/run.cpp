@@ -23,8 +23,14 @@ const std::string_view kTestHelp = R"(usage: morlix test [OPTION]... WALKTHROUGH
 
 Plays the walkthrough against the game and reports every step whose text is
 not the expected one: what 'morlixrun --test WALKTHROUGH GAME.dat' does,
-with morlixrun's other options. Exit status 0 when every step passed, 1 when
-one failed or the game could not be loaded, 2 for a wrong command line.
+with morlixrun's other options. Once a step has failed, the steps after it
+are still played, but the report says that their failures may follow from
+the first one:
+
+  --stop-at-first     play no step after the first that fails
+
+Exit status 0 when every step passed, 1 when one failed or the game could
+not be loaded, 2 for a wrong command line.
 )";
 
 namespace {

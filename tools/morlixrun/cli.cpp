@@ -36,6 +36,7 @@ constexpr const char* kUsage =
     "\n"
     "  --test WALKTHROUGH  play the walkthrough and report every step whose text is\n"
     "                      not the expected one; exit 1 if any fails\n"
+    "  --stop-at-first     with --test, play no step after the first that fails\n"
     "  --script FILE       play the commands in FILE, one a line, and print the transcript\n"
     "  --transcript FILE   also write everything played to FILE\n"
     "  --seed N            start the random numbers from N, so that rand repeats\n"
@@ -55,6 +56,7 @@ struct Options {
   std::string test;
   std::string script;
   std::string transcript;
+  bool stop_at_first = false;
   bool width_given = false;
   SessionOptions session;
 };
@@ -140,6 +142,8 @@ int morlix::morlixrun::run(int argc, char** argv) {
       return 0;
     } else if (a == "--test") {
       if (!value(o.test)) return usage_error("--test needs a walkthrough file");
+    } else if (a == "--stop-at-first") {
+      o.stop_at_first = true;
     } else if (a == "--script") {
       if (!value(o.script)) return usage_error("--script needs a file");
     } else if (a == "--transcript") {
@@ -172,6 +176,7 @@ int morlix::morlixrun::run(int argc, char** argv) {
   if (o.game.empty()) return usage_error("no game named");
   if (!o.test.empty() && !o.script.empty())
     return usage_error("--test and --script exclude each other");
+  if (o.stop_at_first && o.test.empty()) return usage_error("--stop-at-first needs --test");
 
   std::vector<uint8_t> bytes;
   std::string problem;
@@ -234,7 +239,7 @@ int morlix::morlixrun::run(int argc, char** argv) {
     o.session.storage = &storage;
     if (!o.session.seed) o.session.seed = 0;
     Session session(loaded.game, o.session);
-    WalkthroughResult r = run_walkthrough(session, w);
+    WalkthroughResult r = run_walkthrough(session, w, o.stop_at_first);
     record(r.transcript);
     if (transcript) std::fclose(transcript);
     for (const StepFailure& f : r.failures) {
@@ -248,6 +253,17 @@ int morlix::morlixrun::run(int argc, char** argv) {
         std::printf("    %s\n", l.c_str());
     }
     std::printf("%s: %d steps, %zu failed\n", o.test.c_str(), r.steps - 1, r.failures.size());
+    // Once a step has failed, the game is not where the walkthrough
+    // expects it: what fails later may only follow from the first.
+    const int first = r.failures.empty() ? 0 : r.failures.front().line;
+    if (r.steps_left > 0)
+      std::printf("%s: stopped at the first failure (line %d); %d later steps not played\n",
+                  o.test.c_str(), first, r.steps_left);
+    else if (r.failures.size() > 1 && r.steps_after_failure > 0)
+      std::printf(
+          "%s: later failures may follow from the first one (line %d); fix it first, or "
+          "--stop-at-first to stop there\n",
+          o.test.c_str(), first);
     return r.passed() ? 0 : 1;
   }
 
