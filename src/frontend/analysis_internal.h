@@ -4,6 +4,7 @@
 #pragma once
 
 #include <climits>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -71,6 +72,8 @@ class Analysis {
   int runaway_string() const;
   // Whether the compiler reported an error about a token in [first, last].
   bool erred_in(int first, int last) const;
+  // The bytes of a file from line:column to end_line:end_column.
+  std::string_view source_span(int file, int line, int column, int end_line, int end_column) const;
   bool names_routine(std::string_view name) const;
   void report_compiler_errors();
   void report_fatal(const RawError& e);
@@ -95,8 +98,9 @@ class Analysis {
   std::vector<int> errors_before_;  // per token: the located errors about tokens before it
   mutable std::vector<int> stray_close_after_;  // more_follows's findings, by token
   mutable std::optional<std::set<std::string>> routines_named_;
-  std::set<std::string> clashed_;  // names a clash was reported for
-  int relocated_ = -1;             // the token an error found at the end was placed at
+  mutable std::map<int, std::vector<size_t>> line_starts_;  // by file
+  std::set<std::string> clashed_;                           // names a clash was reported for
+  int relocated_ = -1;  // the token an error found at the end was placed at
   // What "did you mean" chooses from, built at the first look-up.
   std::optional<NameIndex> known_, routines_;
 };

@@ -21,23 +21,26 @@ const std::unordered_set<std::string_view> kStatementOnly = {
     "adventure",   "synonym", "define", "variable", "action", "object", "article",
     "conjunction", "init",    "update", "before",   "after",  "error",  "default"};
 
-// The bytes of `text` from line:column to end_line:end_column (from 1).
-std::string_view span_of(const std::string& text, int line, int column, int end_line,
-                         int end_column) {
+}  // namespace
+
+std::string_view Analysis::source_span(int file, int line, int column, int end_line,
+                                       int end_column) const {
+  const std::string* text = c_.text_of(file);
+  if (!text) return {};
+  auto [it, fresh] = line_starts_.try_emplace(file);
+  std::vector<size_t>& starts = it->second;
+  if (fresh) {
+    starts.push_back(0);
+    for (size_t nl = text->find('\n'); nl != std::string::npos; nl = text->find('\n', nl + 1))
+      starts.push_back(nl + 1);
+  }
   auto offset = [&](int l, int c) {
-    size_t start = 0;
-    for (int k = 1; k < l && start != std::string::npos; ++k) {
-      start = text.find('\n', start);
-      if (start != std::string::npos) ++start;
-    }
-    if (start == std::string::npos) return text.size();
-    return std::min(text.size(), start + static_cast<size_t>(std::max(c, 1) - 1));
+    if (l < 1 || static_cast<size_t>(l) > starts.size()) return text->size();
+    return std::min(text->size(), starts[l - 1] + static_cast<size_t>(std::max(c, 1) - 1));
   };
   const size_t from = offset(line, column), to = offset(end_line, end_column);
-  return to > from ? std::string_view(text).substr(from, to - from) : std::string_view();
+  return to > from ? std::string_view(*text).substr(from, to - from) : std::string_view();
 }
-
-}  // namespace
 
 bool Analysis::erred_in(int first, int last) const {
   const int n = static_cast<int>(errors_before_.size()) - 1;
@@ -171,9 +174,8 @@ int Analysis::runaway_string() const {
   for (int i = 0; i < first_error && i < static_cast<int>(c_.tokens.size()); ++i) {
     const RawToken& t = c_.tokens[i];
     if (t.kind != TOKEN_STRING || !t.terminated) continue;
-    const std::string* text = c_.text_of(t.file);
-    if (!text) continue;
-    const std::string_view body = span_of(*text, t.line, t.column + 1, t.end_line, t.end_column);
+    const std::string_view body =
+        source_span(t.file, t.line, t.column + 1, t.end_line, t.end_column);
     for (size_t k = 0; k + 1 < body.size(); ++k) {
       if (body[k] != '(') continue;
       if (k > 0 && body[k - 1] != ' ' && body[k - 1] != '\t' && body[k - 1] != '\n' &&
