@@ -10,20 +10,7 @@
 
 namespace morlix::frontend {
 
-namespace {
-
-const std::vector<WarningInfo> kWarnings = {
-    {"redefinition", "an object, action, function or handler defined a second time"},
-    {"property-limit", "a property dropped because its object already holds 50"},
-    {"unused-function", "a function that nothing calls"},
-    {"unused-variable", "a variable declared and never used"},
-    {"unused-object", "an object with no nouns that nothing refers to"},
-    {"implicit-variable", "setq of a name never declared, which makes a new global variable"},
-    {"untyped-word", "a word of the vocabulary that was given no type"},
-    {"used-before-declared", "a class named by an object before its own definition"},
-};
-
-}  // namespace
+namespace {}  // namespace
 
 std::string_view severity_name(Severity severity) {
   switch (severity) {
@@ -44,12 +31,24 @@ std::string_view symbol_kind_name(SymbolKind kind) {
   return names[static_cast<size_t>(kind)];
 }
 
+// Each warning, once: `morlix build --help` lists them from here, and a
+// test holds docs/build.md and the manual page to the list.
 const std::vector<WarningInfo>& all_warnings() {
+  static const std::vector<WarningInfo> kWarnings = {
+      {"redefinition", "an object, action, function or handler defined a second time"},
+      {"property-limit", "a property dropped because its object already holds 50"},
+      {"unused-function", "a function that nothing calls"},
+      {"unused-variable", "a variable declared and never used"},
+      {"unused-object", "an object with no nouns that nothing refers to"},
+      {"implicit-variable", "setq of a name never declared, which makes a new global variable"},
+      {"untyped-word", "a word of the vocabulary that was given no type"},
+      {"used-before-declared", "a class named by an object before its own definition"},
+  };
   return kWarnings;
 }
 
 bool is_warning_name(std::string_view name) {
-  for (const WarningInfo& w : kWarnings)
+  for (const WarningInfo& w : all_warnings())
     if (w.name == name) return true;
   return false;
 }

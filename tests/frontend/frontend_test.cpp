@@ -458,5 +458,35 @@ TEST(Frontend, ManyDiagnosticsOnALongLineTakeBoundedMemory) {
   EXPECT_EQ(1500, r.error_count) << "one error in each statement";
 }
 
+// The list of warnings is the one place a warning is named: `morlix build
+// --help` prints it, and docs/build.md (a section each) and the manual page
+// (an entry each, under Warnings) describe the same ones in the same order.
+TEST(Frontend, EveryWarningIsDocumentedInBuildMdAndTheManualPage) {
+  std::vector<std::string> names;
+  for (const WarningInfo& w : all_warnings())
+    names.emplace_back(w.name);
+  std::vector<std::string> in_doc, in_man;
+  std::istringstream doc(read_text(std::filesystem::path(MORLIX_SOURCE_DIR) / "docs/build.md"));
+  bool warnings = false;
+  for (std::string line; std::getline(doc, line);) {
+    if (line.starts_with("## ")) warnings = line == "## Warnings";
+    if (warnings && line.starts_with("### ")) in_doc.push_back(line.substr(4));
+  }
+  std::istringstream man(read_text(std::filesystem::path(MORLIX_SOURCE_DIR) / "docs/man/morlix.1"));
+  warnings = false;
+  std::string previous;
+  for (std::string line; std::getline(man, line); previous = line) {
+    if (line.starts_with(".SS ") || line.starts_with(".SH ")) warnings = line == ".SS Warnings";
+    if (warnings && previous == ".TP" && line.starts_with(".B ")) {
+      std::string name = line.substr(3);
+      for (size_t at; (at = name.find("\\-")) != std::string::npos;)
+        name.replace(at, 2, "-");
+      in_man.push_back(name);
+    }
+  }
+  EXPECT_EQ(names, in_doc) << "the ### sections of docs/build.md's Warnings";
+  EXPECT_EQ(names, in_man) << "the entries of docs/man/morlix.1's Warnings";
+}
+
 }  // namespace
 }  // namespace morlix::frontend

@@ -13,7 +13,7 @@
 
 namespace morlix::cli {
 
-const std::string_view kBuildHelp =
+constexpr std::string_view kBuildHelpOptions =
     R"(usage: morlix build [OPTIONS] GAME.mlx
 
 Compiles GAME.mlx, with the files it includes, into GAME.dat and writes the
@@ -43,22 +43,43 @@ Options:
   --no-symbols   do not write the symbol file
 
 Warnings:
-)"
-    R"(  redefinition       an object, action, function or handler defined twice
-  property-limit     a property dropped because its object already holds 50
-  unused-function    a function that nothing calls
-  unused-variable    a variable declared and never used
-  unused-object      an object with no nouns that nothing refers to
-  implicit-variable  setq of a name never declared (a new global variable)
-  untyped-word       a vocabulary word given no type
-  used-before-declared
-                     a class named by an object before its own definition
-                     (the object inherits nothing)
+)";
 
+constexpr std::string_view kBuildHelpEnd =
+    R"(
 Exit status: 0 when the game compiled without errors (and, with -Werror,
 without warnings); 1 otherwise, and then no data file is written; 2 for a
 wrong command line.
 )";
+
+// "  NAME  summary", the summaries wrapped at 79 columns under each other; a
+// name too long for its column stands on a line of its own.
+static std::string warning_list() {
+  constexpr size_t kColumn = 21, kWidth = 79;
+  std::string out;
+  for (const frontend::WarningInfo& w : frontend::all_warnings()) {
+    std::string line = "  " + std::string(w.name);
+    if (line.size() + 1 > kColumn) {
+      out += line + "\n";
+      line.clear();
+    }
+    line.resize(kColumn, ' ');
+    std::string_view rest = w.summary;
+    while (!rest.empty()) {
+      size_t take = rest.size();
+      if (kColumn + take > kWidth) {
+        take = rest.rfind(' ', kWidth - kColumn);
+        if (take == std::string_view::npos || take == 0)
+          take = std::min(rest.size(), kWidth - kColumn);
+      }
+      line += rest.substr(0, take);
+      out += line + "\n";
+      rest.remove_prefix(std::min(rest.size(), take + 1));
+      line = std::string(kColumn, ' ');
+    }
+  }
+  return out;
+}
 
 namespace {
 
@@ -94,6 +115,12 @@ bool write_file(const std::string& name, const std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string_view build_help() {
+  static const std::string help =
+      std::string(kBuildHelpOptions) + warning_list() + std::string(kBuildHelpEnd);
+  return help;
+}
 
 int run_build(const Args& args) {
   frontend::Options options;

@@ -26,7 +26,8 @@ int run_run(const Args& args);
 int run_test(const Args& args);
 int run_dump(const Args& args);
 int run_lsp(const Args& args);
-extern const std::string_view kBuildHelp;
+// The build command's help, its list of warnings made from the frontend's.
+std::string_view build_help();
 extern const std::string_view kRunHelp;
 extern const std::string_view kTestHelp;
 extern const std::string_view kDumpHelp;

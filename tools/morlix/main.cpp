@@ -11,13 +11,22 @@ namespace {
 
 constexpr std::string_view kVersion = "morlix version 1.2\n";
 
-const std::vector<Command> kCommands = {
-    {"build", "compile a game into its data file, with located diagnostics", kBuildHelp, run_build},
-    {"run", "play a compiled game (morlixrun)", kRunHelp, run_run},
-    {"test", "play a walkthrough against a game and report each failing step", kTestHelp, run_test},
-    {"dump", "show what a data file holds, with the names of its symbol file", kDumpHelp, run_dump},
-    {"lsp", "run the language server for editors, on standard input and output", kLspHelp, run_lsp},
-};
+// Built at its first use: the build command's help is made from the list of
+// warnings.
+const std::vector<Command>& command_table() {
+  static const std::vector<Command> table = {
+      {"build", "compile a game into its data file, with located diagnostics", build_help(),
+       run_build},
+      {"run", "play a compiled game (morlixrun)", kRunHelp, run_run},
+      {"test", "play a walkthrough against a game and report each failing step", kTestHelp,
+       run_test},
+      {"dump", "show what a data file holds, with the names of its symbol file", kDumpHelp,
+       run_dump},
+      {"lsp", "run the language server for editors, on standard input and output", kLspHelp,
+       run_lsp},
+  };
+  return table;
+}
 
 void print_overview(std::ostream& out) {
   out << "usage: morlix SUBCOMMAND [ARGS]...\n"
@@ -40,7 +49,7 @@ const Command* find_command(std::string_view name) {
 }  // namespace
 
 const std::vector<Command>& commands() {
-  return kCommands;
+  return command_table();
 }
 
 int usage_error(std::string_view command, std::string_view message) {
