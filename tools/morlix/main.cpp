@@ -24,6 +24,10 @@ const std::vector<Command>& command_table() {
        run_dump},
       {"lsp", "run the language server for editors, on standard input and output", kLspHelp,
        run_lsp},
+      {"new", "create a folder with a first game that builds, tests and publishes", kNewHelp,
+       run_new},
+      {"publish", "write a game as one web page that plays in any browser", kPublishHelp,
+       run_publish},
   };
   return table;
 }
