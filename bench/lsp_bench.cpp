@@ -130,6 +130,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     milliseconds.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    // What the server does next while no message waits: the names.
+    server.background();
     if (i + 1 == changes / 10) memory_tenth = resident_kib();
   }
   long memory_end = resident_kib();

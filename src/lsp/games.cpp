@@ -5,6 +5,7 @@
 // number of documents open.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "lsp/files.h"
 #include "lsp/params.h"
@@ -271,32 +272,42 @@ void Server::mark_dirty(const std::string& path) {
 }
 
 void Server::compile(GameState& state) {
-  Analysis analysis = analyzer_.analyse(state.game.main_file, overlay_, state.game.include_dirs);
+  Analysis analysis =
+      analyzer_.analyse_diagnostics_first(state.game.main_file, overlay_, state.game.include_dirs);
   // Files read from disk are read again when a feature needs them.
   for (const std::string& file : state.analysis.files) {
     if (!overlay_.count(file)) texts_.erase(file);
   }
   state.dirty = false;
   if (!has_errors(analysis)) {
-    state.analysis = std::move(analysis);
     state.good.reset();
-    state.names = std::shared_ptr<const Analysis>(std::shared_ptr<void>(), &state.analysis);
-    state.stale = false;
-    return;
-  }
-  if (!has_errors(state.analysis) && state.analysis.compiled) {
+  } else if (!has_errors(state.analysis) && state.analysis.compiled) {
+    if (state.analysis.complete) std::exchange(state.analysis.complete, {})(state.analysis);
     state.good = std::make_shared<const Analysis>(std::move(state.analysis));
   }
   state.analysis = std::move(analysis);
-  if (state.good) {
+  state.names.reset();
+  state.stale = false;
+}
+
+const Analysis& Server::names(GameState& state) {
+  if (state.analysis.complete) std::exchange(state.analysis.complete, {})(state.analysis);
+  if (state.names) return *state.names;
+  if (state.good && has_errors(state.analysis)) {
     std::shared_ptr<Analysis> names = merged(state.analysis, *state.good);
     relocate(*names, state.analysis.definitions.size(), state.analysis.references.size(),
              *state.good);
-    state.names = names;
-    state.stale = state.names->definitions.size() > state.analysis.definitions.size();
+    state.stale = names->definitions.size() > state.analysis.definitions.size();
+    state.names = std::move(names);
   } else {
     state.names = std::shared_ptr<const Analysis>(std::shared_ptr<void>(), &state.analysis);
-    state.stale = false;
+  }
+  return *state.names;
+}
+
+void Server::background() {
+  for (auto& [main, state] : games_) {
+    if (!state.dirty) names(state);
   }
 }
 
@@ -442,6 +453,7 @@ Server::GameState* Server::game_of(const std::string& uri) {
     compile(state);
     publish(state);
   }
+  names(state);
   return &state;
 }
 
