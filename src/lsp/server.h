@@ -129,6 +129,7 @@ class Server {
   void relocate(Analysis& names, size_t definitions, size_t references, const Analysis& good);
   void publish(GameState& state);
   void mark_dirty(const std::string& path);
+  void dirty(const std::string& main);
   // Works out again which game each open document of `paths` belongs to.
   void resolve(const std::set<std::string>& paths);
   // A file's text or include lines changed: the graph learns it, and the
@@ -179,8 +180,13 @@ class Server {
   std::map<std::string, GameState> games_;      // by main file
   std::map<std::string, std::string> game_of_;  // an open document's path: its main file
   std::map<std::string, std::string> uri_of_;   // an open document's path: its URI
-  Overlay overlay_;                             // the open documents' texts, by path
-  std::map<std::string, Text> texts_;           // by path
+  // Indexes, so that no notification walks every game or document:
+  std::map<std::string, std::set<std::string>> members_;  // a game's open documents
+  std::map<std::string, std::set<std::string>> readers_;  // a file: the games that read it
+  std::set<std::string> dirty_;                           // games to compile
+  std::set<std::string> unnamed_;                         // games whose names wait
+  Overlay overlay_;                                       // the open documents' texts, by path
+  std::map<std::string, Text> texts_;                     // by path
 };
 
 // Reads messages from `in` and writes responses to the file descriptor
