@@ -66,7 +66,7 @@ std::string Analysis::describe(int token) const {
     case TOKEN_STRING:
       return "a string";
     case TOKEN_NUMBER:
-      return t.text;
+      return std::string(t.text);
     case TOKEN_IDENTIFIER:
       return quoted(t.text);
     default:
@@ -80,11 +80,15 @@ std::string Analysis::head_of(int open) const {
   const int n = static_cast<int>(c_.tokens.size());
   const int next = open + 1;
   if (next >= n || c_.tokens[next].kind != TOKEN_IDENTIFIER) return "'('";
-  std::string head = "(" + c_.tokens[next].text;
+  std::string head = "(";
+  head += c_.tokens[next].text;
   const int name = next + 1;
   if (name < n && c_.tokens[name].kind == TOKEN_IDENTIFIER &&
-      c_.tokens[name].line == c_.tokens[next].line && c_.tokens[name].file == c_.tokens[next].file)
-    head += " " + c_.tokens[name].text;
+      c_.tokens[name].line == c_.tokens[next].line &&
+      c_.tokens[name].file == c_.tokens[next].file) {
+    head += ' ';
+    head += c_.tokens[name].text;
+  }
   return quoted(head);
 }
 

@@ -94,7 +94,7 @@ std::vector<std::string> Analysis::routine_names() const {
 // "Not an action" and its kind: the name is already something else, from a
 // definition or from a use before any declaration.
 void Analysis::report_clash(const RawError& e, std::string_view wanted, Diagnostic& d) {
-  const std::string name = e.token >= 0 ? c_.tokens[e.token].text : std::string();
+  const std::string name = e.token >= 0 ? std::string(c_.tokens[e.token].text) : std::string();
   clashed_.insert(name);
   const int def = first_definition(name);
   const int use = creating_use(name);
@@ -142,7 +142,8 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
   // Where a property is wanted (getp, setp, the message of a send), the name
   // was probably meant as one.
   auto word_at = [&](int i) {
-    return i >= 0 && c_.tokens[i].kind == TOKEN_IDENTIFIER ? c_.tokens[i].text : std::string();
+    return i >= 0 && c_.tokens[i].kind == TOKEN_IDENTIFIER ? std::string(c_.tokens[i].text)
+                                                           : std::string();
   };
   const std::string head = word_at(token - 2);
   if (token >= 3 && c_.tokens[token - 3].kind == TOKEN_OPEN &&
@@ -157,7 +158,7 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
 
 // The compiler's message made specific: true when `d` now says it all.
 bool Analysis::rewrite(const RawError& e, Diagnostic& d) {
-  const std::string word = e.token >= 0 ? c_.tokens[e.token].text : std::string();
+  const std::string word = e.token >= 0 ? std::string(c_.tokens[e.token].text) : std::string();
   const bool identifier = e.token >= 0 && c_.tokens[e.token].kind == TOKEN_IDENTIFIER;
   auto unknown = [&](std::string_view what, const std::vector<std::string>& choices) {
     if (!identifier) {

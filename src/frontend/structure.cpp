@@ -66,7 +66,7 @@ bool Analysis::statement_head(int open) const {
   const int next = open + 1;
   if (next >= static_cast<int>(c_.tokens.size()) || c_.tokens[next].kind != TOKEN_IDENTIFIER)
     return false;
-  const std::string& word = c_.tokens[next].text;
+  const std::string word(c_.tokens[next].text);
   if (kStatementOnly.count(word)) return !names_routine(word);
   if (!erred_in(next, next)) return false;
   if (word == "property" || word == "adjective" || word == "preposition") return true;
@@ -129,7 +129,7 @@ int Analysis::more_follows(int close) const {
   // the statement.
   const int word = next + 1;
   if (word >= n || c_.tokens[word].kind != TOKEN_IDENTIFIER) return -1;
-  const std::string& w = c_.tokens[word].text;
+  const std::string w(c_.tokens[word].text);
   for (const auto* list : {&kObjectClauses, &kActionClauses, &kDefaultClauses, &kSpecialForms})
     if (std::find(list->begin(), list->end(), w) != list->end()) return next;
   for (const BuiltIn& b : kBuiltIns)
