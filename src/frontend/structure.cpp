@@ -67,6 +67,11 @@ bool Analysis::statement_head(int open) const {
   if (next >= static_cast<int>(c_.tokens.size()) || c_.tokens[next].kind != TOKEN_IDENTIFIER)
     return false;
   const std::string word(c_.tokens[next].text);
+  // A method's head, (method (init) ...), names a property, not a statement.
+  const bool method_head = open >= 2 && c_.tokens[open - 1].kind == TOKEN_IDENTIFIER &&
+                           c_.tokens[open - 1].text == "method" &&
+                           c_.tokens[open - 2].kind == TOKEN_OPEN;
+  if (method_head) return false;
   if (kStatementOnly.count(word)) return !names_routine(word);
   if (!erred_in(next, next)) return false;
   if (word == "property" || word == "adjective" || word == "preposition") return true;
