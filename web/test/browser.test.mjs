@@ -286,11 +286,13 @@ test(`the largest game the format allows is compiled within ${LARGEST_LIMIT_MS} 
 });
 
 test("a compilation that runs too long is stopped, and the editor stays usable", async () => {
-  // Three thousand names used once each and never defined: the analysis
-  // looks for what each was meant to be among three thousand others, which
-  // takes it well over a second here; a small game takes milliseconds.
-  const slow = "(adventure slow 1)\n" + Array.from({ length: 3000 }, (_, i) => `(define name${i} ${i})`).join("\n") +
-    "\n(define all " + Array.from({ length: 3000 }, (_, i) => `nome${i}`).join(" ") + ")\n";
+  // Names used once each and never defined: the analysis looks for what
+  // each was meant to be among three thousand others, all too long for its
+  // index, so compared one by one, which takes it well over a second here;
+  // a small game takes milliseconds.
+  const slow = "(adventure slow 1)\n" +
+    Array.from({ length: 3000 }, (_, i) => `(define a-rather-long-name-${i} ${i})`).join("\n") +
+    "\n(define all " + Array.from({ length: 3000 }, (_, i) => `a-rather-long-nome-${i}`).join(" ") + ")\n";
   await page.goto(server.url + "?limit=500", { waitUntil: "load" });
   // Whatever the page opened with is compiled (or stopped) first.
   await page.waitForFunction(() => window.playground && !window.playground.compiling);
