@@ -123,8 +123,16 @@ uint16_t offset_of(int value) {
 
 }  // namespace
 
-std::optional<SymbolFile> read_symbol_file(std::string_view text) {
-  json root = json::parse(text, nullptr, false);
+std::optional<SymbolFile> read_symbol_file(std::string_view text, SymbolParts parts) {
+  // The places need the header, the files, the routines and the lines; the
+  // other lists, most of a large file, are dropped as they are read.
+  const json::parser_callback_t only_places = [](int depth, json::parse_event_t event,
+                                                 json& parsed) {
+    if (depth != 1 || event != json::parse_event_t::key) return true;
+    const std::string& key = parsed.get_ref<const std::string&>();
+    return key != "definitions" && key != "strings" && key != "words";
+  };
+  json root = json::parse(text, parts == SymbolParts::kPlaces ? only_places : nullptr, false);
   if (root.is_discarded() || !root.is_object()) return std::nullopt;
   if (get_string(root, "format") != kSymbolFormat || get_int(root, "version") != kSymbolVersion)
     return std::nullopt;
