@@ -1,9 +1,7 @@
 #include "runtime/machine.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <random>
 
 #include "datafile/bytecode.h"
 #include "datafile/reader.h"
@@ -316,16 +314,6 @@ std::string Machine::noun_of(int16_t value) const {
   if (!g) return std::string();
   if (const NounPhrase* p = phrase_for(value)) return p->typed_noun;
   return g->nouns.empty() ? std::string() : game_.spelling(g->nouns.front());
-}
-
-uint32_t Machine::next_random() {
-  // xorshift64*: small, fast, and its whole state fits in a save snapshot.
-  uint64_t x = random_;
-  x ^= x >> 12;
-  x ^= x << 25;
-  x ^= x >> 27;
-  random_ = x;
-  return uint32_t((x * 2685821657736338717ull) >> 32);
 }
 
 Stop Machine::run(uint64_t& budget) {
@@ -787,16 +775,11 @@ refill:
       acc = 0;
       FAIL(format("rand of %d: the range must be 1 or more", n));
     }
-    acc = int16_t(1 + next_random() % uint32_t(acc));
+    acc = int16_t(1 + random_.next() % uint32_t(acc));
     ++pc;
     NEXT;
     CASE(RANDOMIZE)
-    if (!fixed_seed_) {
-      std::random_device device;
-      uint64_t s = (uint64_t(device()) << 32) ^ device() ^
-                   uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-      set_random_state(s);
-    }
+    if (!fixed_seed_) random_.reseed();
     ++pc;
     NEXT;
   op_small_negative:

@@ -13,6 +13,7 @@
 #include "runtime/command.h"
 #include "runtime/game.h"
 #include "runtime/output.h"
+#include "runtime/random.h"
 
 namespace morlix::runtime {
 
@@ -58,8 +59,8 @@ class Machine {
   // The save area the machine works on: variables and object records.
   std::vector<uint8_t>& state() { return state_; }
   const std::vector<uint8_t>& state() const { return state_; }
-  uint64_t random_state() const { return random_; }
-  void set_random_state(uint64_t s) { random_ = s ? s : 1; }
+  uint64_t random_state() const { return random_.state(); }
+  void set_random_state(uint64_t s) { random_.set_state(s); }
   // With a fixed seed (--seed), (randomize) leaves the sequence alone.
   void set_fixed_seed(bool fixed) { fixed_seed_ = fixed; }
 
@@ -126,7 +127,6 @@ class Machine {
   const NounPhrase* phrase_for(int object) const;
   std::string noun_of(int16_t value) const;
   bool fits(int object, const NounPhrase& phrase) const;
-  uint32_t next_random();
 
   const Game& game_;
   Output& output_;
@@ -151,7 +151,7 @@ class Machine {
   uint32_t tsp_ = 0;
   uint32_t pc_ = 0;
   int16_t acc_ = 0;
-  uint64_t random_ = 0x9E3779B97F4A7C15ull;
+  Random random_;
   bool fixed_seed_ = false;
   std::atomic<bool> interrupted_{false};
   RuntimeError error_;
