@@ -274,48 +274,6 @@ bool Machine::print_string(uint16_t unit) {
   return output_.print(std::string_view(s));
 }
 
-const NounPhrase* Machine::phrase_for(int object) const {
-  if (!command_ || object == 0) return nullptr;
-  if (command_->has_actor && command_->actor.object == object) return &command_->actor;
-  for (const NounPhrase& p : command_->direct)
-    if (p.object == object) return &p;
-  if (command_->has_indirect && command_->indirect.object == object) return &command_->indirect;
-  // An object the game chose in place of the parser's choice still answers
-  // to the words typed for that choice.
-  if (command_->has_actor && fits(object, command_->actor)) return &command_->actor;
-  for (const NounPhrase& p : command_->direct)
-    if (fits(object, p)) return &p;
-  if (command_->has_indirect && fits(object, command_->indirect)) return &command_->indirect;
-  return nullptr;
-}
-
-bool Machine::fits(int object, const NounPhrase& phrase) const {
-  const GameObject* g = game_.object(object);
-  if (!g) return false;
-  bool noun = false;
-  for (uint16_t n : g->nouns)
-    noun |= n == phrase.noun;
-  if (!noun) return false;
-  for (uint16_t a : phrase.adjectives) {
-    bool found = false;
-    for (uint16_t b : g->adjectives)
-      found |= a == b;
-    if (!found) return false;
-  }
-  return true;
-}
-
-std::string Machine::noun_of(int16_t value) const {
-  if (value < 0) {
-    const std::string* w = command_ ? command_->word(-value) : nullptr;
-    return w ? *w : std::string();
-  }
-  const GameObject* g = game_.object(value);
-  if (!g) return std::string();
-  if (const NounPhrase* p = phrase_for(value)) return p->typed_noun;
-  return g->nouns.empty() ? std::string() : game_.spelling(g->nouns.front());
-}
-
 Stop Machine::run(uint64_t& budget) {
   const uint16_t* const ops = dispatch_.data();
   // Spelt as offsets from the one base in every use, so that the compiler
@@ -594,14 +552,14 @@ refill:
     NEXT;
     CASE(PRINT_NOUN)
     if (acc > 0 && !game_.object(acc)) FAIL(format("print-noun of %d, which is no object", acc));
-    if (!output_.print(noun_of(acc))) FAIL("the turn printed too much text");
+    if (!output_.print(noun_of(game_, command_, acc))) FAIL("the turn printed too much text");
     ++pc;
     NEXT;
     CASE(VOWEL) {
       {
         // The string's scope ends before the dispatch: clang lets no
         // computed goto leave a scope that has a destructor to run.
-        std::string noun = noun_of(acc);
+        std::string noun = noun_of(game_, command_, acc);
         char c = noun.empty() ? 0 : char(noun[0] | 0x20);
         acc = truth(c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u');
       }
@@ -757,15 +715,7 @@ refill:
     CASE(MATCH) {
       NEED(1);
       int a = POP();
-      int b = acc;
-      const NounPhrase* p = nullptr;
-      if (command_) {
-        if (command_->has_actor && command_->actor.object == b) p = &command_->actor;
-        for (const NounPhrase& d : command_->direct)
-          if (!p && d.object == b) p = &d;
-        if (!p && command_->has_indirect && command_->indirect.object == b) p = &command_->indirect;
-      }
-      acc = truth(a != 0 && (a == b || (p && fits(a, *p))));
+      acc = truth(matches(game_, command_, a, acc));
       ++pc;
       NEXT;
     }

@@ -124,9 +124,6 @@ class Machine {
   long lookup(Lookup kind, int object, int property);
   bool enter(uint32_t code, uint32_t return_pc, uint32_t count, uint32_t pc);
   bool print_string(uint16_t unit);
-  const NounPhrase* phrase_for(int object) const;
-  std::string noun_of(int16_t value) const;
-  bool fits(int object, const NounPhrase& phrase) const;
 
   const Game& game_;
   Output& output_;
