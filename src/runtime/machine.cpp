@@ -177,68 +177,11 @@ Stop Machine::fail(uint32_t pc, std::string message) {
   return Stop::kError;
 }
 
-long Machine::find_property(int object, int property, bool from_class) const {
-  if (property < 1) return -1;
-  // The chain of classes is at most as long as there are objects; a longer
-  // walk has met a cycle, which no compiled file holds.
-  size_t steps = game_.objects.size() + 1;
-  bool own = true;
-  for (int o = object; o != 0 && steps-- > 0; own = false) {
-    const GameObject* g = game_.object(o);
-    if (!g) return -1;
-    for (uint32_t i = 0; i < g->property_count; ++i) {
-      uint32_t at = g->state_at + object_record::kPairs + object_record::kPairSize * i;
-      uint16_t word = get_le16(&state_[at]);
-      if ((word & 0x7FFF) != property) continue;
-      if (own || !from_class || (word & CLASS_PROPERTY_BIT)) return long(at + 2);
-    }
-    o = g->class_number;
-  }
-  return -1;
-}
-
 bool Machine::get_property(int object, int property, int16_t& value) const {
-  long at = find_property(object, property, false);
+  long at = lookups_.find_property(state_, object, property, false);
   if (at < 0) return false;
   value = int16_t(get_le16(&state_[size_t(at)]));
   return true;
-}
-
-long Machine::find_method(int object, int message, bool above) const {
-  if (message < 1) return -1;
-  size_t steps = game_.objects.size() + 1;
-  int o = object;
-  if (above) {
-    const GameObject* g = game_.object(o);
-    o = g ? g->class_number : 0;
-  }
-  for (; o != 0 && steps-- > 0;) {
-    const GameObject* g = game_.object(o);
-    if (!g) return -1;
-    for (uint32_t i = 0; i < g->property_count; ++i) {
-      uint32_t at = g->state_at + object_record::kPairs + object_record::kPairSize * i;
-      uint16_t word = get_le16(&state_[at]);
-      if ((word & CLASS_PROPERTY_BIT) && (word & 0x7FFF) == message) return long(at + 2);
-    }
-    o = g->class_number;
-  }
-  return -1;
-}
-
-long Machine::lookup(Lookup kind, int object, int property) {
-  // Which pair a lookup finds depends only on the property words and the
-  // class fields, which no code changes and a restored game keeps: a
-  // result once found holds for the whole session.
-  uint64_t key = (uint64_t(kind) << 32) | (uint32_t(uint16_t(object)) << 16) | uint16_t(property);
-  LookupEntry& e = lookups_[(uint32_t(uint16_t(object)) * 40503u ^
-                             uint32_t(uint16_t(property)) * 2654435761u ^ uint32_t(kind)) %
-                            kLookupEntries];
-  if (e.key == key) return e.at;
-  long at = kind == Lookup::kGet   ? find_property(object, property, false)
-            : kind == Lookup::kSet ? find_property(object, property, true)
-                                   : find_method(object, property, kind == Lookup::kSuper);
-  e = {key, at};
-  return at;
 }
 
 void Machine::start(uint16_t code) {
@@ -518,7 +461,7 @@ refill:
         acc = 0;
         FAIL(format("getp of %d, which is no object", object));
       }
-      long at = lookup(Lookup::kGet, object, acc);
+      long at = lookups_.lookup(state_, PropertyLookup::Kind::kGet, object, acc);
       acc = at < 0 ? 0 : int16_t(get_le16(state + at));
       ++pc;
       NEXT;
@@ -528,7 +471,7 @@ refill:
       int property = POP();
       int object = POP();
       if (!game_.object(object)) FAIL(format("setp of %d, which is no object", object));
-      long at = lookup(Lookup::kSet, object, property);
+      long at = lookups_.lookup(state_, PropertyLookup::Kind::kSet, object, property);
       if (at < 0) FAIL(format("setp: object %d has no property %d", object, property));
       put_le16(state + at, uint16_t(acc));
       ++pc;
@@ -638,9 +581,12 @@ refill:
         FAIL(format("send to %d, which is no object", object));
       if (class_slot != 0 && !game_.object(class_slot))
         FAIL(format("send-super from %d, which is no object", class_slot));
-      long method_at =
-          object == 0 ? -1
-                      : lookup(class_slot != 0 ? Lookup::kSuper : Lookup::kMethod, start, message);
+      long method_at = object == 0
+                           ? -1
+                           : lookups_.lookup(state_,
+                                             class_slot != 0 ? PropertyLookup::Kind::kSuper
+                                                             : PropertyLookup::Kind::kMethod,
+                                             start, message);
       int method = method_at < 0 ? 0 : int16_t(get_le16(state + method_at));
       if (method == 0) {  // an object that does not answer a message gives nil
         sp -= n;

@@ -12,6 +12,7 @@
 
 #include "runtime/command.h"
 #include "runtime/game.h"
+#include "runtime/lookup_cache.h"
 #include "runtime/output.h"
 #include "runtime/random.h"
 
@@ -112,16 +113,6 @@ class Machine {
   };
 
   Stop fail(uint32_t pc, std::string message);
-  // The save-area index of a property pair's value word, or -1 when the
-  // object and its class chain have none. Above the object itself, only
-  // pairs with the class bit count when `from_class` (where setp stores).
-  long find_property(int object, int property, bool from_class) const;
-  // The save-area index of the value word of the method pair that answers
-  // a message, searched from the object (or from its class when `above`).
-  long find_method(int object, int message, bool above) const;
-  // find_property and find_method through a cache of their results.
-  enum class Lookup : uint8_t { kGet, kSet, kMethod, kSuper };
-  long lookup(Lookup kind, int object, int property);
   bool enter(uint32_t code, uint32_t return_pc, uint32_t count, uint32_t pc);
   bool print_string(uint16_t unit);
 
@@ -153,12 +144,7 @@ class Machine {
   std::atomic<bool> interrupted_{false};
   RuntimeError error_;
 
-  struct LookupEntry {
-    uint64_t key = ~uint64_t(0);  // no lookup has this key
-    long at = -1;
-  };
-  static constexpr uint32_t kLookupEntries = 1024;
-  std::vector<LookupEntry> lookups_ = std::vector<LookupEntry>(kLookupEntries);
+  PropertyLookup lookups_{game_};
 };
 
 }  // namespace morlix::runtime
