@@ -5,6 +5,7 @@
 
 #include "datafile/bytecode.h"
 #include "datafile/reader.h"
+#include "runtime/fused.h"
 
 namespace morlix::runtime {
 
@@ -20,127 +21,6 @@ inline int16_t truth(bool b) {
 // interrupt request.
 constexpr uint64_t kSlice = 4096;
 
-// The machine's own opcodes for pairs of instructions that follow each other
-// often, run by one handler: one dispatch in place of two. They take byte
-// values that are no instruction of the file format; such a byte in a file
-// is dispatched as kNoInstruction.
-namespace fused {
-constexpr uint8_t kNoInstruction = 0;
-constexpr uint8_t kPushSmall = 53;           // PUSH; LOAD_SMALL n
-constexpr uint8_t kPushTemporary = 54;       // PUSH; LOAD_TEMPORARY i
-constexpr uint8_t kPushLiteral = 55;         // PUSH; LOAD_LITERAL w
-constexpr uint8_t kTemporaryPush = 56;       // LOAD_TEMPORARY i; PUSH
-constexpr uint8_t kSmallPush = 57;           // LOAD_SMALL n; PUSH
-constexpr uint8_t kLessJumpIfFalse = 58;     // LESS; JUMP_IF_FALSE t
-constexpr uint8_t kGreaterJumpIfFalse = 59;  // GREATER; JUMP_IF_FALSE t
-constexpr uint8_t kEqualJumpIfFalse = 60;    // EQUAL; JUMP_IF_FALSE t
-constexpr uint8_t kSmallAdd = 61;            // LOAD_SMALL n; ADD
-constexpr uint8_t kSmallMultiply = 62;       // LOAD_SMALL n; MULTIPLY
-constexpr uint8_t kStoreTemporaryJump = 63;  // STORE_TEMPORARY i; JUMP t
-static_assert(kPushSmall > uint8_t(VOWEL) && kStoreTemporaryJump < uint8_t(LOAD_VARIABLE_SHORT),
-              "the fused opcodes take bytes that are no instruction");
-// The short forms with nothing folded in are no instruction either.
-constexpr uint8_t kArgumentPush = LOAD_VARIABLE_SHORT;   // LOAD_ARGUMENT i; PUSH
-constexpr uint8_t kPushArgument = STORE_VARIABLE_SHORT;  // PUSH; LOAD_ARGUMENT i
-// With the bytes used up, further pairs take dispatch values past 255.
-constexpr uint16_t kAddPush = 256;                      // ADD; PUSH
-constexpr uint16_t kTemporaryAdd = 257;                 // LOAD_TEMPORARY i; ADD
-constexpr uint16_t kRemainderStoreTemporary = 258;      // REMAINDER; STORE_TEMPORARY i
-constexpr uint16_t kAddStoreTemporary = 259;            // ADD; STORE_TEMPORARY i
-constexpr uint16_t kSubtractStoreTemporary = 260;       // SUBTRACT; STORE_TEMPORARY i
-constexpr uint16_t kArgumentSubtract = 261;             // LOAD_ARGUMENT i; SUBTRACT
-constexpr uint16_t kStoreTemporaryLoadTemporary = 262;  // STORE_TEMPORARY i; LOAD_TEMPORARY j
-constexpr uint16_t kMultiplyPush = 263;                 // MULTIPLY; PUSH
-// A triple, counted as three: the test of a loop against a constant.
-constexpr uint16_t kLiteralLessJumpIfFalse = 264;  // LOAD_LITERAL w; LESS; JUMP_IF_FALSE t
-constexpr uint32_t kDispatchValues = 265;
-}  // namespace fused
-
-// Whether the machine runs a byte as an instruction: 64, 96 and 192, the
-// short forms with nothing folded in, are none.
-bool is_instruction(uint8_t b) {
-  if (b >= LOAD_VARIABLE_SHORT)
-    return b != LOAD_VARIABLE_SHORT && b != STORE_VARIABLE_SHORT && b != LOAD_SMALL_NEGATIVE;
-  return !kInstructions[b].mnemonic.empty();
-}
-
-uint32_t instruction_length(uint8_t b) {
-  std::optional<DecodedOpcode> d = decode_opcode(b);
-  return 1 + uint32_t(d ? operand_size(d->operand) : 0);
-}
-
-// The dispatch values of a game's code: each opcode byte as it is, bytes
-// that are no instruction as kNoInstruction, and every instruction, read
-// from the start of the code, that begins one of the pairs above as the
-// pair's fused opcode. Pairs overlap: the second instruction of a pair
-// begins its own pair with the instruction after it, so wherever a jump
-// lands (the head of a loop, the middle of a pair), the run goes on pair by
-// pair from there; the operands are not touched.
-std::vector<uint16_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size) {
-  using namespace fused;
-  std::vector<uint16_t> ops(code.size(), kNoInstruction);
-  for (size_t i = 0; i < code.size(); ++i)
-    if (is_instruction(code[i])) ops[i] = code[i];
-  auto small = [](uint8_t b) { return b >= LOAD_SMALL && b < LOAD_SMALL_NEGATIVE; };
-  for (uint32_t pc = 1; pc < code_size;) {
-    uint8_t b = code[pc];
-    uint32_t next_pc = pc + instruction_length(b);
-    if (next_pc >= code_size) break;
-    uint8_t next = code[next_pc];
-    uint16_t pair = kNoInstruction;
-    if (b == PUSH && small(next))
-      pair = kPushSmall;
-    else if (b == PUSH && next == LOAD_TEMPORARY)
-      pair = kPushTemporary;
-    else if (b == PUSH && next == LOAD_LITERAL)
-      pair = kPushLiteral;
-    else if (b == LOAD_TEMPORARY && next == PUSH)
-      pair = kTemporaryPush;
-    else if (small(b) && next == PUSH)
-      pair = kSmallPush;
-    else if (b == LESS && next == JUMP_IF_FALSE)
-      pair = kLessJumpIfFalse;
-    else if (b == GREATER && next == JUMP_IF_FALSE)
-      pair = kGreaterJumpIfFalse;
-    else if (b == EQUAL && next == JUMP_IF_FALSE)
-      pair = kEqualJumpIfFalse;
-    else if (small(b) && next == ADD)
-      pair = kSmallAdd;
-    else if (small(b) && next == MULTIPLY)
-      pair = kSmallMultiply;
-    else if (b == STORE_TEMPORARY && next == JUMP)
-      pair = kStoreTemporaryJump;
-    else if (b == LOAD_ARGUMENT && next == PUSH)
-      pair = kArgumentPush;
-    else if (b == PUSH && next == LOAD_ARGUMENT)
-      pair = kPushArgument;
-    else if (b == ADD && next == PUSH)
-      pair = kAddPush;
-    else if (b == LOAD_TEMPORARY && next == ADD)
-      pair = kTemporaryAdd;
-    else if (b == REMAINDER && next == STORE_TEMPORARY)
-      pair = kRemainderStoreTemporary;
-    else if (b == ADD && next == STORE_TEMPORARY)
-      pair = kAddStoreTemporary;
-    else if (b == SUBTRACT && next == STORE_TEMPORARY)
-      pair = kSubtractStoreTemporary;
-    else if (b == LOAD_ARGUMENT && next == SUBTRACT)
-      pair = kArgumentSubtract;
-    else if (b == STORE_TEMPORARY && next == LOAD_TEMPORARY)
-      pair = kStoreTemporaryLoadTemporary;
-    else if (b == MULTIPLY && next == PUSH)
-      pair = kMultiplyPush;
-    uint32_t end = next_pc + instruction_length(next);
-    if (b == LOAD_LITERAL && next == LESS && end + 3 <= code_size && code[end] == JUMP_IF_FALSE) {
-      ops[pc] = kLiteralLessJumpIfFalse;
-    } else if (pair != kNoInstruction && end <= code_size) {
-      ops[pc] = pair;
-    }
-    pc = next_pc;
-  }
-  return ops;
-}
-
 }  // namespace
 
 Machine::Machine(const Game& game, Output& output)
@@ -154,7 +34,7 @@ Machine::Machine(const Game& game, Output& output)
   // data file holds one) is cut where the room ends: every dispatch value
   // past the cut is no instruction, which stops a run there.
   size_t n = std::min<size_t>(game.code_size, kCodeRoom - Game::kCodePadding);
-  std::vector<uint16_t> ops = fuse(game.code, uint32_t(n));
+  std::vector<uint16_t> ops = fused::fuse(game.code, uint32_t(n));
   std::copy_n(ops.begin(), n, dispatch_.begin());
   std::memcpy(dispatch_.data() + kCodeRoom, game.code.data(),
               std::min<size_t>(game.code.size(), kCodeRoom));
@@ -257,46 +137,29 @@ Stop Machine::run(uint64_t& budget) {
   // Threaded dispatch: every handler ends by jumping straight to the next
   // one through this table (GNU C's labels as values), which the branch
   // predictor follows far better than the one shared jump of a switch.
-  // Filled on every run(), which costs less than a turn's first few
-  // instructions and keeps the table in step with MORLIX_OPCODES; bytes
-  // that are no instruction go to op_none.
-  const void* table[fused::kDispatchValues];
-  for (const void*& t : table)
-    t = &&op_none;
-#define NAMED(name, byte, kind) table[byte] = &&op_##name;
-  MORLIX_OPCODES(NAMED)
+  // Built on the first run(), from MORLIX_OPCODES and the fused forms, so
+  // that an instruction or a form without a handler does not compile;
+  // bytes that are no instruction go to op_none.
+  using Table = std::array<const void*, fused::kEnd>;
+  static const Table table = ({
+    Table t;
+    t.fill(&&op_none);
+#define NAMED(name, byte, kind) t[byte] = &&op_##name;
+    MORLIX_OPCODES(NAMED)
 #undef NAMED
-  for (int b = LOAD_VARIABLE_SHORT + 1; b < STORE_VARIABLE_SHORT; ++b)
-    table[b] = &&op_load_short;
-  for (int b = STORE_VARIABLE_SHORT + 1; b < LOAD_SMALL; ++b)
-    table[b] = &&op_store_short;
-  for (int b = LOAD_SMALL; b < LOAD_SMALL_NEGATIVE; ++b)
-    table[b] = &&op_small;
-  for (int b = LOAD_SMALL_NEGATIVE + 1; b < 256; ++b)
-    table[b] = &&op_small_negative;
-  using namespace fused;
-  table[kPushSmall] = &&op_push_small;
-  table[kPushTemporary] = &&op_push_temporary;
-  table[kPushLiteral] = &&op_push_literal;
-  table[kTemporaryPush] = &&op_temporary_push;
-  table[kSmallPush] = &&op_small_push;
-  table[kLessJumpIfFalse] = &&op_less_jump_if_false;
-  table[kGreaterJumpIfFalse] = &&op_greater_jump_if_false;
-  table[kEqualJumpIfFalse] = &&op_equal_jump_if_false;
-  table[kSmallAdd] = &&op_small_add;
-  table[kSmallMultiply] = &&op_small_multiply;
-  table[kStoreTemporaryJump] = &&op_store_temporary_jump;
-  table[kArgumentPush] = &&op_argument_push;
-  table[kPushArgument] = &&op_push_argument;
-  table[kAddPush] = &&op_add_push;
-  table[kTemporaryAdd] = &&op_temporary_add;
-  table[kRemainderStoreTemporary] = &&op_remainder_store_temporary;
-  table[kAddStoreTemporary] = &&op_add_store_temporary;
-  table[kSubtractStoreTemporary] = &&op_subtract_store_temporary;
-  table[kArgumentSubtract] = &&op_argument_subtract;
-  table[kStoreTemporaryLoadTemporary] = &&op_store_temporary_load_temporary;
-  table[kMultiplyPush] = &&op_multiply_push;
-  table[kLiteralLessJumpIfFalse] = &&op_literal_less_jump_if_false;
+    for (int b = LOAD_VARIABLE_SHORT + 1; b < STORE_VARIABLE_SHORT; ++b)
+      t[b] = &&op_load_short;
+    for (int b = STORE_VARIABLE_SHORT + 1; b < LOAD_SMALL; ++b)
+      t[b] = &&op_store_short;
+    for (int b = LOAD_SMALL; b < LOAD_SMALL_NEGATIVE; ++b)
+      t[b] = &&op_small;
+    for (int b = LOAD_SMALL_NEGATIVE + 1; b < 256; ++b)
+      t[b] = &&op_small_negative;
+#define FUSED_HANDLER(name, ...) t[fused::k##name] = &&fused_##name;
+    MORLIX_FUSED_FORMS(FUSED_HANDLER)
+#undef FUSED_HANDLER
+    t;
+  });
 
   // Counts an instruction against the slice, then runs the next one. No
   // bounds test here: every jump target is tested, and the zero padding
@@ -700,225 +563,7 @@ refill:
     ++pc;
     NEXT;
   }
-  // The fused pairs: the first instruction, then the second, as their own
-  // handlers do them (a failure in the second names its offset). A pair
-  // counts as two instructions; with one left in the slice, the first
-  // runs alone.
-#define FUSED()                          \
-  if (__builtin_expect(slice == 0, 0)) { \
-    op = CODE[pc];                       \
-    goto* table[op];                     \
-  }                                      \
-  --slice
-#define DO_PUSH()                                                                           \
-  if (sp >= kStackSize) FAIL(format("the value stack overflowed (%u values)", kStackSize)); \
-  stack[sp++] = acc
-#define DO_LOAD_TEMPORARY()                                               \
-  do {                                                                    \
-    uint32_t i = CODE[pc + 1];                                            \
-    if (i >= frame->temp_count)                                           \
-      FAIL(format("temporary %u: the routine has no such temporary", i)); \
-    acc = TEMPS[frame->temp_top - i];                                     \
-  } while (0)
-#define DO_LOAD_ARGUMENT()                                              \
-  do {                                                                  \
-    uint32_t i = CODE[pc + 1];                                          \
-    if (i > frame->count || frame->base >= sp)                          \
-      FAIL(format("argument %u: the routine has no such argument", i)); \
-    acc = stack[frame->base - i];                                       \
-  } while (0)
-#define DO_STORE_TEMPORARY()                                              \
-  do {                                                                    \
-    uint32_t i = CODE[pc + 1];                                            \
-    if (i >= frame->temp_count)                                           \
-      FAIL(format("temporary %u: the routine has no such temporary", i)); \
-    TEMPS[frame->temp_top - i] = acc;                                     \
-  } while (0)
-#define COMPARE_JUMP_IF_FALSE(test)   \
-  FUSED();                            \
-  NEED(1);                            \
-  acc = truth(POP() test acc);        \
-  ++pc;                               \
-  if (!acc)                           \
-    JUMP_TO(get_le16(CODE + pc + 1)); \
-  else                                \
-    pc += 3;                          \
-  NEXT
-  op_push_small:
-    FUSED();
-    DO_PUSH();
-    ++pc;
-    acc = int16_t(CODE[pc] - LOAD_SMALL);
-    ++pc;
-    NEXT;
-  op_push_temporary:
-    FUSED();
-    DO_PUSH();
-    ++pc;
-    DO_LOAD_TEMPORARY();
-    pc += 2;
-    NEXT;
-  op_push_literal:
-    FUSED();
-    DO_PUSH();
-    ++pc;
-    acc = int16_t(get_le16(CODE + pc + 1));
-    pc += 3;
-    NEXT;
-  op_temporary_push:
-    FUSED();
-    DO_LOAD_TEMPORARY();
-    pc += 2;
-    DO_PUSH();
-    ++pc;
-    NEXT;
-  op_small_push:
-    FUSED();
-    acc = int16_t(CODE[pc] - LOAD_SMALL);
-    ++pc;
-    DO_PUSH();
-    ++pc;
-    NEXT;
-  op_argument_push:
-    FUSED();
-    DO_LOAD_ARGUMENT();
-    pc += 2;
-    DO_PUSH();
-    ++pc;
-    NEXT;
-  op_push_argument:
-    FUSED();
-    DO_PUSH();
-    ++pc;
-    DO_LOAD_ARGUMENT();
-    pc += 2;
-    NEXT;
-  op_small_add:
-    FUSED();
-    acc = int16_t(CODE[pc] - LOAD_SMALL);
-    ++pc;
-    NEED(1);
-    acc = to16(POP() + acc);
-    ++pc;
-    NEXT;
-  op_small_multiply:
-    FUSED();
-    acc = int16_t(CODE[pc] - LOAD_SMALL);
-    ++pc;
-    NEED(1);
-    acc = to16(int32_t(POP()) * acc);
-    ++pc;
-    NEXT;
-  op_store_temporary_jump : {
-    FUSED();
-    uint32_t i = CODE[pc + 1];
-    if (i >= frame->temp_count) FAIL(format("temporary %u: the routine has no such temporary", i));
-    TEMPS[frame->temp_top - i] = acc;
-    pc += 2;
-    JUMP_TO(get_le16(CODE + pc + 1));
-    NEXT;
-  }
-  // ADD has just taken a value off the stack: the push has room.
-  op_add_push:
-    FUSED();
-    NEED(1);
-    acc = to16(POP() + acc);
-    ++pc;
-    stack[sp++] = acc;
-    ++pc;
-    NEXT;
-  op_temporary_add:
-    FUSED();
-    DO_LOAD_TEMPORARY();
-    pc += 2;
-    NEED(1);
-    acc = to16(POP() + acc);
-    ++pc;
-    NEXT;
-  op_remainder_store_temporary : {
-    FUSED();
-    NEED(1);
-    int32_t a = POP();
-    if (acc == 0) {
-      acc = 0;
-      FAIL("remainder of a division by zero");
-    }
-    acc = to16(a % acc);
-    ++pc;
-    DO_STORE_TEMPORARY();
-    pc += 2;
-    NEXT;
-  }
-  op_add_store_temporary:
-    FUSED();
-    NEED(1);
-    acc = to16(POP() + acc);
-    ++pc;
-    DO_STORE_TEMPORARY();
-    pc += 2;
-    NEXT;
-  op_subtract_store_temporary:
-    FUSED();
-    NEED(1);
-    acc = to16(POP() - acc);
-    ++pc;
-    DO_STORE_TEMPORARY();
-    pc += 2;
-    NEXT;
-  op_argument_subtract:
-    FUSED();
-    DO_LOAD_ARGUMENT();
-    pc += 2;
-    NEED(1);
-    acc = to16(POP() - acc);
-    ++pc;
-    NEXT;
-  op_store_temporary_load_temporary:
-    FUSED();
-    DO_STORE_TEMPORARY();
-    pc += 2;
-    DO_LOAD_TEMPORARY();
-    pc += 2;
-    NEXT;
-  // MULTIPLY has just taken a value off the stack: the push has room.
-  op_multiply_push:
-    FUSED();
-    NEED(1);
-    acc = to16(int32_t(POP()) * acc);
-    ++pc;
-    stack[sp++] = acc;
-    ++pc;
-    NEXT;
-  // Three instructions: with fewer than three left in the slice, the first
-  // runs alone.
-  op_literal_less_jump_if_false:
-    if (__builtin_expect(slice < 2, 0)) {
-      op = CODE[pc];
-      goto* table[op];
-    }
-    slice -= 2;
-    acc = int16_t(get_le16(CODE + pc + 1));
-    pc += 3;
-    NEED(1);
-    acc = truth(POP() < acc);
-    ++pc;
-    if (!acc)
-      JUMP_TO(get_le16(CODE + pc + 1));
-    else
-      pc += 3;
-    NEXT;
-  op_less_jump_if_false:
-    COMPARE_JUMP_IF_FALSE(<);
-  op_greater_jump_if_false:
-    COMPARE_JUMP_IF_FALSE(>);
-  op_equal_jump_if_false:
-    COMPARE_JUMP_IF_FALSE(==);
-#undef FUSED
-#undef DO_PUSH
-#undef DO_LOAD_TEMPORARY
-#undef DO_LOAD_ARGUMENT
-#undef DO_STORE_TEMPORARY
-#undef COMPARE_JUMP_IF_FALSE
+#include "runtime/fused_handlers.inc"
   op_none:
     if (pc >= code_size) FAIL("the code runs past the end of the code space");
     FAIL(format("byte %u is no instruction", unsigned(CODE[pc])));

@@ -125,7 +125,7 @@ class Machine {
   // most 65535 bytes) and the padding after it.
   static constexpr uint32_t kCodeRoom = 0x10000 + Game::kCodePadding;
   // What run() dispatches on, one value for each byte of the code: the
-  // opcode, or one of the machine's own fused pairs (machine.cpp, fuse()),
+  // opcode, or one of the machine's own fused forms (fused.h),
   // then, from kCodeRoom values on, a copy of the code's bytes, where the
   // operands are read. One block at fixed places saves run() a register
   // for a second base pointer.
