@@ -55,22 +55,40 @@ bool is_instruction(uint8_t b) {
   return !kInstructions[b].mnemonic.empty();
 }
 
-// Forms overlap: the second instruction of a form begins its own form, when
-// it begins one, so wherever a jump lands (the head of a loop, the middle
-// of a form), the run goes on fused from there; the operands are not
-// touched.
+// Every instruction that begins a form is given one, so wherever a jump
+// lands (the head of a loop, the middle of a form), the run goes on fused
+// from there; the operands are not touched. Forms overlap, and a run goes
+// from one to the one at its end: each instruction takes the form (or none)
+// that leaves the fewest dispatches from there to the end of the code, read
+// backwards, the longest form where two tie.
 std::vector<uint16_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size) {
   static const FormsByFirst forms;
   std::vector<uint16_t> ops(code.size(), kNoInstruction);
   for (size_t i = 0; i < code.size(); ++i)
     if (is_instruction(code[i])) ops[i] = code[i];
-  for (uint32_t pc = 1; pc < code_size; pc += instruction_length(code[pc])) {
+  std::vector<uint32_t> starts;
+  for (uint32_t pc = 1; pc < code_size; pc += instruction_length(code[pc]))
+    starts.push_back(pc);
+  // dispatches[pc]: how many dispatches run the code from pc to its end.
+  std::vector<uint32_t> dispatches(size_t(code_size) + 8, 0);
+  for (size_t k = starts.size(); k-- > 0;) {
+    const uint32_t pc = starts[k];
+    const uint32_t next = std::min(pc + instruction_length(code[pc]), code_size);
+    // A form that ties with the instruction alone still saves its stack
+    // traffic: it is taken.
+    uint32_t best = 1 + dispatches[next];
+    bool fused = false;
     for (uint16_t v : forms.values[code[pc]]) {
-      if (match(kForms[v - kFirst], code, code_size, pc) != 0) {
+      const uint32_t end = match(kForms[v - kFirst], code, code_size, pc);
+      if (end == 0) continue;
+      const uint32_t count = 1 + dispatches[end];
+      if (count < best || (count == best && !fused)) {
+        best = count;
         ops[pc] = v;
-        break;
+        fused = true;
       }
     }
+    dispatches[pc] = best;
   }
   return ops;
 }

@@ -21,29 +21,130 @@ namespace morlix::runtime::fused {
 inline constexpr uint16_t kSmall = 0x100;
 
 // X(Name, instructions...): the form's handler is the label fused_Name.
-#define MORLIX_FUSED_FORMS(X)                                     \
-  X(PushSmall, PUSH, kSmall)                                      \
-  X(PushTemporary, PUSH, LOAD_TEMPORARY)                          \
-  X(PushLiteral, PUSH, LOAD_LITERAL)                              \
-  X(TemporaryPush, LOAD_TEMPORARY, PUSH)                          \
-  X(SmallPush, kSmall, PUSH)                                      \
-  X(LessJumpIfFalse, LESS, JUMP_IF_FALSE)                         \
-  X(GreaterJumpIfFalse, GREATER, JUMP_IF_FALSE)                   \
-  X(EqualJumpIfFalse, EQUAL, JUMP_IF_FALSE)                       \
-  X(SmallAdd, kSmall, ADD)                                        \
-  X(SmallMultiply, kSmall, MULTIPLY)                              \
-  X(StoreTemporaryJump, STORE_TEMPORARY, JUMP)                    \
-  X(ArgumentPush, LOAD_ARGUMENT, PUSH)                            \
-  X(PushArgument, PUSH, LOAD_ARGUMENT)                            \
-  X(AddPush, ADD, PUSH)                                           \
-  X(TemporaryAdd, LOAD_TEMPORARY, ADD)                            \
-  X(RemainderStoreTemporary, REMAINDER, STORE_TEMPORARY)          \
-  X(AddStoreTemporary, ADD, STORE_TEMPORARY)                      \
-  X(SubtractStoreTemporary, SUBTRACT, STORE_TEMPORARY)            \
-  X(ArgumentSubtract, LOAD_ARGUMENT, SUBTRACT)                    \
-  X(StoreTemporaryLoadTemporary, STORE_TEMPORARY, LOAD_TEMPORARY) \
-  X(MultiplyPush, MULTIPLY, PUSH)                                 \
-  X(LiteralLessJumpIfFalse, LOAD_LITERAL, LESS, JUMP_IF_FALSE)
+// The names of the wider forms say their operands and operator: in
+// TemporarySmallAdd, LOAD_TEMPORARY; PUSH; LOAD_SMALL; ADD.
+#define MORLIX_FUSED_FORMS(X)                                                                      \
+  X(PushSmall, PUSH, kSmall)                                                                       \
+  X(PushTemporary, PUSH, LOAD_TEMPORARY)                                                           \
+  X(PushLiteral, PUSH, LOAD_LITERAL)                                                               \
+  X(TemporaryPush, LOAD_TEMPORARY, PUSH)                                                           \
+  X(SmallPush, kSmall, PUSH)                                                                       \
+  X(LessJumpIfFalse, LESS, JUMP_IF_FALSE)                                                          \
+  X(GreaterJumpIfFalse, GREATER, JUMP_IF_FALSE)                                                    \
+  X(EqualJumpIfFalse, EQUAL, JUMP_IF_FALSE)                                                        \
+  X(SmallAdd, kSmall, ADD)                                                                         \
+  X(SmallMultiply, kSmall, MULTIPLY)                                                               \
+  X(StoreTemporaryJump, STORE_TEMPORARY, JUMP)                                                     \
+  X(ArgumentPush, LOAD_ARGUMENT, PUSH)                                                             \
+  X(PushArgument, PUSH, LOAD_ARGUMENT)                                                             \
+  X(AddPush, ADD, PUSH)                                                                            \
+  X(TemporaryAdd, LOAD_TEMPORARY, ADD)                                                             \
+  X(RemainderStoreTemporary, REMAINDER, STORE_TEMPORARY)                                           \
+  X(AddStoreTemporary, ADD, STORE_TEMPORARY)                                                       \
+  X(SubtractStoreTemporary, SUBTRACT, STORE_TEMPORARY)                                             \
+  X(ArgumentSubtract, LOAD_ARGUMENT, SUBTRACT)                                                     \
+  X(StoreTemporaryLoadTemporary, STORE_TEMPORARY, LOAD_TEMPORARY)                                  \
+  X(MultiplyPush, MULTIPLY, PUSH)                                                                  \
+  X(LiteralLessJumpIfFalse, LOAD_LITERAL, LESS, JUMP_IF_FALSE)                                     \
+  /* Two simple operands (a temporary or an argument, then also a literal) */                      \
+  /* and the operator: the push between them never reaches the stack. */                           \
+  X(TemporarySmallLessJumpIfFalse, LOAD_TEMPORARY, PUSH, kSmall, LESS, JUMP_IF_FALSE)              \
+  X(TemporarySmallEqualJumpIfFalse, LOAD_TEMPORARY, PUSH, kSmall, EQUAL, JUMP_IF_FALSE)            \
+  X(TemporarySmallGreaterJumpIfFalse, LOAD_TEMPORARY, PUSH, kSmall, GREATER, JUMP_IF_FALSE)        \
+  X(TemporaryLiteralLessJumpIfFalse, LOAD_TEMPORARY, PUSH, LOAD_LITERAL, LESS, JUMP_IF_FALSE)      \
+  X(TemporaryLiteralEqualJumpIfFalse, LOAD_TEMPORARY, PUSH, LOAD_LITERAL, EQUAL, JUMP_IF_FALSE)    \
+  X(TemporaryLiteralGreaterJumpIfFalse, LOAD_TEMPORARY, PUSH, LOAD_LITERAL, GREATER,               \
+    JUMP_IF_FALSE)                                                                                 \
+  X(ArgumentSmallLessJumpIfFalse, LOAD_ARGUMENT, PUSH, kSmall, LESS, JUMP_IF_FALSE)                \
+  X(ArgumentSmallEqualJumpIfFalse, LOAD_ARGUMENT, PUSH, kSmall, EQUAL, JUMP_IF_FALSE)              \
+  X(ArgumentSmallGreaterJumpIfFalse, LOAD_ARGUMENT, PUSH, kSmall, GREATER, JUMP_IF_FALSE)          \
+  X(ArgumentLiteralLessJumpIfFalse, LOAD_ARGUMENT, PUSH, LOAD_LITERAL, LESS, JUMP_IF_FALSE)        \
+  X(ArgumentLiteralEqualJumpIfFalse, LOAD_ARGUMENT, PUSH, LOAD_LITERAL, EQUAL, JUMP_IF_FALSE)      \
+  X(ArgumentLiteralGreaterJumpIfFalse, LOAD_ARGUMENT, PUSH, LOAD_LITERAL, GREATER, JUMP_IF_FALSE)  \
+  X(TemporarySmallAdd, LOAD_TEMPORARY, PUSH, kSmall, ADD)                                          \
+  X(TemporarySmallSubtract, LOAD_TEMPORARY, PUSH, kSmall, SUBTRACT)                                \
+  X(TemporarySmallMultiply, LOAD_TEMPORARY, PUSH, kSmall, MULTIPLY)                                \
+  X(TemporaryLiteralAdd, LOAD_TEMPORARY, PUSH, LOAD_LITERAL, ADD)                                  \
+  X(TemporaryLiteralSubtract, LOAD_TEMPORARY, PUSH, LOAD_LITERAL, SUBTRACT)                        \
+  X(TemporaryLiteralMultiply, LOAD_TEMPORARY, PUSH, LOAD_LITERAL, MULTIPLY)                        \
+  X(TemporaryTemporaryAdd, LOAD_TEMPORARY, PUSH, LOAD_TEMPORARY, ADD)                              \
+  X(TemporaryTemporarySubtract, LOAD_TEMPORARY, PUSH, LOAD_TEMPORARY, SUBTRACT)                    \
+  X(TemporaryTemporaryMultiply, LOAD_TEMPORARY, PUSH, LOAD_TEMPORARY, MULTIPLY)                    \
+  X(TemporaryArgumentAdd, LOAD_TEMPORARY, PUSH, LOAD_ARGUMENT, ADD)                                \
+  X(TemporaryArgumentSubtract, LOAD_TEMPORARY, PUSH, LOAD_ARGUMENT, SUBTRACT)                      \
+  X(TemporaryArgumentMultiply, LOAD_TEMPORARY, PUSH, LOAD_ARGUMENT, MULTIPLY)                      \
+  X(ArgumentSmallAdd, LOAD_ARGUMENT, PUSH, kSmall, ADD)                                            \
+  X(ArgumentSmallSubtract, LOAD_ARGUMENT, PUSH, kSmall, SUBTRACT)                                  \
+  X(ArgumentSmallMultiply, LOAD_ARGUMENT, PUSH, kSmall, MULTIPLY)                                  \
+  X(ArgumentLiteralAdd, LOAD_ARGUMENT, PUSH, LOAD_LITERAL, ADD)                                    \
+  X(ArgumentLiteralSubtract, LOAD_ARGUMENT, PUSH, LOAD_LITERAL, SUBTRACT)                          \
+  X(ArgumentLiteralMultiply, LOAD_ARGUMENT, PUSH, LOAD_LITERAL, MULTIPLY)                          \
+  X(ArgumentTemporaryAdd, LOAD_ARGUMENT, PUSH, LOAD_TEMPORARY, ADD)                                \
+  X(ArgumentTemporarySubtract, LOAD_ARGUMENT, PUSH, LOAD_TEMPORARY, SUBTRACT)                      \
+  X(ArgumentTemporaryMultiply, LOAD_ARGUMENT, PUSH, LOAD_TEMPORARY, MULTIPLY)                      \
+  X(ArgumentArgumentAdd, LOAD_ARGUMENT, PUSH, LOAD_ARGUMENT, ADD)                                  \
+  X(ArgumentArgumentSubtract, LOAD_ARGUMENT, PUSH, LOAD_ARGUMENT, SUBTRACT)                        \
+  X(ArgumentArgumentMultiply, LOAD_ARGUMENT, PUSH, LOAD_ARGUMENT, MULTIPLY)                        \
+  X(TemporaryTemporaryAddStoreTemporary, LOAD_TEMPORARY, PUSH, LOAD_TEMPORARY, ADD,                \
+    STORE_TEMPORARY)                                                                               \
+  X(TemporaryTemporarySubtractStoreTemporary, LOAD_TEMPORARY, PUSH, LOAD_TEMPORARY, SUBTRACT,      \
+    STORE_TEMPORARY)                                                                               \
+  X(TemporaryArgumentAddStoreTemporary, LOAD_TEMPORARY, PUSH, LOAD_ARGUMENT, ADD, STORE_TEMPORARY) \
+  X(TemporaryArgumentSubtractStoreTemporary, LOAD_TEMPORARY, PUSH, LOAD_ARGUMENT, SUBTRACT,        \
+    STORE_TEMPORARY)                                                                               \
+  X(ArgumentTemporaryAddStoreTemporary, LOAD_ARGUMENT, PUSH, LOAD_TEMPORARY, ADD, STORE_TEMPORARY) \
+  X(ArgumentTemporarySubtractStoreTemporary, LOAD_ARGUMENT, PUSH, LOAD_TEMPORARY, SUBTRACT,        \
+    STORE_TEMPORARY)                                                                               \
+  X(ArgumentArgumentAddStoreTemporary, LOAD_ARGUMENT, PUSH, LOAD_ARGUMENT, ADD, STORE_TEMPORARY)   \
+  X(ArgumentArgumentSubtractStoreTemporary, LOAD_ARGUMENT, PUSH, LOAD_ARGUMENT, SUBTRACT,          \
+    STORE_TEMPORARY)                                                                               \
+  X(TemporarySmallAddStoreTemporary, LOAD_TEMPORARY, PUSH, kSmall, ADD, STORE_TEMPORARY)           \
+  X(TemporarySmallSubtractStoreTemporary, LOAD_TEMPORARY, PUSH, kSmall, SUBTRACT, STORE_TEMPORARY) \
+  X(TemporarySmallAddStoreTemporaryJump, LOAD_TEMPORARY, PUSH, kSmall, ADD, STORE_TEMPORARY, JUMP) \
+  X(TemporarySmallSubtractStoreTemporaryJump, LOAD_TEMPORARY, PUSH, kSmall, SUBTRACT,              \
+    STORE_TEMPORARY, JUMP)                                                                         \
+  X(PushSmallAdd, PUSH, kSmall, ADD)                                                               \
+  X(PushSmallSubtract, PUSH, kSmall, SUBTRACT)                                                     \
+  X(PushSmallMultiply, PUSH, kSmall, MULTIPLY)                                                     \
+  X(PushSmallRemainder, PUSH, kSmall, REMAINDER)                                                   \
+  X(PushLiteralAdd, PUSH, LOAD_LITERAL, ADD)                                                       \
+  X(PushLiteralSubtract, PUSH, LOAD_LITERAL, SUBTRACT)                                             \
+  X(PushLiteralMultiply, PUSH, LOAD_LITERAL, MULTIPLY)                                             \
+  X(PushLiteralRemainder, PUSH, LOAD_LITERAL, REMAINDER)                                           \
+  X(PushTemporaryAdd, PUSH, LOAD_TEMPORARY, ADD)                                                   \
+  X(PushTemporarySubtract, PUSH, LOAD_TEMPORARY, SUBTRACT)                                         \
+  X(PushTemporaryMultiply, PUSH, LOAD_TEMPORARY, MULTIPLY)                                         \
+  X(PushTemporaryRemainder, PUSH, LOAD_TEMPORARY, REMAINDER)                                       \
+  X(PushArgumentAdd, PUSH, LOAD_ARGUMENT, ADD)                                                     \
+  X(PushArgumentSubtract, PUSH, LOAD_ARGUMENT, SUBTRACT)                                           \
+  X(PushArgumentMultiply, PUSH, LOAD_ARGUMENT, MULTIPLY)                                           \
+  X(PushArgumentRemainder, PUSH, LOAD_ARGUMENT, REMAINDER)                                         \
+  /* An instruction, then a plain one's handler entered directly. */                               \
+  X(AddReturn, ADD, RETURN)                                                                        \
+  X(TemporaryReturn, LOAD_TEMPORARY, RETURN)                                                       \
+  X(ArgumentJump, LOAD_ARGUMENT, JUMP)                                                             \
+  X(ArgumentSmallSubtractCall, LOAD_ARGUMENT, PUSH, kSmall, SUBTRACT, CALL)                        \
+  X(ArgumentSmallAddCall, LOAD_ARGUMENT, PUSH, kSmall, ADD, CALL)                                  \
+  X(PushArgumentSmallLessJumpIfFalse, PUSH, LOAD_ARGUMENT, PUSH, kSmall, LESS, JUMP_IF_FALSE)      \
+  X(PushArgumentSmallEqualJumpIfFalse, PUSH, LOAD_ARGUMENT, PUSH, kSmall, EQUAL, JUMP_IF_FALSE)    \
+  X(PushArgumentSmallGreaterJumpIfFalse, PUSH, LOAD_ARGUMENT, PUSH, kSmall, GREATER,               \
+    JUMP_IF_FALSE)                                                                                 \
+  X(PushArgumentLiteralLessJumpIfFalse, PUSH, LOAD_ARGUMENT, PUSH, LOAD_LITERAL, LESS,             \
+    JUMP_IF_FALSE)                                                                                 \
+  X(PushArgumentLiteralEqualJumpIfFalse, PUSH, LOAD_ARGUMENT, PUSH, LOAD_LITERAL, EQUAL,           \
+    JUMP_IF_FALSE)                                                                                 \
+  X(PushArgumentLiteralGreaterJumpIfFalse, PUSH, LOAD_ARGUMENT, PUSH, LOAD_LITERAL, GREATER,       \
+    JUMP_IF_FALSE)                                                                                 \
+  X(PushSmallPush, PUSH, kSmall, PUSH)                                                             \
+  X(PushTemporaryPush, PUSH, LOAD_TEMPORARY, PUSH)                                                 \
+  X(PushArgumentPush, PUSH, LOAD_ARGUMENT, PUSH)                                                   \
+  X(PushLiteralPush, PUSH, LOAD_LITERAL, PUSH)                                                     \
+  X(TemporaryCall, LOAD_TEMPORARY, CALL)                                                           \
+  X(ArgumentCall, LOAD_ARGUMENT, CALL)                                                             \
+  X(SmallCall, kSmall, CALL)                                                                       \
+  X(SmallSmallGetp, kSmall, PUSH, kSmall, GETP)                                                    \
+  X(TemporarySmallGetp, LOAD_TEMPORARY, PUSH, kSmall, GETP)                                        \
+  X(ArgumentSmallGetp, LOAD_ARGUMENT, PUSH, kSmall, GETP)
 
 // The dispatch value of a byte that is no instruction.
 inline constexpr uint16_t kNoInstruction = 0;

@@ -27,16 +27,15 @@ Machine::Machine(const Game& game, Output& output)
     : game_(game),
       output_(output),
       state_(game.initial_state),
-      dispatch_(kCodeRoom + kCodeRoom / 2 + 1, fused::kNoInstruction),
-      values_(kStackSize + kTemporarySize),
+      block_(kValuesAt + kStackSize + kTemporarySize, fused::kNoInstruction),
       frames_(kMaxCallDepth) {
   // The padding is copied with the code. A code space past the room (no
   // data file holds one) is cut where the room ends: every dispatch value
   // past the cut is no instruction, which stops a run there.
   size_t n = std::min<size_t>(game.code_size, kCodeRoom - Game::kCodePadding);
   std::vector<uint16_t> ops = fused::fuse(game.code, uint32_t(n));
-  std::copy_n(ops.begin(), n, dispatch_.begin());
-  std::memcpy(dispatch_.data() + kCodeRoom, game.code.data(),
+  std::copy_n(ops.begin(), n, block_.begin());
+  std::memcpy(block_.data() + kCodeRoom, game.code.data(),
               std::min<size_t>(game.code.size(), kCodeRoom));
 }
 
@@ -74,22 +73,6 @@ void Machine::start(uint16_t code) {
   if (tracer_) tracer_->entered(code, 1);
 }
 
-bool Machine::enter(uint32_t code, uint32_t return_pc, uint32_t count, uint32_t pc) {
-  if (depth_ >= kMaxCallDepth) {
-    fail(pc, format("calls nested more than %u deep", kMaxCallDepth));
-    return false;
-  }
-  frames_[depth_++] = Frame{.return_pc = return_pc,
-                            .low = sp_ - count,
-                            .base = sp_,
-                            .count = count,
-                            .temps = tsp_,
-                            .routine = uint16_t(code)};
-  pc_ = code;
-  if (tracer_) tracer_->entered(uint16_t(code), depth_);
-  return true;
-}
-
 bool Machine::print_string(uint16_t unit) {
   size_t at = size_t(unit) * kTextUnit;
   if (at + 1 >= game_.text.size()) return false;
@@ -98,13 +81,13 @@ bool Machine::print_string(uint16_t unit) {
 }
 
 Stop Machine::run(uint64_t& budget) {
-  const uint16_t* const ops = dispatch_.data();
+  uint16_t* const ops = block_.data();
   // Spelt as offsets from the one base in every use, so that the compiler
   // keeps a single register for them.
 #define CODE (reinterpret_cast<const uint8_t*>(ops) + 2 * kCodeRoom)
   const uint32_t code_size = std::min(game_.code_size, kCodeRoom - Game::kCodePadding);
-  int16_t* const stack = values_.data();
-#define TEMPS (stack + kStackSize)
+#define STACK (reinterpret_cast<int16_t*>(ops) + kValuesAt)
+#define TEMPS (STACK + kStackSize)
   uint8_t* const state = state_.data();
   const uint32_t variables_at = game_.variables_at;
   const uint32_t variable_count = game_.variable_count;
@@ -123,10 +106,26 @@ Stop Machine::run(uint64_t& budget) {
   } while (0)
 #define NEED(n) \
   if (sp < frame->low + (n)) FAIL("an operand is missing from the stack")
-#define POP() stack[--sp]
+#define POP() STACK[--sp]
 #define VARIABLE_AT(n) (state + variables_at + 2u * ((n)-1))
 #define CHECK_VARIABLE(n) \
   if ((n) < 1 || (n) > variable_count) FAIL(format("there is no variable %u", unsigned(n)))
+  // Enters a routine called with n operands on the stack: the frame is
+  // filled here rather than in a function, which would cost run() its
+  // registers.
+#define ENTER(code, n)                                                                          \
+  do {                                                                                          \
+    if (depth_ >= kMaxCallDepth) FAIL(format("calls nested more than %u deep", kMaxCallDepth)); \
+    frame = &frames_[depth_++];                                                                 \
+    *frame = Frame{.return_pc = pc + 2,                                                         \
+                   .low = sp - (n),                                                             \
+                   .base = sp,                                                                  \
+                   .count = (n),                                                                \
+                   .temps = tsp_,                                                               \
+                   .routine = uint16_t(code)};                                                  \
+    pc = (code);                                                                                \
+    if (tracer_) tracer_->entered(uint16_t(pc), depth_);                                        \
+  } while (0)
 #define JUMP_TO(target)                                                            \
   do {                                                                             \
     uint32_t t = (target);                                                         \
@@ -207,7 +206,7 @@ refill:
     NEXT;
     CASE(PUSH)
     if (sp >= kStackSize) FAIL(format("the value stack overflowed (%u values)", kStackSize));
-    stack[sp++] = acc;
+    STACK[sp++] = acc;
     ++pc;
     NEXT;
     CASE(NOT)
@@ -419,26 +418,20 @@ refill:
     CASE(CALL) {
       uint32_t n = CODE[pc + 1];
       NEED(n);
-      int f = n == 0 ? acc : stack[sp - n];
+      int f = n == 0 ? acc : STACK[sp - n];
       const GameAction* a = game_.action(f);
       if (!a || a->code == 0 || a->code >= code_size)
         FAIL(format("call of %d, which is no routine", f));
-      sp_ = sp;
-      if (!enter(a->code, pc + 2, n, pc)) {
-        SYNC();
-        return Stop::kError;
-      }
-      pc = pc_;
-      frame = &frames_[depth_ - 1];
+      ENTER(a->code, n);
       NEXT;
     }
     CASE(SEND) {
       uint32_t n = CODE[pc + 1];
       if (n < 2) FAIL("a send without an object and a message");
       NEED(n);
-      int class_slot = stack[sp - n];
-      int object = stack[sp - n + 1];
-      int message = n == 2 ? acc : stack[sp - n + 2];
+      int class_slot = STACK[sp - n];
+      int object = STACK[sp - n + 1];
+      int message = n == 2 ? acc : STACK[sp - n + 2];
       int start = class_slot != 0 ? class_slot : object;
       if (object != 0 && !game_.object(object))
         FAIL(format("send to %d, which is no object", object));
@@ -460,13 +453,7 @@ refill:
       const GameAction* a = game_.action(method);
       if (!a || a->code == 0 || a->code >= code_size)
         FAIL(format("method %d of object %d is no routine", method, object));
-      sp_ = sp;
-      if (!enter(a->code, pc + 2, n, pc)) {
-        SYNC();
-        return Stop::kError;
-      }
-      pc = pc_;
-      frame = &frames_[depth_ - 1];
+      ENTER(a->code, n);
       NEXT;
     }
     CASE(LOAD_LITERAL_BYTE)
@@ -483,9 +470,9 @@ refill:
       if (i > frame->count || frame->base >= sp)
         FAIL(format("argument %u: the routine has no such argument", i));
       if (op == LOAD_ARGUMENT)
-        acc = stack[frame->base - i];
+        acc = STACK[frame->base - i];
       else
-        stack[frame->base - i] = acc;
+        STACK[frame->base - i] = acc;
       pc += 2;
       NEXT;
     }
@@ -577,8 +564,10 @@ refill:
 #undef VARIABLE_AT
 #undef CHECK_VARIABLE
 #undef JUMP_TO
+#undef ENTER
 #undef CODE
 #undef TEMPS
+#undef STACK
 }
 
 }  // namespace morlix::runtime

@@ -113,7 +113,6 @@ class Machine {
   };
 
   Stop fail(uint32_t pc, std::string message);
-  bool enter(uint32_t code, uint32_t return_pc, uint32_t count, uint32_t pc);
   bool print_string(uint16_t unit);
 
   const Game& game_;
@@ -124,15 +123,14 @@ class Machine {
   // Room for the largest code space a data file can hold (its image is at
   // most 65535 bytes) and the padding after it.
   static constexpr uint32_t kCodeRoom = 0x10000 + Game::kCodePadding;
-  // What run() dispatches on, one value for each byte of the code: the
-  // opcode, or one of the machine's own fused forms (fused.h),
-  // then, from kCodeRoom values on, a copy of the code's bytes, where the
-  // operands are read. One block at fixed places saves run() a register
-  // for a second base pointer.
-  std::vector<uint16_t> dispatch_;
-  // The value stack, then (from kStackSize on) the temporaries, for the
-  // same reason.
-  std::vector<int16_t> values_;
+  // What run() works on, in one block at fixed places, which saves run()
+  // a register for each further base pointer: the dispatch values, one for
+  // each byte of the code (the opcode, or one of the machine's own fused
+  // forms, fused.h); from kCodeRoom values on, a copy of the code's bytes,
+  // where the operands are read; from kValuesAt on, the value stack, then
+  // (kStackSize values later) the temporaries.
+  static constexpr uint32_t kValuesAt = kCodeRoom + kCodeRoom / 2 + 2;
+  std::vector<uint16_t> block_;
   std::vector<Frame> frames_;
   uint32_t depth_ = 0;  // active frames
   uint32_t sp_ = 0;

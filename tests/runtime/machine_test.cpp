@@ -189,8 +189,8 @@ TEST(Machine, AFailureInsideAPairIsLocatedAtItsOwnInstruction) {
 TEST(Machine, NoByteIsTakenForAFusedForm) {
   static_assert(fused::kFirst > 255);
   for (int b = 0; b < 256; ++b) {
-    const std::vector<uint8_t> code = {0, uint8_t(b), RETURN, 0, 0, 0, 0};
-    const std::vector<uint16_t> ops = fused::fuse(code, 3);
+    const std::vector<uint8_t> code = {0, uint8_t(b), 0, 0, 0, 0, 0};
+    const std::vector<uint16_t> ops = fused::fuse(code, 2);
     EXPECT_EQ(ops[1], fused::is_instruction(uint8_t(b)) ? b : fused::kNoInstruction) << b;
   }
   // And a run of a form's instructions is dispatched as the form.
