@@ -3,6 +3,7 @@
 // the output stays proportional to the file; input longer than any data file
 // is refused unread; lost output and exhausted memory are told, never silent.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "datafile/checker.h"
 #include "dump.h"
 #include "helpers.h"
 
@@ -143,6 +145,37 @@ TEST(HostileDump, SharedThingsAreShownOnceAndReferredTo) {
   }
 }
 
+TEST(HostileDump, TheCheckReportsASharedFaultOnceAndInProportion) {
+  // 1,048 objects, each its own record, all naming one noun list of 1,000
+  // nodes whose words are out of range, and no word types: one line per node
+  // per object printed 63.8 MB.
+  Image image;
+  Data data;
+  const uint16_t nouns = data.list(1000, 4000);
+  for (int i = 0; i < 1048; ++i)
+    image.objects.push_back(data.object(nouns));
+  image.data = data.bytes;
+  const std::vector<uint8_t> bytes = assemble(image);
+  const std::vector<std::string> findings = check_data_file(bytes);
+  size_t total = 0;
+  for (const std::string& f : findings)
+    total += f.size() + 1;
+  EXPECT_LE(total, check_output_bound(bytes.size()));
+  EXPECT_LT(findings.size(), 100u);
+  const std::string all = [&] {
+    std::string s;
+    for (const std::string& f : findings)
+      s += f + "\n";
+    return s;
+  }();
+  EXPECT_NE(all.find("object 1 nouns (a list that 1048 objects hold): word 4000 is not a word "
+                     "number (1..0)\n"),
+            std::string::npos)
+      << all.substr(0, 600);
+  EXPECT_NE(all.find("… and 980 more like the one before\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("object 2 nouns"), std::string::npos);
+}
+
 TEST(HostileDump, OverlappingRecordsShowEachPairOnce) {
   // Object 1 has 600 pairs; objects 2 to 300 begin 8, 16, ... bytes into
   // them, each holding the rest as its own pairs (90000 pairs in a 3 KB
@@ -242,17 +275,22 @@ class HostileExecutable : public ::testing::Test {
   std::string prefix_;
 };
 
-TEST_F(HostileExecutable, InputLongerThanAnyDataFileIsRefusedUnread) {
-  // /dev/zero has no end; a sparse file one byte too long is refused by its
-  // size alone.
+TEST_F(HostileExecutable, InputLongerThanAnyDataFileOrNotAFileIsRefusedUnread) {
+  // A sparse file one byte too long is refused by its size alone; /dev/zero,
+  // which has no end, and a FIFO no one writes to are not files at all.
   std::ofstream(dir_ / "long.dat").close();
   fs::resize_file(dir_ / "long.dat", kMaxFileSize + 1);
-  for (const char* name : {"/dev/zero", "long.dat"}) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.dat").c_str(), 0600), 0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"long.dat",
+       "'long.dat' is not a data file: longer than 33619455 bytes, the most the format allows"},
+      {"/dev/zero", "'/dev/zero' is not a regular file (a character device)"},
+      {"fifo.dat", "'fifo.dat' is not a regular file (a FIFO)"},
+  };
+  for (const auto& [name, message] : cases) {
     const Result r = run(std::string("--check ") + name);
     EXPECT_EQ(r.status, 1) << name;
-    EXPECT_EQ(r.err, "morlixdump: '" + std::string(name) +
-                         "' is not a data file: longer than 33619455 bytes, the most the format "
-                         "allows\n");
+    EXPECT_EQ(r.err, "morlixdump: " + std::string(message) + "\n");
   }
 }
 
