@@ -1,56 +1,15 @@
 #include "frontend/run_symbols.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "datafile/file_bytes.h"
+#include "platform/file_reader.h"
 
 namespace morlix::frontend {
 
 namespace {
-
-// Reads the symbol file: false, with the reason, when it is not a regular
-// file or longer than kMaxRunSymbolFile. Opened without blocking, so that a
-// FIFO under the name is refused rather than waited on.
-bool read_symbol_text(const std::string& name, std::string& text, std::string& why) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = name + ": " + std::strerror(errno) + ": not used";
-    return false;
-  }
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0;
-  if (ok && !S_ISREG(st.st_mode)) {
-    why = name + " is not a regular file: not used";
-    ok = false;
-  } else if (ok && uint64_t(st.st_size) > kMaxRunSymbolFile) {
-    why = name + " is longer than " + std::to_string(kMaxRunSymbolFile) + " bytes: not used";
-    ok = false;
-  }
-  char buffer[65536];
-  while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = name + ": " + std::strerror(errno) + ": not used";
-      ok = false;
-    } else if (n == 0) {
-      break;
-    } else if (text.size() + size_t(n) > kMaxRunSymbolFile) {  // it grew since fstat
-      why = name + " is longer than " + std::to_string(kMaxRunSymbolFile) + " bytes: not used";
-      ok = false;
-    } else {
-      text.append(buffer, size_t(n));
-    }
-  }
-  ::close(fd);
-  return ok;
-}
 
 // The length of the valid UTF-8 sequence at s[i], or 0.
 size_t utf8_length(std::string_view s, size_t i) {
@@ -108,7 +67,10 @@ std::unique_ptr<SymbolPlaces> load_symbol_places(const std::string& data_file, s
   struct stat st;
   if (::stat(name.c_str(), &st) != 0) return nullptr;
   std::string text;
-  if (!read_symbol_text(name, text, why)) return nullptr;
+  if (FileRead read = read_regular_file(name, kMaxRunSymbolFile, text); !read.ok()) {
+    why = read.problem + ": not used";
+    return nullptr;
+  }
   std::optional<SymbolFile> file = read_symbol_file(text, SymbolParts::kPlaces);
   if (!file) {
     why = name + " is not a symbol file: not used";

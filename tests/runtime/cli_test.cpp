@@ -289,11 +289,12 @@ TEST_F(MorlixrunCli, TheSymbolFileIsReadWhenNeededAndNeverTrusted) {
     std::string told;  // what morlixrun says of it
   };
   const Case cases[] = {
-      {"a FIFO", "rm -f bad.sym && mkfifo bad.sym", "bad.sym is not a regular file: not used\n"},
+      {"a FIFO", "rm -f bad.sym && mkfifo bad.sym",
+       "'bad.sym' is not a regular file (a FIFO): not used\n"},
       {"/dev/zero", "rm -f bad.sym && ln -s /dev/zero bad.sym",
-       "bad.sym is not a regular file: not used\n"},
+       "'bad.sym' is not a regular file (a character device): not used\n"},
       {"past the bound", "rm -f bad.sym && truncate -s 20M bad.sym",
-       "bad.sym is longer than 16777216 bytes: not used\n"},
+       "'bad.sym' is longer than 16777216 bytes: not used\n"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(shell(c.make).status, 0) << c.what;
