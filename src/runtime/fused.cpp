@@ -7,37 +7,63 @@ namespace morlix::runtime::fused {
 
 namespace {
 
+// Each byte's instruction length, opcode and operand.
+const std::array<uint8_t, 256> kLengths = [] {
+  std::array<uint8_t, 256> lengths{};
+  for (uint32_t b = 0; b < 256; ++b) {
+    std::optional<DecodedOpcode> d = decode_opcode(uint8_t(b));
+    lengths[b] = uint8_t(1 + (d ? operand_size(d->operand) : 0));
+  }
+  return lengths;
+}();
+
 uint32_t instruction_length(uint8_t b) {
-  std::optional<DecodedOpcode> d = decode_opcode(b);
-  return 1 + uint32_t(d ? operand_size(d->operand) : 0);
+  return kLengths[b];
 }
 
 bool is_small(uint8_t b) {
   return b >= LOAD_SMALL && b < LOAD_SMALL_NEGATIVE;
 }
 
-// The forms that may begin with each byte, longest first.
-struct FormsByFirst {
-  std::array<std::vector<uint16_t>, 256> values;
-  FormsByFirst() {
+// A byte as a form names it: itself, or kSmall for any LOAD_SMALL.
+uint16_t form_class(uint8_t b) {
+  return is_small(b) ? kSmall : b;
+}
+
+// The forms by their first two instructions, longest first within each
+// pair: one search per instruction of the code.
+struct FormsByPair {
+  struct Entry {
+    uint32_t key;  // first << 16 | second
+    uint16_t value;
+  };
+  std::vector<Entry> entries;  // by key, then longest first
+  FormsByPair() {
     for (uint32_t v = kFirst; v < kEnd; ++v) {
       const Form& f = kForms[v - kFirst];
-      for (uint32_t b = 0; b < 256; ++b)
-        if (f.instructions[0] == b || (f.instructions[0] == kSmall && is_small(uint8_t(b))))
-          values[b].push_back(uint16_t(v));
+      entries.push_back({uint32_t(f.instructions[0]) << 16 | f.instructions[1], uint16_t(v)});
     }
-    for (auto& list : values)
-      std::stable_sort(list.begin(), list.end(), [](uint16_t a, uint16_t b) {
-        return kForms[a - kFirst].length > kForms[b - kFirst].length;
-      });
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      if (a.key != b.key) return a.key < b.key;
+      return kForms[a.value - kFirst].length > kForms[b.value - kFirst].length;
+    });
+  }
+  // The forms that begin with these two instructions.
+  std::pair<const Entry*, const Entry*> find(uint8_t first, uint8_t second) const {
+    const uint32_t key = uint32_t(form_class(first)) << 16 | form_class(second);
+    auto range = std::equal_range(entries.begin(), entries.end(), Entry{key, 0},
+                                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    return {entries.data() + (range.first - entries.begin()),
+            entries.data() + (range.second - entries.begin())};
   }
 };
 
-// The end of the form's instructions from pc, or 0 when the code there is
-// not that form or the form does not end within the code.
-uint32_t match(const Form& form, const std::vector<uint8_t>& code, uint32_t code_size,
-               uint32_t pc) {
-  for (uint32_t i = 0; i < form.length; ++i) {
+// The end of the form's instructions, its instruction `from` on at pc, or
+// 0 when the code there is not that form or the form does not end within
+// the code.
+uint32_t match(const Form& form, const std::vector<uint8_t>& code, uint32_t code_size, uint32_t pc,
+               uint32_t from = 0) {
+  for (uint32_t i = from; i < form.length; ++i) {
     if (pc >= code_size) return 0;
     const uint8_t b = code[pc];
     const uint16_t want = form.instructions[i];
@@ -62,7 +88,7 @@ bool is_instruction(uint8_t b) {
 // that leaves the fewest dispatches from there to the end of the code, read
 // backwards, the longest form where two tie.
 std::vector<uint16_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size) {
-  static const FormsByFirst forms;
+  static const FormsByPair forms;
   std::vector<uint16_t> ops(code.size(), kNoInstruction);
   for (size_t i = 0; i < code.size(); ++i)
     if (is_instruction(code[i])) ops[i] = code[i];
@@ -78,8 +104,13 @@ std::vector<uint16_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size)
     // traffic: it is taken.
     uint32_t best = 1 + dispatches[next];
     bool fused = false;
-    for (uint16_t v : forms.values[code[pc]]) {
-      const uint32_t end = match(kForms[v - kFirst], code, code_size, pc);
+    const auto [begin, end_of_forms] = forms.find(code[pc], code[next]);  // padding at the end
+    for (const FormsByPair::Entry* e = begin; e != end_of_forms; ++e) {
+      const uint16_t v = e->value;
+      // The first two are known to match: the rest from the third on.
+      const uint32_t end = next >= code_size ? match(kForms[v - kFirst], code, code_size, pc)
+                                             : match(kForms[v - kFirst], code, code_size,
+                                                     next + instruction_length(code[next]), 2);
       if (end == 0) continue;
       const uint32_t count = 1 + dispatches[end];
       if (count < best || (count == best && !fused)) {
