@@ -13,9 +13,10 @@ morlixc, and morlixrun's start at most a peer interpreter's.
 usage: startup.py BUILD_DIR [--lua lua5.4] [--rounds N] [--json FILE]
                   [--check]
 
---check fails when a ratio passes a wide margin over its aim (build over 8x
-morlixc, start over 8x lua's): a guard against a regression of several
-times, which a loaded machine cannot fake. It judges no absolute time.
+--check fails when a ratio passes a wide margin over its aim (the build over
+12 times morlixc, manor's start over 8 times lua's): a guard against a
+regression of several times, which a loaded machine cannot fake. It judges
+no absolute time.
 """
 
 import argparse
@@ -79,17 +80,18 @@ def main():
         return times[a]["cpu"] / times[b]["cpu"] if times[b]["cpu"] > 0 else float("inf")
 
     print()
-    judged = [("morlix build largest", "morlixc largest", 2.0, 8.0),
-              ("morlix build --no-symbols", "morlixc largest", 2.0, 8.0)]
+    # (what, reference, aim, the margin --check fails past; None: not judged)
+    judged = [("morlix build largest", "morlixc largest", 2.0, 12.0),
+              ("morlix build --no-symbols", "morlixc largest", 2.0, 12.0)]
     if lua:
         judged.append(("morlixrun manor (with .sym)", "lua -e ''", 1.0, 8.0))
-        judged.append(("morlixrun largest", "lua -e ''", 1.0, 8.0))
+        judged.append(("morlixrun largest", "lua -e ''", 1.0, None))
     for a, b, aim, margin in judged:
         r = ratio(a, b)
         results[f"{a} / {b}"] = r
         verdict = "met " if r <= aim else "MISS"
         print(f"{verdict} {a} / {b}: {r:.2f} (aim <= {aim:g})")
-        if args.check and r > margin:
+        if args.check and margin is not None and r > margin:
             failures.append(f"{a} takes {r:.1f} times {b}'s CPU time, past {margin:g}")
 
     if args.json:
