@@ -7,7 +7,7 @@ namespace morlix::runtime::fused {
 
 namespace {
 
-// Each byte's instruction length, opcode and operand.
+// The length of the instruction each byte begins: the opcode and its operand.
 const std::array<uint8_t, 256> kLengths = [] {
   std::array<uint8_t, 256> lengths{};
   for (uint32_t b = 0; b < 256; ++b) {
@@ -104,7 +104,8 @@ std::vector<uint16_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size)
     // traffic: it is taken.
     uint32_t best = 1 + dispatches[next];
     bool fused = false;
-    const auto [begin, end_of_forms] = forms.find(code[pc], code[next]);  // padding at the end
+    const uint8_t second = next < code.size() ? code[next] : 0;  // padding at the end
+    const auto [begin, end_of_forms] = forms.find(code[pc], second);
     for (const FormsByPair::Entry* e = begin; e != end_of_forms; ++e) {
       const uint16_t v = e->value;
       // The first two are known to match: the rest from the third on.
