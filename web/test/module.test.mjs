@@ -116,7 +116,7 @@ test("the library is found after the project's files, as morlix build finds it",
   const step = readFileSync(join(root, "examples/tutorial/step1.mlx"), "utf8");
   assert.match(step, /^@lib\/morlix\.mlx$/m);
   const result = build({ "step1.mlx": step });
-  assert.deepEqual(result.diagnostics.map((d) => d.rendered), []);
+  assert.deepEqual(result.diagnostics.map((d) => d.message), []);
   assert.equal(result.status, 0);
   assert.ok(result.statistics.objects > 10, "the library's objects are compiled in");
   // morlixc's step finds it from the project's top, as run from the
@@ -135,7 +135,7 @@ test("in a library file, warnings are not reported and errors are, placed in it"
   assert.deepEqual(result.diagnostics.map((d) => [d.severity, d.file, d.line, d.warning]), [["error", name, 2, ""]]);
   const [d] = result.diagnostics;
   assert.equal(library.files[name].slice(d.from, d.to), "5");
-  assert.match(d.rendered, new RegExp(`^${name}:2:`));
+  assert.deepEqual([d.file, d.line], [name, 2]);
 });
 
 test("warnings carry their names, notes their places", () => {
@@ -147,7 +147,7 @@ test("warnings carry their names, notes their places", () => {
   const again = byName.redefinition;
   assert.equal(again.line, 4);
   assert.deepEqual(again.notes.map((n) => [n.line, files["g.mlx"].slice(n.from, n.to)]), [[3, "box"]]);
-  assert.match(again.rendered, /^g\.mlx:4:9: warning: /);
+  assert.deepEqual([again.file, again.line, again.column, again.severity], ["g.mlx", 4, 9, "warning"]);
 });
 
 test("byte columns become character offsets", () => {
