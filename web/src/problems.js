@@ -5,8 +5,9 @@
 // How many reports the Problems pane lists; the rest are counted.
 export const LISTED = 300;
 
-// The report of an include file that is not in the project.
-export const MISSING_INCLUDE = /^cannot find include file "(.*)"/;
+// The report of an include file that is not in the project. The name ends
+// where the folders searched begin.
+export const MISSING_INCLUDE = /^cannot find include file "(.*?)": looked in /;
 
 const plural = (n, word) => `${n.toLocaleString("en")} ${word}${n === 1 ? "" : "s"}`;
 export { plural };
