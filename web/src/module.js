@@ -88,16 +88,14 @@ export function compile(wasm, { files, main }) {
 // file and statistics as `morlix build` makes them (the same as the first
 // step's unless an include is found differently). `library` is what
 // putLibrary returned: a report in a library file is placed in it.
-// Also the build's symbol file as text (docs/symbols.md), which names a
-// run-time error's place in the play pane, and its definitions placed in
-// the files (see definitions below).
+// Also the names the build defines, placed in the files (see definitions
+// below).
 export function analyse(wasm, { files, main, library = {} }) {
   const started = performance.now();
-  const status = withString(wasm, main, (ptr) => wasm._mlx_analyse(ptr));
+  const status = withString(wasm, main, (ptr) => wasm._mlx_analyse(ptr, 0));
   const report = JSON.parse(decoder.decode(view(wasm, wasm._mlx_report(), wasm._mlx_report_size())));
   const symbols = decoder.decode(view(wasm, wasm._mlx_symbols(), wasm._mlx_symbols_size()));
   return {
-    symbols,
     definitions: definitions(symbols, { ...library, ...files }),
     status,
     data: view(wasm, wasm._mlx_data(), wasm._mlx_data_size()).slice(),
@@ -108,6 +106,14 @@ export function analyse(wasm, { files, main, library = {} }) {
     warningCount: report.warning_count,
     analyseMs: performance.now() - started,
   };
+}
+
+// The whole symbol file (docs/symbols.md) of the same files, with the map
+// from code back to the source that names a run-time error's place: asked
+// for when a game starts, not on every change.
+export function symbolFile(wasm, { main }) {
+  withString(wasm, main, (ptr) => wasm._mlx_analyse(ptr, 1));
+  return { symbols: decoder.decode(view(wasm, wasm._mlx_symbols(), wasm._mlx_symbols_size())) };
 }
 
 // Every name the symbol file defines, with what the editor shows of it:

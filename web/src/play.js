@@ -50,6 +50,9 @@ export class Play {
     // Whether the next build to arrive is a new project's, to start at once.
     this.startNext = false;
     this.visible = () => true;
+    // The symbol file of a build (text; empty when there is none), which
+    // names a run-time error's routine and line.
+    this.symbolsOf = async () => "";
     this.name = () => "game";
 
     this.newGame = element("button", { type: "button", title: "Start the latest build of the game" }, "New game");
@@ -180,7 +183,10 @@ export class Play {
     const build = this.build;
     this.clear();
     const seed = this.seed ?? Math.floor(Math.random() * 2 ** 31);
-    const answer = await this.request({ type: "play-start", data: build.data.slice(), budget: this.budget, seed, symbols: build.symbols || "" });
+    this.busy = true;
+    const symbols = await this.symbolsOf(build).catch(() => "");
+    this.busy = false;
+    const answer = await this.request({ type: "play-start", data: build.data.slice(), budget: this.budget, seed, symbols });
     if (!answer) return;
     if (answer.refused) {
       this.show("The interpreter refuses this data file:\n" + answer.text, "stop");

@@ -53,6 +53,9 @@ export class Playground {
     this.player = new WorkerLink(PLAY_LIMIT_MS, () => {});
     this.play = new Play($("play"), this.player, { budget: params.get("budget"), seed: params.get("seed") });
     this.play.visible = () => !$("play-pane").hidden;
+    // The symbol file is made for the files last compiled; one for other
+    // bytes than the game's is ignored by the interpreter.
+    this.play.symbolsOf = () => this.compiler.request({ type: "symbols" }).then((answer) => answer.symbols);
     this.play.name = () => slug(this.project?.name || "game");
     this.view = new EditorView({ parent: $("editor") });
     this.libraryReady = this.compiler.ready.then(({ library }) => this.setLibrary(library));

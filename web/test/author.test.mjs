@@ -237,6 +237,7 @@ test("named projects: new, listed, renamed, deleted; each tab keeps its own", as
   await page.click('#projects-list button[aria-label="Rename Cave Quest"]');
   assert.ok((await listed()).includes("Deep Cave"));
   assert.equal(await page.$eval("#project-name", (e) => e.textContent), "Deep Cave");
+  if (shots) await page.screenshot({ path: join(shots, "playground-projects.png") });
   // Back to the first: the list opens it, as it was.
   await checked(page, () => page.evaluate((name) => [...document.querySelectorAll("#projects-list .project-open")].find((b) => b.textContent === name).click(), first));
   assert.equal(await page.evaluate(() => window.playground.project.name), first);
@@ -295,6 +296,7 @@ test("a link that cannot be read is said so, and stays in the address", async ()
   for (const link of [`${server.url}#project=garbage!`, `${server.url}#project=garbage`, good.slice(0, good.length - Math.floor((good.length - server.url.length) / 2))]) {
     const page = await visit({ url: link });
     assert.match(await page.$eval("#alerts", (e) => e.textContent), /The link in the address cannot be opened: .*cut short/);
+    if (shots && link.endsWith("garbage")) await page.screenshot({ path: join(shots, "playground-broken-link.png") });
     await new Promise((r) => setTimeout(r, 400));
     assert.equal(page.url(), link, "the address is as it came");
     await page.ctx.close();
@@ -351,6 +353,7 @@ test("ten thousand mistakes pasted in: a few hundred listed with a count, and ty
   assert.match(await page.$eval("#problems-summary", (e) => e.textContent), /^[\d,]+ errors in all; the first 300 reports are listed/);
   assert.match(await page.$eval("#status", (e) => e.textContent), /^[\d,]+ errors/);
   assert.equal(await page.$eval("#tabs .tab.active .badge", (e) => Number(e.textContent)), pasted.errors);
+  if (shots) await page.screenshot({ path: join(shots, "playground-many-errors.png") });
   // Typing on: each keystroke is in the editor at once, and the last one's
   // diagnostics are the ones shown.
   await page.evaluate(() => {

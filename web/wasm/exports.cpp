@@ -148,8 +148,8 @@ EMSCRIPTEN_KEEPALIVE int mlx_compile(const char* main) {
 // found beside the file that includes them, then in the library's folder),
 // for its diagnostics: warnings about the library's files are not reported,
 // errors are. Returns the status it exits with (1 on an error); the report
-// is kept as JSON, the data file for the getters.
-EMSCRIPTEN_KEEPALIVE int mlx_analyse(const char* main) {
+// and the symbol file are kept as JSON, the data file for the getters.
+EMSCRIPTEN_KEEPALIVE int mlx_analyse(const char* main, int code_symbols) {
   // The project's files are unsaved buffers, read first; beneath them a
   // file system holds only the library.
   morlix::MemoryFileSystem installed;
@@ -160,8 +160,10 @@ EMSCRIPTEN_KEEPALIVE int mlx_analyse(const char* main) {
   options.overlay = files;
   options.library_dirs = {kLibraryDir};
   // The symbols name what the editor points at (hover, completion, the
-  // definition) and the place of a run-time error in the play pane.
+  // definition); with `code_symbols` they also map code back to the source,
+  // for naming a run-time error's place, which only a game's start needs.
   options.symbols = true;
+  options.code_symbols = code_symbols != 0;
   morlix::frontend::Result result = morlix::frontend::compile(options, installed);
   report_json = report(result);
   symbols_json = morlix::frontend::symbol_file_json(result);
