@@ -160,14 +160,13 @@ function renameProject(page, id) {
   const name = prompt("New name of the project:", project.name);
   if (name === null || !name.trim() || name.trim() === project.name) return;
   project.name = name.trim();
+  const kept = page.store.save(project);
+  if (!kept.ok) page.tell("save", `The project was not renamed: ${kept.reason}.`);
   if (project === page.project) {
     $("project-name").textContent = project.name;
+    document.title = `${project.name} · morlix playground`;
     page.saved();
-  } else {
-    const kept = page.store.save(project);
-    if (!kept.ok) page.tell("save", `The project was not renamed: ${kept.reason}.`);
-    page.store.setLast(page.project.id);
-  }
+  } else page.store.setLast(page.project.id);
 }
 
 function deleteProject(page, entry) {

@@ -358,16 +358,9 @@ export class Playground {
     this.saveTimer = setTimeout(() => this.saved(), 300);
   }
 
-  // Keeps the project in local storage, and says so when the browser
-  // refuses; then puts it into the address.
+  // Puts the project into the address, then keeps it in local storage, and
+  // says so when the browser refuses (the address then holds the newest).
   async saved() {
-    const kept = this.store.save(this.project);
-    this.saveFailed = !kept.ok;
-    if (!kept.ok) {
-      this.tell("save", `Not saved: ${kept.reason}. This project is safe only while this tab stays open${this.shareUrl ? " (and in the address)" : ""}: download its source, or delete projects you no longer need.`);
-    } else {
-      this.tell("save", null);
-    }
     const hash = await encodeHash(this.project);
     this.shareUrl = null;
     if (hash.length <= MAX_HASH) {
@@ -375,10 +368,18 @@ export class Playground {
       url.hash = hash;
       this.shareUrl = url.href;
     }
-    if (this.keepAddress) return;
-    const url = new URL(location.href);
-    url.hash = this.shareUrl ? hash : "";
-    window.history.replaceState(null, "", url);
+    if (!this.keepAddress) {
+      const url = new URL(location.href);
+      url.hash = this.shareUrl ? hash : "";
+      window.history.replaceState(null, "", url);
+    }
+    const kept = this.store.save(this.project);
+    this.saveFailed = !kept.ok;
+    if (!kept.ok) {
+      this.tell("save", `Not saved: ${kept.reason}. This project is safe only while this tab stays open${this.shareUrl && !this.keepAddress ? " (and in the address)" : ""}: download its source, or delete projects you no longer need.`);
+    } else {
+      this.tell("save", null);
+    }
   }
 
   async share() {
