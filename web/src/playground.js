@@ -20,6 +20,8 @@ const COMPILE_LIMIT_MS = Number(params.get("limit")) || 10000;
 // A request that a game's turn may take before its worker is ended: the
 // instruction budget stops a runaway game long before; this is the backstop.
 const PLAY_LIMIT_MS = 30000;
+// How many reports of one file the editor underlines.
+export const UNDERLINED = 1000;
 
 const $ = (id) => document.getElementById(id);
 
@@ -298,10 +300,12 @@ export class Playground {
     document.dispatchEvent(new CustomEvent("morlix-checked", { detail: result }));
   }
 
-  // The open file's reports in the editor, as CodeMirror's diagnostics.
+  // The open file's reports in the editor, as CodeMirror's diagnostics: the
+  // first UNDERLINED of them (ten thousand took the editor 80 ms and more
+  // after every change; nobody reads past the first few hundred).
   underline() {
     const name = this.viewing || this.project.active;
-    const list = (this.diagnostics.get(name) || []).map((d) => ({
+    const list = (this.diagnostics.get(name) || []).slice(0, UNDERLINED).map((d) => ({
       from: d.from,
       to: d.to,
       severity: d.severity === "note" ? "info" : d.severity,
