@@ -1,8 +1,8 @@
 // The editor's indentation (web/src/indent.js) against Vim's with the
-// editors' indent file: every example, the library and the editors' own
-// indentation cases, flattened (leading blanks removed) and reindented
-// from the top by both, must come out the same line for line. Skipped when
-// vim is not installed.
+// editors' indent file: every example, the tour game and a few corners,
+// flattened (leading blanks removed) and reindented from the top by both,
+// must come out the same line for line. (Not the library: Vim takes 18 s
+// over its 565 lines.) Skipped when vim is not installed.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
@@ -48,7 +48,7 @@ y)
 test("Enter and reindenting give Vim's indentation", { skip: !hasVim && "vim is not installed" }, () => {
   const work = mkdtempSync(join(tmpdir(), "morlix-indent-"));
   try {
-    const cases = [...sources(join(root, "examples")), ...sources(join(root, "lib")), join(root, "tests/fixtures/tour.mlx")]
+    const cases = [...sources(join(root, "examples")), join(root, "tests/fixtures/tour.mlx")]
       .map((path) => [path.slice(root.length + 1), readFileSync(path, "utf8")]);
     cases.push(["corner cases", CORNERS]);
     for (const [name, text] of cases) {
