@@ -335,7 +335,9 @@ test("a save the browser refuses is said so, and a reload still has the newest s
 
 test("ten thousand mistakes pasted in: a few hundred listed with a count, and typing goes on", async () => {
   const page = await visit({ url: `${server.url}?limit=60000` });
-  const source = "(adventure many 1)\n(define (f)\n" + "(frob 1)\n".repeat(10000) + ")\n";
+  // Ten thousand statements, each with its own mistake (a limit passed
+  // many times over is one report, so the mistakes are not of that kind).
+  const source = "(adventure many 1)\n" + "(define x y)\n".repeat(10001);
   // The main thread's longest task, for the record.
   await page.evaluate(() => {
     window.longest = 0;

@@ -75,8 +75,9 @@ for (const [name, files, want] of CASES) {
   });
 }
 
-// The cases of `morlix build` (tests/frontend/cases/): the page's reports,
-// rendered, are its standard error but for the summary line.
+// The cases of `morlix build` (tests/frontend/cases/): the page's reports
+// and their notes, each as the first line `morlix build` prints for it,
+// are those of its standard error, each placed in its file.
 const casesDir = join(root, "tests/frontend/cases");
 for (const file of readdirSync(casesDir).filter((f) => f.endsWith(".mlx")).sort()) {
   const name = file.slice(0, -".mlx".length);
@@ -86,8 +87,16 @@ for (const file of readdirSync(casesDir).filter((f) => f.endsWith(".mlx")).sort(
     if (existsSync(includes))
       for (const f of readdirSync(includes)) files[f] = readFileSync(join(includes, f), "utf8");
     const result = build(files, "game.mlx");
-    const want = readFileSync(join(casesDir, `${name}.stderr`), "utf8").replace(/^morlix build: .*\n$/m, "");
-    assert.equal(result.diagnostics.map((d) => d.rendered).join(""), want);
+    const want = readFileSync(join(casesDir, `${name}.stderr`), "utf8").split("\n")
+      .filter((line) => /^[^ ].*?: (error|warning|note): /.test(line) && !line.startsWith("morlix build: "));
+    const headline = (item, severity) => {
+      const w = item.where;
+      return `${w.file}${w.line > 0 ? `:${w.line}:${w.column}` : ""}: ${severity}: ${item.message}`;
+    };
+    const got = result.diagnostics.flatMap((d) => [headline(d, d.severity), ...d.notes.map((n) => headline(n, "note"))]);
+    assert.deepEqual(got, want);
+    for (const item of result.diagnostics.flatMap((d) => [d, ...d.notes]))
+      if (item.line > 0) assert.ok(item.from !== undefined, `${headline(item, "")} is placed in its file`);
   });
 }
 
