@@ -20,28 +20,6 @@ std::string with_article(std::string_view noun) {
   return std::string(vowel ? "an " : "a ") + std::string(noun);
 }
 
-std::string_view name_kind_text(NameKind kind) {
-  switch (kind) {
-    case NameKind::kObject:
-      return "object";
-    case NameKind::kAction:
-      return "action";
-    case NameKind::kFunction:
-      return "function";
-    case NameKind::kMethod:
-      return "method";
-    case NameKind::kVariable:
-      return "variable";
-    case NameKind::kConstant:
-      return "constant";
-    case NameKind::kProperty:
-      return "property";
-    case NameKind::kHandler:
-      return "handler";
-  }
-  return "name";
-}
-
 Location Analysis::at(int token) const {
   Location where;
   where.file = c_.files.empty() ? std::string() : c_.files[0];

@@ -17,7 +17,6 @@ namespace morlix::frontend {
 
 std::string quoted(std::string_view text);
 std::string with_article(std::string_view noun);
-std::string_view name_kind_text(NameKind kind);
 
 // The words of the language that "did you mean" chooses from.
 extern const std::vector<std::string> kStatementKeywords, kObjectClauses, kActionClauses,

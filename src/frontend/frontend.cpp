@@ -24,13 +24,6 @@ std::string_view severity_name(Severity severity) {
   return "note";
 }
 
-std::string_view symbol_kind_name(SymbolKind kind) {
-  static constexpr std::string_view names[] = {"object",   "class",    "property",
-                                               "method",   "action",   "function",
-                                               "variable", "constant", "handler"};
-  return names[static_cast<size_t>(kind)];
-}
-
 // Each warning, once: `morlix build --help` lists them from here, and a
 // test holds docs/build.md and the manual page to the list.
 const std::vector<WarningInfo>& all_warnings() {

@@ -101,16 +101,16 @@ void Analysis::report_clash(const RawError& e, std::string_view wanted, Diagnost
   const bool use_first = use >= 0 && (def < 0 || c_.uses[use].token < c_.definitions[def].token);
   if (def >= 0 && !use_first) {
     const RawDefinition& first = c_.definitions[def];
-    if (name_kind_text(first.kind) == wanted)
+    if (name_kind_name(first.kind) == wanted)
       d.message = std::string(wanted) + " " + quoted(name) + " is defined twice";
     else
-      d.message = quoted(name) + " is already " + with_article(name_kind_text(first.kind)) +
+      d.message = quoted(name) + " is already " + with_article(name_kind_name(first.kind)) +
                   ", so it cannot be " + with_article(wanted);
     d.notes.push_back(note(first.token, quoted(name) + " is defined here"));
   } else if (use >= 0) {
     const RawUse& u = c_.uses[use];
     d.message = quoted(name) + " was used before it was declared, which made it " +
-                with_article(name_kind_text(u.kind)) + ", so it cannot be " + with_article(wanted);
+                with_article(name_kind_name(u.kind)) + ", so it cannot be " + with_article(wanted);
     d.notes.push_back(note(u.token, "first used here; declare it before this use"));
   } else {
     d.message =

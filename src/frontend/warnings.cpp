@@ -39,7 +39,7 @@ void Analysis::report_warnings() {
       continue;
     }
     Diagnostic w = warning(d.token, "redefinition",
-                           std::string(name_kind_text(d.kind)) + " " + quoted(d.name) +
+                           std::string(name_kind_name(d.kind)) + " " + quoted(d.name) +
                                " is defined again; this definition replaces the earlier one");
     if (d.kind == NameKind::kHandler)
       w.message = "handler " + quoted(d.name) + " is given again; this code replaces the earlier";

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "source/messages.h"
+#include "source/name_kind.h"
 
 namespace morlix {
 
@@ -31,18 +32,6 @@ struct TokenEvent {
   int end_line;  // where it ends: the position just past its last character
   int end_column;
   bool terminated;  // false for a string that ran to the end of the input
-};
-
-// What a definition or a use names.
-enum class NameKind : uint8_t {
-  kObject,
-  kAction,
-  kFunction,
-  kMethod,
-  kVariable,
-  kConstant,
-  kProperty,
-  kHandler,
 };
 
 // Where a use of a name stands.
