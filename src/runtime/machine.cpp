@@ -314,7 +314,7 @@ std::string Machine::noun_of(int16_t value) const {
   }
   const GameObject* g = game_.object(value);
   if (!g) return std::string();
-  if (const NounPhrase* p = phrase_for(value)) return p->typed_noun;
+  if (const NounPhrase* p = phrase_for(value); p && !p->stand_in) return p->typed_noun;
   return g->nouns.empty() ? std::string() : game_.spelling(g->nouns.front());
 }
 

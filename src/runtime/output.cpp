@@ -11,6 +11,8 @@ bool Output::print(std::string_view text) {
 }
 
 void Output::put(char c) {
+  printed_ = true;
+  newlines_ = c == '\n' ? newlines_ + 1 : 0;
   if (c == '\n') {
     done_ += line_;
     done_ += '\n';
@@ -37,7 +39,15 @@ void Output::fresh_line() {
   if (column_ != 0) put('\n');
 }
 
+void Output::end_turn() {
+  // Text left in the middle of a line stays so: the game meant the prompt
+  // to follow it.
+  if (printed_ && newlines_ == 1 && done_.size() + line_.size() < kLimit) put('\n');
+}
+
 void Output::input_ended() {
+  printed_ = false;
+  newlines_ = 1;
   done_ += line_;
   line_.clear();
   column_ = 0;

@@ -27,6 +27,9 @@ class Output {
   // The player's line of input ended the line on the screen: what follows
   // starts at the left margin.
   void input_ended();
+  // The turn's text is over and the next prompt follows: text printed since
+  // the input ended that ends its last line gets one empty line after it.
+  void end_turn();
 
   static constexpr size_t kLimit = 1 << 20;
 
@@ -34,9 +37,11 @@ class Output {
   void put(char c);
 
   int width_;
-  std::string done_;  // text no break can reach any more
-  std::string line_;  // the current line's undrained text, where a break may still go
-  int column_ = 0;    // length of the current line, drained part included
+  std::string done_;      // text no break can reach any more
+  std::string line_;      // the current line's undrained text, where a break may still go
+  int column_ = 0;        // length of the current line, drained part included
+  bool printed_ = false;  // anything since the input ended
+  int newlines_ = 0;      // how many line ends the text printed so far ends with
 };
 
 }  // namespace morlix::runtime
