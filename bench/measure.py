@@ -41,10 +41,10 @@ import tempfile
 MB = 1e6
 # The target: 10x the input costs at most 11x the time.
 LINEAR_LIMIT = 11.0
-# What the smoke test fails on. Above the target: a linear step reads 11 to
-# 12.7 on a busy shared machine (docs/performance.md), while a regression
-# shows well past it (a quadratic step grows 100).
-REGRESSION_LIMIT = 13.0
+# What the smoke test fails on: a wide margin over the target, since a linear
+# step has read up to 19 on a busy shared machine (docs/performance.md),
+# while a regression shows far past it (a quadratic step grows about 100).
+REGRESSION_LIMIT = 30.0
 MIN_NET_SECONDS = 0.005  # below this a net time is mostly noise
 
 

@@ -1,11 +1,14 @@
 // The dump target's input: any bytes, read as a data file the way morlixdump
 // reads one. Nothing in the bytes may make the reader, its structural check,
 // the disassembler or the renderings crash, read out of bounds or run long.
+#include <algorithm>
 #include <ostream>
+#include <set>
 #include <span>
 #include <streambuf>
 
 #include "checks.h"
+#include "datafile/checker.h"
 #include "datafile/reader.h"
 #include "dump.h"
 
@@ -36,9 +39,22 @@ std::string check_dump_input(const uint8_t* data, size_t size) {
   std::span<const uint8_t> bytes(data, size);
   ReadResult result = read_data_file(bytes);
   std::vector<std::string> violations = check_data_file(bytes);
+  size_t verdict = 0;
+  for (const std::string& v : violations)
+    verdict += v.size() + 1;
+  if (verdict > check_output_bound(size))
+    return "a --check verdict out of proportion to the file: " + std::to_string(verdict) +
+           " bytes from " + std::to_string(size) + " bytes";
   if (!result.ok()) {
-    // The check begins with what the reader could not read.
-    if (violations.size() < result.errors.size()) return "the check drops a read error";
+    // The check begins with what the reader could not read; repeats of one
+    // shape past the first few are summed up in a "… and N more" line.
+    if (violations.empty() || violations.front() != result.errors.front())
+      return "the check does not begin with the first read error";
+    std::set<std::string> shown(violations.begin(), violations.end());
+    const bool summed = std::any_of(violations.begin(), violations.end(),
+                                    [](const std::string& v) { return v.starts_with("… and "); });
+    for (const std::string& e : result.errors)
+      if (!shown.count(e) && !summed) return "the check drops a read error: " + e;
     return "";
   }
   // morlixdump renders only a file that reads without errors.

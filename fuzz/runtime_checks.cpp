@@ -107,6 +107,25 @@ std::vector<std::string> commands_for(const Game& game, const uint8_t* data, siz
   return lines;
 }
 
+// What must hold of one command as the parser reads it.
+std::string check_command(const Game& game, const std::string& command) {
+  Command c = parse_command(game, command);
+  if (c.words.size() > runtime::kMaxWords) return "a command kept more than the most words";
+  if (c.words.empty()) return "";  // no command, or an answer to a question
+  if (c.error != ParseError::kNone) {
+    if (c.error_position < 0 || c.error_position > int(c.words.size()))
+      return "an error is about a word the command lacks";
+    return "";
+  }
+  if (!game.action(c.action)) return "a parsed command names no action";
+  auto real = [&](const NounPhrase& p) { return game.object(p.object) != nullptr; };
+  for (const NounPhrase& d : c.direct)
+    if (!real(d)) return "a direct object is no object";
+  if (c.has_indirect && !real(c.indirect)) return "the indirect object is no object";
+  if (c.has_actor && !real(c.actor)) return "the actor is no object";
+  return "";
+}
+
 // The standalone tour game (tests/fixtures/tour.mlx), compiled once.
 std::shared_ptr<const Game> example_game() {
   static std::shared_ptr<const Game> game = [] {
@@ -158,9 +177,17 @@ std::string check_parser_input(const uint8_t* data, size_t size) {
     std::string line(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
 
-    Command c = parse_command(*game, line);
-    if (c.words.size() > runtime::kMaxWords) return "a command kept more than the most words";
-    if (c.words.empty() && session.waiting() == Waiting::kCommand) {
+    // The session runs every command of the line (cut at "." and "then"), so
+    // the line is judged command by command, as the session reads it.
+    bool has_words = false;
+    std::string_view read = std::string_view(line).substr(0, runtime::kMaxLineLength);
+    for (const std::string& piece : split_commands(*game, read)) {
+      std::vector<std::string> words = split_words(piece);
+      if (std::any_of(words.begin(), words.end(), [](const std::string& w) { return w != ","; }))
+        has_words = true;
+      if (std::string e = check_command(*game, piece); !e.empty()) return e + ": " + line;
+    }
+    if (!has_words && session.waiting() == Waiting::kCommand) {
       // A line without words is no command: nothing runs, nothing changes.
       std::vector<uint8_t> before(session.state().begin(), session.state().end());
       session.feed(line);
@@ -168,18 +195,6 @@ std::string check_parser_input(const uint8_t* data, size_t size) {
           !std::equal(before.begin(), before.end(), session.state().begin()))
         return "a line without words ran the game: " + line;
       continue;
-    }
-    if (c.words.empty()) {
-      // An answer to a question (a file name, yes or no), checked below.
-    } else if (c.error == ParseError::kNone) {
-      if (!game->action(c.action)) return "a parsed command names no action: " + line;
-      auto real = [&](const NounPhrase& p) { return game->object(p.object) != nullptr; };
-      for (const NounPhrase& d : c.direct)
-        if (!real(d)) return "a direct object is no object: " + line;
-      if (c.has_indirect && !real(c.indirect)) return "the indirect object is no object: " + line;
-      if (c.has_actor && !real(c.actor)) return "the actor is no object: " + line;
-    } else if (c.error_position < 0 || c.error_position > int(c.words.size())) {
-      return "an error is about a word the command lacks: " + line;
     }
     if (std::string e = feed(session, line, state_size); !e.empty()) return "> " + line + ": " + e;
     if (session.finished()) {

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include "checks.h"
 #include "heap_peak.h"
@@ -29,15 +33,53 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// The time and memory bounds hold for an optimized build; sanitizers, debug
-// builds and runs under valgrind (which sets MORLIX_UNTIMED) only check the
-// outcome.
+// The time (a ratio to a reference) and memory bounds hold for an optimized build; sanitizers,
+// debug builds and runs under valgrind (which sets MORLIX_UNTIMED) only check the outcome.
 #ifdef NDEBUG
 constexpr bool kOptimized = !kSanitized;
 #else
 constexpr bool kOptimized = false;
 #endif
 const bool kTimed = kOptimized && std::getenv("MORLIX_UNTIMED") == nullptr;
+
+// CPU seconds a compilation takes.
+double cpu_seconds_of(const std::map<std::string, std::string>& inputs) {
+  const std::clock_t start = std::clock();
+  compile_in_memory(inputs, {"game"});
+  return double(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// What a compilation of `bytes` bytes is judged against, timed in this run:
+// a benign source at least as long (comment lines, read and skipped), and
+// never less than the tour game's compilation. A step that grows faster than
+// its input on a hostile source takes thousands of times as long; a busy
+// machine slows both sides alike.
+double reference_seconds(size_t bytes) {
+  static std::map<size_t, double> by_size;
+  static const double tour = [] {
+    std::ifstream in(MORLIX_EXAMPLE_SOURCE);
+    std::stringstream text;
+    text << in.rdbuf();
+    return cpu_seconds_of({{"game.mlx", text.str()}});
+  }();
+  const size_t size = std::bit_ceil(std::max<size_t>(bytes, 4096));
+  auto [at, fresh] = by_size.try_emplace(size, 0.0);
+  if (fresh) {
+    std::string benign = "(adventure a 1)\n";
+    const std::string line = "; a comment line, read and skipped like any other line\n";
+    benign.reserve(size + line.size());
+    while (benign.size() < size)
+      benign += line;
+    at->second = cpu_seconds_of({{"game.mlx", benign}});
+  }
+  return std::max(at->second, tour);
+}
+
+// How many times its reference a hostile compilation may take: the slowest
+// case here takes about 25 (many short objects against comment lines; set
+// MORLIX_HEAP_REPORT to see each), and a step quadratic in its input
+// thousands.
+constexpr double kTimesTheReference = 300;
 
 // Compiles `source` (with include files) as game.mlx, checks what holds for
 // every run, and bounds the time taken and the memory of this compilation
@@ -53,14 +95,16 @@ Compiled compile_hostile(const std::string& source,
   size_t input_bytes = 0;
   for (const auto& [name, text] : inputs)
     input_bytes += text.size();
-  auto start = std::chrono::steady_clock::now();
+  const std::clock_t start = std::clock();
   HeapPeak heap;
   MemoryRun run = compile_in_memory(inputs, {"game"});
   const size_t peak = heap.bytes();
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  const double took = double(std::clock() - start) / CLOCKS_PER_SEC;
   EXPECT_EQ(fuzz::check_compilation(run), "");
   if (kTimed) {
-    EXPECT_LT(took.count(), 1.0);
+    const double reference = reference_seconds(input_bytes);
+    EXPECT_LT(took, kTimesTheReference * reference)
+        << took << " s of CPU against " << reference << " s for a benign source as long";
     size_t output_bytes = 0;
     for (const auto& [name, bytes] : run.outputs)
       output_bytes += bytes.size();
@@ -70,7 +114,8 @@ Compiled compile_hostile(const std::string& source,
     }
   }
   if (std::getenv("MORLIX_HEAP_REPORT"))
-    std::fprintf(stderr, "heap %zu input %zu\n", peak, input_bytes);
+    std::fprintf(stderr, "heap %zu input %zu cpu %.4f s, %.1f times the reference\n", peak,
+                 input_bytes, took, took / reference_seconds(input_bytes));
   return {run.console, run.status, run.outputs};
 }
 

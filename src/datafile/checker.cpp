@@ -1,6 +1,7 @@
 #include "datafile/checker.h"
 
 #include <algorithm>
+#include <map>
 
 #include "datafile/disassembler.h"
 #include "datafile/reader.h"
@@ -112,7 +113,35 @@ class Checker {
                          file_.word_types[w], kMaxWordType));
   }
 
+  // A word list that several objects hold (a hostile file can point every
+  // object at one list) is checked once, at its first holder, and the
+  // finding says how many objects share it.
+  void check_object_lists() {
+    std::map<std::vector<uint16_t>, size_t> holders[2];
+    for (const Object& object : file_.objects) {
+      if (!object.defined()) continue;
+      ++holders[0][object.nouns];
+      ++holders[1][object.adjectives];
+    }
+    for (const Object& object : file_.objects) {
+      if (!object.defined()) continue;
+      const std::vector<uint16_t>* lists[2] = {&object.nouns, &object.adjectives};
+      const char* names[2] = {" nouns", " adjectives"};
+      for (int k = 0; k < 2; ++k) {
+        auto found = holders[k].find(*lists[k]);
+        if (found == holders[k].end()) continue;  // checked at an earlier holder
+        std::string owner = format("object %u", object.number);
+        std::string list = names[k];
+        if (found->second > 1) list += format(" (a list that %zu objects hold)", found->second);
+        for (uint16_t w : *lists[k])
+          check_word(owner, list.c_str(), w);
+        holders[k].erase(found);
+      }
+    }
+  }
+
   void check_objects() {
+    check_object_lists();
     for (const Object& object : file_.objects) {
       if (!object.defined()) continue;
       const std::string name = format("object %u", object.number);
@@ -122,10 +151,6 @@ class Checker {
       if (object.properties.size() > object_record::kMaxProperties)
         violation(format("%s: %zu property pairs, more than %zu", name.c_str(),
                          object.properties.size(), object_record::kMaxProperties));
-      for (uint16_t w : object.nouns)
-        check_word(name, " nouns", w);
-      for (uint16_t w : object.adjectives)
-        check_word(name, " adjectives", w);
     }
   }
 
@@ -201,11 +226,67 @@ class Checker {
 
 }  // namespace
 
+std::vector<std::string> bound_findings(std::vector<std::string> findings, size_t file_size) {
+  // Findings of one shape (the same words, other numbers or quoted text):
+  // how many, and where the last one kept stands.
+  struct Shape {
+    size_t count = 0;
+    size_t last_kept = 0;
+  };
+  std::map<std::string, Shape> shapes;
+  std::vector<std::string> kept;
+  for (std::string& f : findings) {
+    std::string shape;
+    bool quoted = false;
+    for (size_t i = 0; i < f.size(); ++i) {
+      char c = f[i];
+      if (c == '"') {
+        quoted = !quoted;
+        shape += quoted ? "\"..." : "\"";
+      } else if (quoted) {
+        continue;
+      } else if (c >= '0' && c <= '9') {
+        if (shape.empty() || shape.back() != '#') shape += '#';
+      } else {
+        shape += c;
+      }
+    }
+    Shape& s = shapes[shape];
+    if (s.count++ < kFindingsOfOneShape) {
+      s.last_kept = kept.size();
+      kept.push_back(std::move(f));
+    }
+  }
+  // "… and N more" after the last finding kept of each shape, from the back so
+  // that the positions still hold.
+  std::vector<std::pair<size_t, size_t>> more;  // after which kept finding, how many
+  for (const auto& [shape, s] : shapes)
+    if (s.count > kFindingsOfOneShape)
+      more.emplace_back(s.last_kept, s.count - kFindingsOfOneShape);
+  std::sort(more.begin(), more.end());
+  for (auto it = more.rbegin(); it != more.rend(); ++it)
+    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(it->first) + 1,
+                format("… and %zu more like the one before", it->second));
+  // Whatever the shapes, the verdict stays in proportion to the file.
+  const size_t bound = check_output_bound(file_size);
+  size_t total = 0;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    total += kept[i].size() + 1;
+    if (total > bound) {
+      size_t left = kept.size() - i;
+      kept.resize(i);
+      kept.push_back(format("… and %zu more findings, not shown", left));
+      break;
+    }
+  }
+  return kept;
+}
+
 std::vector<std::string> check_data_file(std::span<const uint8_t> bytes) {
   ReadResult result = read_data_file(bytes);
   std::vector<std::string> violations = result.errors;
   if (!result.unusable) Checker(bytes, result.file, violations).run();
-  return violations;
+  return bound_findings(std::move(violations), bytes.size());
 }
 
 }  // namespace morlix

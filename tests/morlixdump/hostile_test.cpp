@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "datafile/checker.h"
 #include "dump.h"
 #include "helpers.h"
 
@@ -141,6 +142,37 @@ TEST(HostileDump, SharedThingsAreShownOnceAndReferredTo) {
     EXPECT_NE(text.find("/... (1000 spellings), "), std::string::npos);
     EXPECT_NE(text.find("(listed under \""), std::string::npos);
   }
+}
+
+TEST(HostileDump, TheCheckReportsASharedFaultOnceAndInProportion) {
+  // 1,048 objects, each its own record, all naming one noun list of 1,000
+  // nodes whose words are out of range, and no word types: one line per node
+  // per object printed 63.8 MB.
+  Image image;
+  Data data;
+  const uint16_t nouns = data.list(1000, 4000);
+  for (int i = 0; i < 1048; ++i)
+    image.objects.push_back(data.object(nouns));
+  image.data = data.bytes;
+  const std::vector<uint8_t> bytes = assemble(image);
+  const std::vector<std::string> findings = check_data_file(bytes);
+  size_t total = 0;
+  for (const std::string& f : findings)
+    total += f.size() + 1;
+  EXPECT_LE(total, check_output_bound(bytes.size()));
+  EXPECT_LT(findings.size(), 100u);
+  const std::string all = [&] {
+    std::string s;
+    for (const std::string& f : findings)
+      s += f + "\n";
+    return s;
+  }();
+  EXPECT_NE(all.find("object 1 nouns (a list that 1048 objects hold): word 4000 is not a word "
+                     "number (1..0)\n"),
+            std::string::npos)
+      << all.substr(0, 600);
+  EXPECT_NE(all.find("… and 980 more like the one before\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("object 2 nouns"), std::string::npos);
 }
 
 TEST(HostileDump, OverlappingRecordsShowEachPairOnce) {

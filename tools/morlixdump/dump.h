@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datafile/checker.h"
 #include "datafile/reader.h"
 
 namespace morlix::dump {
@@ -78,8 +79,9 @@ std::string render_json(const DataFile& file, SectionSet sections);
 // takes some 250 bytes, and a hostile file can name one record from every
 // 2-byte table entry; whatever it shares beyond that is shown once and
 // referred to.) The tests and the dump fuzzer hold the renderings to it.
+// The --check verdict keeps to the same bound (datafile/checker.h).
 inline size_t rendering_bound(size_t file_size) {
-  return 256 * file_size + 65536;
+  return check_output_bound(file_size);
 }
 
 // The --check verdict as JSON.
