@@ -456,7 +456,11 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
     if (p.pronoun >= 0) {
       std::vector<uint16_t> objects = pronoun_objects(p, pronouns);
       if (objects.empty()) {
-        if (p.noun != 0 && reader.resolve(p)) return true;  // a noun of the game's own
+        if (p.noun != 0 && reader.resolve(p)) {  // a noun of the game's own: "him" for Bob
+          p.pronoun = -1;
+          if (several) several->push_back(p);
+          return true;
+        }
         command.error_position = p.position;
         return false;
       }
@@ -486,9 +490,16 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
           return false;
         }
       }
+      // "all" is every other object: not one the indirect object's or the
+      // actor's words name ("put all in the box").
+      auto named_elsewhere = [&](const GameObject& g) {
+        return (parts.has_indirect && parts.indirect.pronoun < 0 &&
+                reader.fits(g, parts.indirect)) ||
+               (command.has_actor && command.actor.pronoun < 0 && reader.fits(g, command.actor));
+      };
       for (size_t o = 0; o < game.objects.size(); ++o) {
         const GameObject& g = game.objects[o];
-        if (!g.defined() || holds(left_out, uint16_t(o + 1)) ||
+        if (!g.defined() || holds(left_out, uint16_t(o + 1)) || named_elsewhere(g) ||
             std::any_of(parts.exceptions.begin(), parts.exceptions.end(),
                         [&](const NounPhrase& e) { return e.pronoun < 0 && reader.fits(g, e); }))
           continue;

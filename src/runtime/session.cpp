@@ -231,8 +231,6 @@ void Session::command_ended() {
       pronouns_.it = o;
   }
   if (acted_.size() > 1) pronouns_.them = acted_;
-  if (acted_.size() == 1 && !has_noun(acted_[0], "him") && !has_noun(acted_[0], "her"))
-    pronouns_.it = acted_[0];
 }
 
 void Session::push_undo(const std::string& command) {
