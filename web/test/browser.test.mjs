@@ -476,10 +476,11 @@ test("undo and restart, and a game caught in a loop stopped by its budget", asyn
   const edited = await compiled(() => page.evaluate(() => window.playground.view.dispatch({ changes: { from: 0, insert: "; edited\n" } })));
   assert.equal(edited.errors, 0);
   assert.match(await page.$eval("#play .play-note", (e) => e.textContent), /New game plays the new build/);
-  assert.equal((await command("look")).text, "A damp cellar. Something glints in the corner.\n");
+  // Each turn's text ends with an empty line before the next prompt.
+  assert.equal((await command("look")).text, "A damp cellar. Something glints in the corner.\n\n");
   const restarted = await answered(() => page.click("#play .play-bar button:nth-child(2)"));
   assert.match(restarted.text, /Welcome to the Cellar/);
-  assert.equal((await command("look")).text, "A dusty hall. A trapdoor in the floor leads down.\n");
+  assert.equal((await command("look")).text, "A dusty hall. A trapdoor in the floor leads down.\n\n");
 });
 
 test("the page raised no script errors", () => {
