@@ -139,7 +139,7 @@ struct DataFile {
   std::string phrase_name(const std::vector<uint16_t>& phrase) const;
 };
 
-std::string_view word_type_name(uint8_t type);  // "verb", ..., "type 9" style for others
+std::string_view word_type_name(uint8_t type);  // "unknown", "verb", ...; "invalid" past the last
 std::string_view phrase_mode_name(PhraseMode mode);
 std::string_view action_kind_name(ActionKind kind);
 // "$actor" ... "$ocount" for variables 1..6, else empty.

@@ -10,6 +10,7 @@
 
 #include "codegen/opcodes.h"
 #include "datafile/format.h"
+#include "frontend/source_files.h"
 #include "symbols/dictionary.h"
 #include "symbols/symbol_table.h"
 
@@ -31,6 +32,16 @@ const std::vector<std::string> kDefaultClauses = {"actor", "direct-object", "ind
 const std::vector<std::string> kModes = {"required", "forbidden", "optional"};
 const std::vector<std::string> kSpecialForms = {"cond",  "and",  "or",     "if",   "while",
                                                 "progn", "setq", "return", "send", "send-super"};
+
+// "a", "a and b", "a, b and c", each quoted.
+std::string folder_list(const std::vector<std::string>& folders) {
+  std::string list;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (i > 0) list += i + 1 == folders.size() ? " and " : ", ";
+    list += "\"" + folders[i] + "\"";
+  }
+  return list.empty() ? "no folder" : list;
+}
 
 std::string quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
@@ -692,13 +703,28 @@ void Analysis::report_compiler_errors() {
   }
   if (c_.fatal_seen && c_.fatal_error.token < sync_) {
     Diagnostic d = error(c_.fatal_error.token, c_.fatal_error.message);
+    const SourceFiles& files = c_.source();
     if (c_.fatal_error.message == "can't open input file") {
       d.message = "cannot open the source file";
+      if (const std::string why = files.problem(c_.files[0]); !why.empty()) d.message += ": " + why;
       d.where = Location{c_.files[0]};
+    } else if (c_.fatal_error.message == "error reading input file" &&
+               !files.read_failure().empty()) {
+      d.message = files.read_failure();
+      // At the directive that named the file, when it is an include.
+      if (!c_.includes.empty() && c_.fatal_error.file > 0 &&
+          c_.files[c_.fatal_error.file] == c_.includes.back().file) {
+        const RawInclude& include = c_.includes.back();
+        d.where = Location{c_.files[include.from_file], include.line, 1, include.line,
+                           static_cast<int>(include.name.size()) + 2};
+      }
     } else if (c_.fatal_error.message.starts_with("Can't open include file: ")) {
       const std::string name = c_.fatal_error.message.substr(25);
-      d.message = "cannot find include file " + quoted(name) +
-                  ": looked beside the including file and in each -I directory";
+      if (const std::string why = files.problem(name); !why.empty())
+        d.message = "cannot read include file " + quoted(name) + ": " + why;
+      else
+        d.message = "cannot find include file " + quoted(name) + ": looked in " +
+                    folder_list(files.searched(name));
       d.where.file = c_.files[c_.fatal_error.file];
       d.where.line = c_.fatal_error.line;
       d.where.column = 1;

@@ -86,6 +86,8 @@ class Collector final : public CompileObserver {
   void definition_ended() override;
 
   int file_index(const std::string& name);
+  // The files read, and why one could not be.
+  const SourceFiles& source() const { return source_; }
 
   std::vector<std::string> files;  // [0] is the main file
   std::vector<RawToken> tokens;

@@ -123,6 +123,8 @@ Result compile(const Options& options, FileSystem& files) {
     d.where.file = options.main_file;
     const bool unopened = result.console.find("can't open input file") != std::string::npos;
     d.message = unopened ? "cannot open the source file" : "out of memory";
+    if (const std::string why = source.problem(options.main_file); unopened && !why.empty())
+      d.message += ": " + why;
     diagnostics.insert(diagnostics.begin(), std::move(d));
   }
   auto in_library = [&](const std::string& file) {

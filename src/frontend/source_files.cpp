@@ -1,5 +1,6 @@
 #include "frontend/source_files.h"
 
+#include <cerrno>
 #include <filesystem>
 
 namespace morlix::frontend {
@@ -49,54 +50,60 @@ SourceFiles::SourceFiles(FileSystem& base, std::string main_file,
   stack_.push_back(main_file_);
 }
 
-bool SourceFiles::load(const std::string& name, bool& read_failed) {
-  read_failed = false;
+FileRead SourceFiles::load(const std::string& name) {
   if (auto it = overlay_.find(normal_path(name)); it != overlay_.end()) {
     texts_[name] = it->second;
-    return true;
+    return FileRead{};
   }
-  std::unique_ptr<InputFile> file = base_.open_input(name);
-  if (!file) return false;
-  // Whole buffers at a time: a byte at a time costs a fifth of a compile.
   std::string text;
-  for (;;) {
-    const uint8_t* begin = file->buffered_begin();
-    const uint8_t* end = file->buffered_end();
-    if (begin != end) {
-      text.append(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
-      file->advance(end);
-      continue;
-    }
-    const int c = file->get();  // refills the buffer, or ends the file
-    if (c == -1) break;
-    text.push_back(static_cast<char>(c));
-  }
-  read_failed = file->read_failed();
-  texts_[name] = std::move(text);
-  return true;
+  FileRead read = base_.read_file(name, kMaxSourceFile, text);
+  if (read.ok() || read.outcome == ReadOutcome::kReadFailed) texts_[name] = std::move(text);
+  return read;
 }
 
 std::unique_ptr<InputFile> SourceFiles::open_input(const std::string& name) {
   // A zero byte names no file.
   if (name.find('\0') != std::string::npos) return nullptr;
-  std::vector<std::string> candidates;
-  if (name == kMainAlias && texts_.empty()) {
-    candidates.push_back(main_file_);
-  } else {
-    const std::string& including = stack_.back();
-    candidates.push_back(join(std::filesystem::path(including).parent_path().string(), name));
-    for (const std::string& dir : include_dirs_)
-      candidates.push_back(join(dir, name));
+  std::vector<std::string> folders;  // where the name is looked for, in order
+  const bool main = name == kMainAlias && texts_.empty();
+  if (!main) {
+    folders.push_back(std::filesystem::path(stack_.back()).parent_path().string());
+    folders.insert(folders.end(), include_dirs_.begin(), include_dirs_.end());
   }
-  for (const std::string& candidate : candidates) {
-    bool read_failed = false;
-    if (!load(candidate, read_failed)) continue;
+  const std::string& asked = main ? main_file_ : name;
+  std::vector<std::string> searched;
+  for (size_t i = 0; i < (main ? 1 : folders.size()); ++i) {
+    const std::string candidate = main ? main_file_ : join(folders[i], name);
+    const FileRead read = load(candidate);
+    // Nothing at that name (as in a folder that does not exist): the next.
+    if (read.outcome == ReadOutcome::kCannotOpen &&
+        (read.error == ENOENT || read.error == ENOTDIR || read.error == 0)) {
+      if (!main) searched.push_back(folders[i].empty() ? "." : folders[i]);
+      continue;
+    }
     last_found_ = candidate;
-    const std::string& text = texts_[candidate];
-    if (read_failed) return std::make_unique<FailedInputFile>(text);
-    return std::make_unique<MemoryInputFile>(text);
+    if (read.ok()) return std::make_unique<MemoryInputFile>(texts_[candidate]);
+    // A file is there but cannot be used: the search ends at it, and the
+    // compilation with the reason.
+    problems_[asked] = read.problem;
+    if (read.outcome == ReadOutcome::kReadFailed) {
+      read_failure_ = read.problem;
+      return std::make_unique<FailedInputFile>(texts_[candidate]);
+    }
+    return nullptr;
   }
+  searched_[asked] = std::move(searched);
   return nullptr;
+}
+
+std::string SourceFiles::problem(const std::string& name) const {
+  auto it = problems_.find(name);
+  return it == problems_.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> SourceFiles::searched(const std::string& name) const {
+  auto it = searched_.find(name);
+  return it == searched_.end() ? std::vector<std::string>() : it->second;
 }
 
 std::unique_ptr<OutputFile> SourceFiles::create_output(const std::string& name) {

@@ -2,7 +2,10 @@
 // main file by its full name, each include file first beside the file that
 // includes it and then in each search directory, unsaved buffers in place
 // of what is on disk. Every file read is kept whole, so that diagnostics can
-// show its lines.
+// show its lines; it is read through the file system's bounded reader, so a
+// file that is not a regular file (a FIFO, /dev/zero, /dev/stdin at a
+// terminal) or is longer than kMaxSourceFile is refused by its name, never
+// waited on or read without end.
 #pragma once
 
 #include <map>
@@ -26,6 +29,8 @@ class SourceFiles final : public FileSystem {
   // The compiler opens its source under this name first; it stands for the
   // main file, whatever its name.
   static constexpr const char* kMainAlias = "main.mlx";
+  // No source is near this long: the longest data file holds 32 MB of text.
+  static constexpr uint64_t kMaxSourceFile = 64 << 20;
 
   std::unique_ptr<InputFile> open_input(const std::string& name) override;
   // Data files go to memory.
@@ -40,12 +45,22 @@ class SourceFiles final : public FileSystem {
   // The file the last open_input found, as named in diagnostics.
   const std::string& last_found() const { return last_found_; }
 
+  // Why the file a directive (or the main file) named could not be used,
+  // with the file's name: "'x' is not a regular file (a FIFO)", "cannot read
+  // 'x': Input/output error"; empty when it was not found, or was read.
+  std::string problem(const std::string& name) const;
+  // The reason a file's reading failed part way, with its name; empty when
+  // none did. The compilation ends there.
+  const std::string& read_failure() const { return read_failure_; }
+  // The folders searched in vain for a file a directive named, in order.
+  std::vector<std::string> searched(const std::string& name) const;
+
   const std::map<std::string, std::string>& texts() const { return texts_; }
   const std::map<std::string, std::vector<uint8_t>>& outputs() const { return outputs_; }
 
  private:
-  // The file's text, from the overlay or the base; false if it cannot be read.
-  bool load(const std::string& name, bool& read_failed);
+  // The file's text, from the overlay or the base, into texts_.
+  FileRead load(const std::string& name);
 
   FileSystem& base_;
   std::string main_file_;
@@ -54,6 +69,9 @@ class SourceFiles final : public FileSystem {
   std::vector<std::string> stack_;
   std::string last_found_;
   std::map<std::string, std::string> texts_;
+  std::string read_failure_;
+  std::map<std::string, std::string> problems_;               // by the name asked for
+  std::map<std::string, std::vector<std::string>> searched_;  // by the name asked for
   std::map<std::string, std::vector<uint8_t>> outputs_;
 };
 

@@ -53,8 +53,16 @@ struct Reference {
   Span where;
 };
 
+// An include directive that opened a file.
+struct Include {
+  std::string file;  // the file opened
+  std::string from;  // the file holding the directive
+  int line = 0;      // the directive's line there, from 0
+};
+
 struct Analysis {
   std::vector<std::string> files;  // the main file first, then each include
+  std::vector<Include> includes;
   std::vector<Diagnostic> diagnostics;
   std::vector<Definition> definitions;
   std::vector<Reference> references;           // every use, definitions included

@@ -65,20 +65,36 @@ void DocumentStore::open(const std::string& uri, std::string text, int version) 
 }
 
 bool DocumentStore::change(const std::string& uri, int version, const std::vector<Change>& changes,
-                           Encoding encoding) {
+                           Encoding encoding, bool* include_lines) {
   auto found = documents_.find(uri);
   if (found == documents_.end()) return false;
   Document& document = found->second;
+  bool includes = false;
+  // Whether the line holding an offset is an include directive.
+  auto directive_at = [&](size_t offset) {
+    size_t line = document.text.rfind('\n', offset == 0 ? 0 : offset - 1);
+    line = offset == 0 || line == std::string::npos ? 0 : line + 1;
+    return line < document.text.size() && document.text[line] == '@';
+  };
+  auto may_hold_directive = [](std::string_view text) {
+    return text.find_first_of("@\n\r") != std::string_view::npos;
+  };
   for (const Change& change : changes) {
     if (!change.range) {
+      includes = includes || may_hold_directive(document.text) || may_hold_directive(change.text);
       document.text = change.text;
       continue;
     }
     LineIndex index(document.text);
     size_t start = index.offset(change.range->start, encoding);
     size_t end = std::max(start, index.offset(change.range->end, encoding));
+    includes = includes || directive_at(start) ||
+               may_hold_directive(std::string_view(document.text).substr(start, end - start)) ||
+               may_hold_directive(change.text);
     document.text.replace(start, end - start, change.text);
+    includes = includes || directive_at(start);
   }
+  if (include_lines) *include_lines = includes;
   document.version = version;
   return true;
 }

@@ -31,9 +31,10 @@ class DocumentStore {
  public:
   void open(const std::string& uri, std::string text, int version);
   // False when the document is not open. Changes apply in order, each to
-  // the text the previous one left.
+  // the text the previous one left. `include_lines` is set when an include
+  // directive ("@" at the start of a line) may have come, gone or changed.
   bool change(const std::string& uri, int version, const std::vector<Change>& changes,
-              Encoding encoding);
+              Encoding encoding, bool* include_lines = nullptr);
   bool close(const std::string& uri);
   const Document* find(const std::string& uri) const;
   const std::map<std::string, Document>& all() const { return documents_; }

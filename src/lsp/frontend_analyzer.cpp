@@ -1,6 +1,7 @@
 #include "lsp/frontend_analyzer.h"
 
 #include "frontend/frontend.h"
+#include "lsp/files.h"
 #include "lsp/workspace.h"
 #include "platform/file_system.h"
 
@@ -57,12 +58,12 @@ Analysis FrontendAnalyzer::analyse(const std::string& main_file, const Overlay& 
                                    const std::vector<std::string>& include_dirs) {
   frontend::Options options;
   options.main_file = main_file;
-  options.overlay = overlay;
   options.include_dirs = include_dirs;
   options.library_dirs = library_dirs_;
   options.code_symbols = false;  // names only: the server shows no code
-  DiskFileSystem disk;
-  frontend::Result result = frontend::compile(options, disk);
+  // The unsaved texts are read in place, not copied into the options.
+  OverlayFileSystem files(overlay);
+  frontend::Result result = frontend::compile(options, files);
 
   Analysis analysis;
   Paths paths;
@@ -70,6 +71,8 @@ Analysis FrontendAnalyzer::analyse(const std::string& main_file, const Overlay& 
   analysis.files.push_back(paths(main_file));
   for (const frontend::Include& include : result.includes) {
     analysis.files.push_back(paths(include.file));
+    analysis.includes.push_back(
+        {paths(include.file), paths(include.included_from), std::max(include.line - 1, 0)});
   }
   for (const frontend::Diagnostic& d : result.diagnostics) {
     Diagnostic diagnostic;

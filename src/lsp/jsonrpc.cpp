@@ -30,6 +30,54 @@ bool too_deep(std::string_view body) {
   return false;
 }
 
+int hex4(std::string_view text, size_t at) {
+  if (at + 4 > text.size()) return -1;
+  int value = 0;
+  for (size_t i = at; i < at + 4; ++i) {
+    char c = text[i];
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// A "\uD800" without its other half is no character, and the JSON parser
+// refuses the whole message for it; editors send them (a buffer cut in the
+// middle of a pair): each becomes U+FFFD, as a decoder takes a bad byte.
+std::string replace_lone_surrogates(std::string_view body) {
+  std::string fixed;
+  size_t copied = 0;
+  for (size_t i = 0; i + 1 < body.size(); ++i) {
+    if (body[i] != '\\') continue;
+    if (body[i + 1] != 'u') {
+      ++i;  // an escaped character: "\\u" is no escape of a code unit
+      continue;
+    }
+    int unit = hex4(body, i + 2);
+    if (unit < 0xD800 || unit > 0xDFFF) continue;
+    bool paired = false;
+    if (unit <= 0xDBFF && i + 7 < body.size() && body[i + 6] == '\\' && body[i + 7] == 'u') {
+      int low = hex4(body, i + 8);
+      paired = low >= 0xDC00 && low <= 0xDFFF;
+    }
+    if (paired) {
+      i += 11;
+      continue;
+    }
+    fixed.append(body.substr(copied, i - copied));
+    fixed += "\\ufffd";
+    copied = i + 6;
+    i += 5;
+  }
+  if (copied == 0) return {};
+  fixed.append(body.substr(copied));
+  return fixed;
+}
+
 Incoming invalid(ErrorCode code, std::string message, json id = nullptr) {
   Incoming incoming;
   incoming.kind = Incoming::Kind::kInvalid;
@@ -44,6 +92,10 @@ Incoming invalid(ErrorCode code, std::string message, json id = nullptr) {
 Incoming parse_message(std::string_view body) {
   if (too_deep(body)) return invalid(ErrorCode::kParseError, "JSON nested too deeply");
   json message = json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (message.is_discarded() && body.find("\\u") != std::string_view::npos) {
+    if (std::string fixed = replace_lone_surrogates(body); !fixed.empty())
+      message = json::parse(fixed, nullptr, /*allow_exceptions=*/false);
+  }
   if (message.is_discarded()) return invalid(ErrorCode::kParseError, "invalid JSON");
   if (!message.is_object()) return invalid(ErrorCode::kInvalidRequest, "message is not an object");
 

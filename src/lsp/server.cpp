@@ -3,10 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
+#include "lsp/features.h"
 #include "lsp/params.h"
 
 namespace morlix::lsp {
@@ -14,28 +11,6 @@ namespace morlix::lsp {
 namespace {
 
 constexpr std::string_view kServerVersion = "1.2";
-
-std::optional<std::string> read_disk_file(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int severity_code(Severity severity) {
-  switch (severity) {
-    case Severity::kError:
-      return 1;
-    case Severity::kWarning:
-      return 2;
-    case Severity::kNote:
-      return 3;
-  }
-  return 1;
-}
 
 }  // namespace
 
@@ -63,20 +38,57 @@ void Server::handle(std::string_view body) {
   }
 }
 
-void Server::dispatch_request(const Incoming& request) {
-  static const std::map<std::string, Handler, std::less<>> handlers = {
-      {"initialize", &Server::initialize},
-      {"shutdown", &Server::shutdown},
-      {"textDocument/definition", &Server::definition},
-      {"textDocument/references", &Server::references},
-      {"textDocument/hover", &Server::hover},
-      {"textDocument/completion", &Server::completion},
-      {"textDocument/documentSymbol", &Server::document_symbol},
-      {"textDocument/prepareRename", &Server::prepare_rename},
-      {"textDocument/rename", &Server::rename},
-      {"textDocument/codeAction", &Server::code_action},
-      {"workspace/symbol", &Server::workspace_symbol},
+// Every request the server answers, with the capability that announces it.
+const std::vector<Server::Feature>& Server::features() {
+  static json (*const yes)() = [] { return json(true); };
+  static const std::vector<Feature> table = {
+      {"initialize", &Server::initialize, "", nullptr},
+      {"shutdown", &Server::shutdown, "", nullptr},
+      {"textDocument/definition", &Server::definition, "definitionProvider", yes},
+      {"textDocument/references", &Server::references, "referencesProvider", yes},
+      {"textDocument/documentHighlight", &Server::document_highlight, "documentHighlightProvider",
+       yes},
+      {"textDocument/hover", &Server::hover, "hoverProvider", yes},
+      {"textDocument/completion", &Server::completion, "completionProvider",
+       [] {
+         return json{{"triggerCharacters", {"("}}};
+       }},
+      {"textDocument/signatureHelp", &Server::signature_help, "signatureHelpProvider",
+       [] {
+         return json{{"triggerCharacters", {" ", "("}}, {"retriggerCharacters", {" "}}};
+       }},
+      {"textDocument/documentSymbol", &Server::document_symbol, "documentSymbolProvider", yes},
+      {"workspace/symbol", &Server::workspace_symbol, "workspaceSymbolProvider", yes},
+      {"textDocument/foldingRange", &Server::folding_range, "foldingRangeProvider", yes},
+      {"textDocument/semanticTokens/full", &Server::semantic_tokens, "semanticTokensProvider",
+       semantic_tokens_options},
+      {"textDocument/formatting", &Server::formatting, "documentFormattingProvider", yes},
+      {"textDocument/rangeFormatting", &Server::range_formatting, "documentRangeFormattingProvider",
+       yes},
+      {"textDocument/prepareRename", &Server::prepare_rename, "", nullptr},
+      {"textDocument/rename", &Server::rename, "renameProvider",
+       [] {
+         return json{{"prepareProvider", true}};
+       }},
+      {"textDocument/codeAction", &Server::code_action, "codeActionProvider",
+       [] {
+         return json{{"codeActionKinds", {"quickfix"}}};
+       }},
+      {"textDocument/documentLink", &Server::document_link, "documentLinkProvider",
+       [] {
+         return json{{"resolveProvider", false}};
+       }},
   };
+  return table;
+}
+
+void Server::dispatch_request(const Incoming& request) {
+  static const std::map<std::string_view, Handler, std::less<>> handlers = [] {
+    std::map<std::string_view, Handler, std::less<>> by_method;
+    for (const Feature& feature : features())
+      by_method[feature.method] = feature.handler;
+    return by_method;
+  }();
   auto found = handlers.find(request.method);
   if (found == handlers.end()) {
     send_(error_response(request.id, ErrorCode::kMethodNotFound,
@@ -178,327 +190,22 @@ json Server::initialize(const json& params) {
   initialized_ = true;
 
   static const char* kEncodingNames[] = {"utf-8", "utf-16", "utf-32"};
-  return {
-      {"capabilities",
-       {
-           {"positionEncoding", kEncodingNames[static_cast<int>(encoding_)]},
-           {"textDocumentSync",
-            {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
-           {"definitionProvider", true},
-           {"referencesProvider", true},
-           {"hoverProvider", true},
-           {"completionProvider", {{"triggerCharacters", {"("}}}},
-           {"documentSymbolProvider", true},
-           {"renameProvider", {{"prepareProvider", true}}},
-           {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
-           {"workspaceSymbolProvider", true},
-           {"workspace",
-            {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}},
-       }},
-      {"serverInfo", {{"name", "morlix"}, {"version", kServerVersion}}},
+  json capabilities = {
+      {"positionEncoding", kEncodingNames[static_cast<int>(encoding_)]},
+      {"textDocumentSync",
+       {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+      {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}},
   };
+  for (const Feature& feature : features()) {
+    if (!feature.capability.empty()) capabilities[feature.capability] = feature.options();
+  }
+  return {{"capabilities", capabilities},
+          {"serverInfo", {{"name", "morlix"}, {"version", kServerVersion}}}};
 }
 
 json Server::shutdown(const json&) {
   shutdown_ = true;
   return nullptr;
-}
-
-std::string Server::path_of(const std::string& uri) const {
-  if (std::optional<std::string> path = uri_to_path(uri)) return normal_path(*path);
-  return uri;
-}
-
-std::string Server::uri_of(const std::string& path) const {
-  for (const auto& [uri, document] : documents_.all()) {
-    if (path_of(uri) == path) return uri;
-  }
-  return path.starts_with("/") ? path_to_uri(path) : path;
-}
-
-Overlay Server::overlay() const {
-  Overlay overlay;
-  for (const auto& [uri, document] : documents_.all())
-    overlay[path_of(uri)] = document.text;
-  return overlay;
-}
-
-void Server::did_open(const json& params) {
-  const json& item = member(params, "textDocument");
-  std::string uri = string_member(item, "uri");
-  std::string text = string_member(item, "text");
-  int version =
-      member(item, "version").is_number_integer() ? member(item, "version").get<int>() : 0;
-  documents_.open(uri, std::move(text), version);
-  std::string path = path_of(uri);
-  texts_.erase(path);
-  workspace_.invalidate();
-  Game game = workspace_.game_for(path, overlay());
-  game_of_[path] = game.main_file;
-  GameState& state = games_[game.main_file];
-  if (state.game.main_file.empty() || state.game.include_dirs != game.include_dirs) {
-    state.game = game;
-  }
-  state.dirty = true;
-  if (!game.project_error.empty()) {
-    send_(notification(
-        "window/showMessage",
-        {{"type", 2}, {"message", game.project_file + " is not used: " + game.project_error}}));
-  }
-}
-
-void Server::did_change(const json& params) {
-  std::string uri = uri_member(params);
-  const json& document = member(params, "textDocument");
-  int version = 0;
-  if (auto v = document.find("version"); v != document.end() && v->is_number_integer()) {
-    version = v->get<int>();
-  }
-  const json& changes_json = member(params, "contentChanges");
-  if (!changes_json.is_array()) {
-    throw RequestError{ErrorCode::kInvalidParams, "\"contentChanges\" must be an array"};
-  }
-  std::vector<Change> changes;
-  for (const json& change : changes_json) {
-    Change parsed;
-    parsed.text = string_member(change, "text");
-    if (change.contains("range")) parsed.range = range_member(change, "range");
-    changes.push_back(std::move(parsed));
-  }
-  const Document* before = documents_.find(uri);
-  if (!before) throw RequestError{ErrorCode::kInvalidParams, "document is not open: " + uri};
-  std::vector<std::string> old_includes = Workspace::include_names(before->text);
-  documents_.change(uri, version, changes, encoding_);
-  std::string path = path_of(uri);
-  texts_.erase(path);
-  if (Workspace::include_names(documents_.find(uri)->text) != old_includes) {
-    // The include graph changed: the file may now belong to another game.
-    workspace_.invalidate();
-    Game game = workspace_.game_for(path, overlay());
-    game_of_[path] = game.main_file;
-    GameState& state = games_[game.main_file];
-    if (state.game.main_file.empty()) state.game = game;
-    for (auto& [main, other] : games_)
-      other.dirty = true;
-    forget_games_without_documents();
-  }
-  mark_dirty(path);
-}
-
-void Server::did_close(const json& params) {
-  std::string uri = uri_member(params);
-  if (!documents_.close(uri)) {
-    throw RequestError{ErrorCode::kInvalidParams, "document is not open: " + uri};
-  }
-  std::string path = path_of(uri);
-  texts_.erase(path);
-  mark_dirty(path);  // its game now reads the file from disk
-  game_of_.erase(path);
-  forget_games_without_documents();
-}
-
-void Server::did_save(const json& params) {
-  uri_member(params);
-  workspace_.invalidate();
-  texts_.clear();
-  for (auto& [main, state] : games_)
-    state.dirty = true;
-}
-
-void Server::did_change_watched_files(const json&) {
-  workspace_.invalidate();
-  texts_.clear();
-  for (auto& [main, state] : games_)
-    state.dirty = true;
-}
-
-void Server::did_change_workspace_folders(const json& params) {
-  const json& event = member(params, "event");
-  std::vector<std::string> roots = workspace_.roots();
-  for (const json& removed : member(event, "removed")) {
-    if (auto path = uri_to_path(string_member(removed, "uri"))) {
-      std::erase(roots, normal_path(*path));
-    }
-  }
-  for (const json& added : member(event, "added")) {
-    if (auto path = uri_to_path(string_member(added, "uri"))) roots.push_back(*path);
-  }
-  workspace_.set_roots(roots);
-}
-
-void Server::mark_dirty(const std::string& path) {
-  for (auto& [main, state] : games_) {
-    if (main == path) state.dirty = true;
-    for (const std::string& file : state.analysis.files) {
-      if (file == path) state.dirty = true;
-    }
-  }
-  if (auto found = game_of_.find(path); found != game_of_.end()) {
-    games_[found->second].dirty = true;
-  }
-}
-
-void Server::forget_games_without_documents() {
-  for (auto it = games_.begin(); it != games_.end();) {
-    bool used = false;
-    for (const auto& [path, main] : game_of_)
-      used = used || main == it->first;
-    if (used) {
-      ++it;
-      continue;
-    }
-    // Nothing of it is open any more: its diagnostics go with it.
-    for (const std::string& uri : it->second.published) {
-      send_(notification("textDocument/publishDiagnostics",
-                         {{"uri", uri}, {"diagnostics", json::array()}}));
-    }
-    it = games_.erase(it);
-  }
-}
-
-void Server::compile(GameState& state) {
-  state.analysis = analyzer_.analyse(state.game.main_file, overlay(), state.game.include_dirs);
-  state.dirty = false;
-  // Texts read from disk may have changed since: read them again when needed.
-  for (auto it = texts_.begin(); it != texts_.end();) {
-    bool open = false;
-    for (const auto& [uri, document] : documents_.all())
-      open = open || path_of(uri) == it->first;
-    it = open ? std::next(it) : texts_.erase(it);
-  }
-}
-
-void Server::publish(GameState& state) {
-  std::map<std::string, json> by_uri;
-  for (const std::string& file : state.analysis.files)
-    by_uri[uri_of(file)] = json::array();
-  by_uri[uri_of(state.game.main_file)];
-  for (const Diagnostic& diagnostic : state.analysis.diagnostics) {
-    json item = {{"range", range_of(diagnostic.where)},
-                 {"severity", severity_code(diagnostic.severity)},
-                 {"source", "morlix"},
-                 {"message", diagnostic.message}};
-    if (!diagnostic.name.empty()) item["code"] = diagnostic.name;
-    if (!diagnostic.notes.empty()) {
-      json related = json::array();
-      for (const Diagnostic::Note& note : diagnostic.notes) {
-        related.push_back({{"location", location(note.where)}, {"message", note.message}});
-      }
-      item["relatedInformation"] = related;
-    }
-    json& list = by_uri[uri_of(diagnostic.where.file)];
-    if (list.is_null()) list = json::array();
-    list.push_back(std::move(item));
-  }
-  std::set<std::string> published;
-  for (auto& [uri, list] : by_uri) {
-    if (list.is_null()) list = json::array();
-    if (list.empty() && !state.published.count(uri) && !documents_.find(uri)) continue;
-    json params = {{"uri", uri}, {"diagnostics", list}};
-    if (const Document* document = documents_.find(uri)) params["version"] = document->version;
-    send_(notification("textDocument/publishDiagnostics", params));
-    if (!list.empty()) published.insert(uri);
-  }
-  // A file that left the game keeps no stale diagnostics.
-  for (const std::string& uri : state.published) {
-    if (!by_uri.count(uri)) {
-      send_(notification("textDocument/publishDiagnostics",
-                         {{"uri", uri}, {"diagnostics", json::array()}}));
-    }
-  }
-  state.published = std::move(published);
-}
-
-void Server::idle() {
-  for (auto& [main, state] : games_) {
-    if (!state.dirty) continue;
-    compile(state);
-    publish(state);
-  }
-}
-
-Server::GameState& Server::game_of(const std::string& uri) {
-  std::string path = path_of(uri);
-  auto found = game_of_.find(path);
-  std::string main;
-  if (found != game_of_.end()) {
-    main = found->second;
-  } else {
-    // A file the editor has not opened: the game it belongs to, from disk.
-    if (!documents_.find(uri) && !read_disk_file(path)) {
-      throw RequestError{ErrorCode::kInvalidParams, "no such document: " + uri};
-    }
-    for (auto& [candidate, state] : games_) {
-      for (const std::string& file : state.analysis.files) {
-        if (file == path) main = candidate;
-      }
-    }
-    if (main.empty()) main = workspace_.game_for(path, overlay()).main_file;
-  }
-  GameState& state = games_[main];
-  if (state.game.main_file.empty()) state.game = workspace_.game_for(path, overlay());
-  if (state.dirty) {
-    compile(state);
-    publish(state);
-  }
-  return state;
-}
-
-const Server::Text* Server::text_of_path(const std::string& path) {
-  auto cached = texts_.find(path);
-  if (cached != texts_.end()) return &cached->second;
-  std::optional<std::string> content;
-  for (const auto& [uri, document] : documents_.all()) {
-    if (path_of(uri) == path) content = document.text;
-  }
-  // As the last compilation read it, so positions agree with its analysis.
-  for (auto game = games_.begin(); !content && game != games_.end(); ++game) {
-    auto source = game->second.analysis.sources.find(path);
-    if (source != game->second.analysis.sources.end()) content = source->second;
-  }
-  if (!content) content = read_disk_file(path);
-  if (!content) return nullptr;
-  Text& text = texts_[path];
-  text.text = std::move(*content);
-  text.lines.emplace(text.text);
-  return &text;
-}
-
-const Server::Text* Server::text_of(const std::string& uri) {
-  return text_of_path(path_of(uri));
-}
-
-json Server::range_of(const Text& text, size_t start, size_t end) {
-  Position from = text.lines->position(start, encoding_);
-  Position to = text.lines->position(end, encoding_);
-  return {{"start", {{"line", from.line}, {"character", from.character}}},
-          {"end", {{"line", to.line}, {"character", to.character}}}};
-}
-
-json Server::range_of(const Span& span) {
-  const Text* text = text_of_path(span.file);
-  auto point = [&](int line, int column) -> json {
-    int character = column;
-    if (text && encoding_ != Encoding::kUtf8 && line >= 0) {
-      std::string_view content = text->lines->line(static_cast<size_t>(line));
-      size_t bytes = std::min(content.size(), static_cast<size_t>(std::max(column, 0)));
-      character = static_cast<int>(code_units(content.substr(0, bytes), encoding_));
-    }
-    return {{"line", std::max(line, 0)}, {"character", std::max(character, 0)}};
-  };
-  return {{"start", point(span.line, span.column)}, {"end", point(span.end_line, span.end_column)}};
-}
-
-json Server::location(const Span& span) {
-  return {{"uri", uri_of(span.file)}, {"range", range_of(span)}};
-}
-
-Server::Place Server::place(const json& params) {
-  std::string uri = uri_member(params);
-  Position position = position_member(params, "position");
-  const Text* text = text_of(uri);
-  if (!text) throw RequestError{ErrorCode::kInvalidParams, "no such document: " + uri};
-  return Place{uri, path_of(uri), text, text->lines->offset(position, encoding_)};
 }
 
 int run_server(ByteSource& in, int out, Analyzer& analyzer, ReaderLimits limits) {

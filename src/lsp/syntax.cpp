@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "source/tokenizer.h"
+
 namespace morlix::lsp {
+
+static_assert(kMaxAtom == kMaxTokenLength, "the compiler's atoms and the editor's are cut alike");
 
 namespace {
 
@@ -138,27 +142,61 @@ Context context_at(std::string_view text, const std::vector<Token>& tokens, size
 std::vector<Statement> statements(std::string_view text, const std::vector<Token>& tokens) {
   std::vector<Statement> result;
   int depth = 0;
+  Clause* clause = nullptr;
+  size_t last_end = 0;
+  auto at_line_start = [&](size_t offset) { return offset == 0 || text[offset - 1] == '\n'; };
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
+    if (token.kind == Token::Kind::kOpen && depth > 0 && at_line_start(token.offset)) {
+      result.back().end = last_end;  // never closed: it ends where its text does
+      depth = 0;
+    }
+    last_end = token.offset + token.length;
     if (token.kind == Token::Kind::kOpen) {
       if (depth++ == 0) {
-        Statement statement{token.offset, text.size(), "", "", 0, 0};
+        clause = nullptr;
+        Statement statement{token.offset, text.size(), "", "", 0, 0, false, {}, {}, false};
         if (i + 1 < tokens.size() && tokens[i + 1].kind == Token::Kind::kAtom) {
           const Token& keyword = tokens[i + 1];
           statement.keyword = lower_case(text.substr(keyword.offset, keyword.length));
           // The name: the next atom, or the first atom of "(define (NAME ...".
           size_t j = i + 2;
-          if (j < tokens.size() && tokens[j].kind == Token::Kind::kOpen) ++j;
+          if (j < tokens.size() && tokens[j].kind == Token::Kind::kOpen) {
+            ++j;
+            statement.name_in_form = true;
+          }
           if (j < tokens.size() && tokens[j].kind == Token::Kind::kAtom) {
             statement.name = lower_case(text.substr(tokens[j].offset, tokens[j].length));
             statement.name_offset = tokens[j].offset;
             statement.name_length = tokens[j].length;
           }
         }
-        result.push_back(statement);
+        result.push_back(std::move(statement));
+      } else if (depth == 2) {
+        Statement& statement = result.back();
+        clause = nullptr;
+        if (i + 1 < tokens.size() && tokens[i + 1].kind == Token::Kind::kAtom) {
+          const Token& head = tokens[i + 1];
+          statement.clauses.push_back(Clause{token.offset, text.size(),
+                                             lower_case(text.substr(head.offset, head.length)),
+                                             head.offset, SIZE_MAX});
+          clause = &statement.clauses.back();
+        }
+      } else if (depth == 3 && clause && clause->first_form_atom == SIZE_MAX &&
+                 i + 1 < tokens.size() && tokens[i + 1].kind == Token::Kind::kAtom) {
+        clause->first_form_atom = i + 1;
       }
     } else if (token.kind == Token::Kind::kClose) {
-      if (depth > 0 && --depth == 0) result.back().end = token.offset + 1;
+      if (depth == 2 && clause) {
+        clause->end = token.offset + 1;
+        clause = nullptr;
+      }
+      if (depth > 0 && --depth == 0) {
+        result.back().end = token.offset + 1;
+        result.back().closed = true;
+      }
+    } else if (token.kind == Token::Kind::kAtom && depth == 1) {
+      result.back().atoms.push_back(i);
     }
   }
   return result;

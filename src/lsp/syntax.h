@@ -23,6 +23,9 @@ struct Token {
 // parenthesis or a quote. A Ctrl-Z ends the text.
 std::vector<Token> tokenize(std::string_view text);
 
+// The compiler keeps the first 50 characters of an atom (kMaxTokenLength).
+inline constexpr size_t kMaxAtom = 50;
+
 // Atoms are case-insensitive: names are compared in lower case.
 std::string lower_case(std::string_view text);
 bool is_number(std::string_view atom);
@@ -49,7 +52,16 @@ struct Context {
 };
 Context context_at(std::string_view text, const std::vector<Token>& tokens, size_t offset);
 
-// The top-level statements: from "(" to its matching ")" (or the end).
+// The top-level statements: from "(" to its matching ")" (or the end), in
+// one pass. A "(" at the start of a line always begins a statement, so a
+// form left open while it is typed, or a ")" too many, costs the outline
+// one statement, not the rest of the file.
+struct Clause {
+  size_t start, end;                  // from its "(" to just past its ")"
+  std::string head;                   // lower case
+  size_t head_offset = 0;             // of its head atom
+  size_t first_form_atom = SIZE_MAX;  // the first atom of its first inner form: a method's name
+};
 struct Statement {
   size_t start;
   size_t end;
@@ -57,6 +69,10 @@ struct Statement {
   std::string name;     // the atom after the keyword, lower case
   size_t name_offset = 0;
   size_t name_length = 0;
+  bool name_in_form = false;    // "(define (NAME ...": a function
+  std::vector<size_t> atoms;    // indexes into the tokens of its atoms at depth 1
+  std::vector<Clause> clauses;  // its forms at depth 2 with a head atom
+  bool closed = false;          // its ")" was found
 };
 std::vector<Statement> statements(std::string_view text, const std::vector<Token>& tokens);
 

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <set>
-#include <sstream>
+
+#include "lsp/files.h"
 
 namespace morlix::lsp {
 
@@ -20,16 +19,6 @@ constexpr size_t kMaxScannedFiles = 5000;
 constexpr size_t kMaxVisitedEntries = 50000;
 constexpr int kMaxScanDepth = 12;
 constexpr uintmax_t kMaxScannedSize = 4 << 20;
-
-std::optional<std::string> read_file(const std::string& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool is_file(const std::string& path) {
   std::error_code error;
@@ -53,7 +42,10 @@ void Workspace::set_roots(std::vector<std::string> roots) {
   roots_.clear();
   for (const std::string& root : roots)
     roots_.push_back(normal_path(root));
-  invalidate();
+  scanned_ = false;
+  listed_.clear();
+  includes_.clear();
+  includers_.clear();
 }
 
 std::vector<std::string> Workspace::include_names(std::string_view text) {
@@ -78,7 +70,7 @@ std::optional<Game> Workspace::project_for(const std::string& path) {
     if (is_file(candidate.string())) {
       Game game;
       game.project_file = candidate.string();
-      std::optional<std::string> text = read_file(candidate.string());
+      std::optional<std::string> text = read_source_file(candidate.string());
       nlohmann::json project =
           nlohmann::json::parse(text ? *text : "", nullptr, /*allow_exceptions=*/false);
       auto main = project.is_object() ? project.find("main") : project.end();
@@ -111,18 +103,65 @@ std::optional<Game> Workspace::project_for(const std::string& path) {
   return std::nullopt;
 }
 
+void Workspace::file_changed(const std::string& path, const Overlay& overlay) {
+  if (auto old = includes_.find(path); old != includes_.end()) {
+    for (const std::string& included : old->second) {
+      auto it = includers_.find(included);
+      if (it == includers_.end()) continue;
+      it->second.erase(path);
+      if (it->second.empty()) includers_.erase(it);
+    }
+    includes_.erase(old);
+  }
+  if (overlay.count(path) || is_file(path)) learn(path, overlay);
+}
+
+void Workspace::learn(const std::string& path, const Overlay& overlay) {
+  if (includes_.count(path)) return;
+  std::vector<std::string>& resolved = includes_[path];
+  auto open = overlay.find(path);
+  std::optional<std::string> read;
+  if (open == overlay.end()) read = read_source_file(path);
+  const std::string* text = open != overlay.end() ? &open->second : read ? &*read : nullptr;
+  if (!text) return;
+  for (const std::string& name : include_names(*text)) {
+    // Beside the including file: includes from -I folders name no includer
+    // the workspace could find.
+    std::string candidate = normal_path((fs::path(directory_of(path)) / name).string());
+    if (candidate == path || !(overlay.count(candidate) || is_file(candidate))) continue;
+    resolved.push_back(candidate);
+    includers_[candidate].insert(path);
+  }
+}
+
+void Workspace::list_directory(const std::string& directory, const Overlay& overlay) {
+  std::error_code error;
+  fs::file_time_type changed = fs::last_write_time(directory, error);
+  if (error) return;
+  auto [known, fresh] = listed_.try_emplace(directory, changed);
+  if (!fresh && known->second == changed) return;
+  known->second = changed;
+  size_t seen = 0;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    if (++seen > kMaxScannedFiles) break;
+    std::error_code status_error;
+    if (it->path().extension() == ".mlx" && it->is_regular_file(status_error) &&
+        it->file_size(status_error) <= kMaxScannedSize) {
+      learn(it->path().lexically_normal().string(), overlay);
+    }
+  }
+}
+
 void Workspace::scan(const Overlay& overlay) {
   if (scanned_) return;
   scanned_ = true;
-  std::set<std::string> found;
-  for (const auto& [path, text] : overlay)
-    found.insert(path);
+  size_t found = 0;
   for (const std::string& root : roots_) {
     std::error_code error;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
     size_t visited = 0;
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-      if (found.size() >= kMaxScannedFiles || ++visited > kMaxVisitedEntries) break;
+      if (found >= kMaxScannedFiles || ++visited > kMaxVisitedEntries) break;
       if (it.depth() >= kMaxScanDepth || it->path().filename().string().starts_with(".")) {
         it.disable_recursion_pending();
         continue;
@@ -130,36 +169,26 @@ void Workspace::scan(const Overlay& overlay) {
       std::error_code status_error;
       if (it->path().extension() == ".mlx" && it->is_regular_file(status_error) &&
           it->file_size(status_error) <= kMaxScannedSize) {
-        found.insert(it->path().lexically_normal().string());
+        learn(it->path().lexically_normal().string(), overlay);
+        ++found;
       }
     }
   }
-  files_.assign(found.begin(), found.end());
 }
 
-const std::vector<std::string>& Workspace::includes_of(
-    const std::string& path, const Overlay& overlay, const std::vector<std::string>& include_dirs) {
-  auto cached = includes_.find(path);
-  if (cached != includes_.end()) return cached->second;
-  std::vector<std::string> resolved;
-  auto open = overlay.find(path);
-  std::optional<std::string> text =
-      open != overlay.end() ? std::optional<std::string>(open->second) : read_file(path);
-  if (text) {
-    for (const std::string& name : include_names(*text)) {
-      // Beside the including file first, then each include directory.
-      std::vector<std::string> places{directory_of(path)};
-      places.insert(places.end(), include_dirs.begin(), include_dirs.end());
-      for (const std::string& place : places) {
-        std::string candidate = normal_path((fs::path(place) / name).string());
-        if (overlay.count(candidate) || is_file(candidate)) {
-          resolved.push_back(candidate);
-          break;
-        }
-      }
+std::set<std::string> Workspace::included_from(const std::string& path) const {
+  std::set<std::string> reached{path};
+  std::vector<std::string> work{path};
+  while (!work.empty()) {
+    std::string file = std::move(work.back());
+    work.pop_back();
+    auto found = includes_.find(file);
+    if (found == includes_.end()) continue;
+    for (const std::string& included : found->second) {
+      if (reached.insert(included).second) work.push_back(included);
     }
   }
-  return includes_[path] = std::move(resolved);
+  return reached;
 }
 
 Game Workspace::game_for(const std::string& path, const Overlay& overlay) {
@@ -175,40 +204,19 @@ Game Workspace::game_for(const std::string& path, const Overlay& overlay) {
 
   // Walk up the include graph: from the file to one that includes it, and
   // on until a file nobody includes. A cycle stops the walk where it closes.
-  scan(overlay);
-  std::vector<std::string> candidates = files_;
-  for (const auto& [open, text] : overlay) {
-    if (!std::binary_search(files_.begin(), files_.end(), open)) candidates.push_back(open);
-  }
   // Whatever the roots, the files beside `path` and one folder up count:
   // an editor opened on rooms/ still finds the game.mlx that includes
   // rooms/hall.mlx.
-  {
-    fs::path directory = fs::path(path).parent_path();
-    for (const fs::path& place : {directory, directory.parent_path()}) {
-      std::error_code error;
-      for (fs::directory_iterator it(place, error), end; !error && it != end; it.increment(error)) {
-        if (it->path().extension() == ".mlx") {
-          candidates.push_back(it->path().lexically_normal().string());
-        }
-        if (candidates.size() > kMaxScannedFiles) break;
-      }
-    }
-  }
-  std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-
-  std::map<std::string, std::vector<std::string>> includers;
-  for (const std::string& file : candidates) {
-    for (const std::string& included : includes_of(file, overlay, {})) {
-      if (included != file) includers[included].push_back(file);
-    }
-  }
+  scan(overlay);
+  fs::path directory = fs::path(path).parent_path();
+  list_directory(directory.string(), overlay);
+  list_directory(directory.parent_path().string(), overlay);
+  learn(path, overlay);
   std::string current = path;
   std::set<std::string> visited{current};
   for (;;) {
-    auto found = includers.find(current);
-    if (found == includers.end()) break;
+    auto found = includers_.find(current);
+    if (found == includers_.end()) break;
     auto next = std::find_if(found->second.begin(), found->second.end(),
                              [&](const std::string& f) { return !visited.count(f); });
     if (next == found->second.end()) break;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace morlix {
 
@@ -24,5 +25,8 @@ inline bool same_file(const std::optional<FileId>& a, const std::optional<FileId
 
 // The regular file open on a descriptor, or nothing.
 std::optional<FileId> identify_descriptor(int fd);
+
+// The regular file a name leads to, links followed, or nothing.
+std::optional<FileId> identify_path(const std::string& name);
 
 }  // namespace morlix

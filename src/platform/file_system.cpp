@@ -79,6 +79,10 @@ std::optional<FileId> identify_descriptor(int fd) {
 }
 
 std::optional<FileId> DiskFileSystem::identify(const std::string& name) {
+  return identify_path(name);
+}
+
+std::optional<FileId> identify_path(const std::string& name) {
   struct stat st;
   if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &st) != 0) return std::nullopt;
   return regular_file(st);
@@ -102,6 +106,47 @@ std::unique_ptr<OutputFile> DiskFileSystem::create_output(const std::string& nam
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   return std::make_unique<DiskOutputFile>(fd);
+}
+
+FileRead FileSystem::read_file(const std::string& name, uint64_t limit, std::string& contents) {
+  FileRead read;
+  contents.clear();
+  std::unique_ptr<InputFile> file = open_input(name);
+  if (!file) {
+    read.outcome = ReadOutcome::kCannotOpen;
+    read.problem = "cannot open '" + name + "'";
+    return read;
+  }
+  // Whole buffers at a time: a byte at a time costs a fifth of a compile.
+  for (;;) {
+    const uint8_t* begin = file->buffered_begin();
+    const uint8_t* end = file->buffered_end();
+    if (begin != end) {
+      const size_t n = static_cast<size_t>(end - begin);
+      if (n > limit - contents.size()) {
+        read.outcome = ReadOutcome::kTooLong;
+        read.problem = "'" + name + "' is longer than " + std::to_string(limit) + " bytes";
+        contents.clear();
+        return read;
+      }
+      contents.append(reinterpret_cast<const char*>(begin), n);
+      file->advance(end);
+      continue;
+    }
+    const int c = file->get();  // refills the buffer, or ends the file
+    if (c == -1) break;
+    file->advance(file->buffered_begin() - 1);  // give the byte back
+  }
+  if (file->read_failed()) {
+    read.outcome = ReadOutcome::kReadFailed;
+    read.problem = "cannot read '" + name + "'";
+  }
+  read.identity = file->identity();
+  return read;
+}
+
+FileRead DiskFileSystem::read_file(const std::string& name, uint64_t limit, std::string& contents) {
+  return read_regular_file(name, limit, contents);
 }
 
 std::unique_ptr<InputFile> MemoryFileSystem::open_input(const std::string& name) {

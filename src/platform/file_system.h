@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_reader.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 
@@ -22,6 +23,11 @@ class FileSystem {
   virtual std::unique_ptr<OutputFile> create_output(const std::string& name) = 0;
   // The regular file a name leads to, links followed, if there is one.
   virtual std::optional<FileId> identify(const std::string&) { return std::nullopt; }
+  // The whole file, at most `limit` bytes, for a reader that keeps it (the
+  // author's command, the language server): on disk through the bounded
+  // reader (file_reader.h), which refuses what is not a regular file; by
+  // default through open_input.
+  virtual FileRead read_file(const std::string& name, uint64_t limit, std::string& contents);
 };
 
 // Files by name on disk, read with large buffered reads; output files are
@@ -31,6 +37,7 @@ class DiskFileSystem final : public FileSystem {
   std::unique_ptr<InputFile> open_input(const std::string& name) override;
   std::unique_ptr<OutputFile> create_output(const std::string& name) override;
   std::optional<FileId> identify(const std::string& name) override;
+  FileRead read_file(const std::string& name, uint64_t limit, std::string& contents) override;
 };
 
 // Files in memory: inputs by name, outputs collected by name.

@@ -2,6 +2,7 @@
 // standard error of each mistake the issue tracker was told about, the
 // exit status, the files written, and the data file beside morlixc's.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,7 @@ class Project {
     return run(std::string(MORLIX_PATH) + " " + args);
   }
   bool exists(const std::string& name) const { return fs::exists(dir_ / name); }
+  fs::path path(const std::string& name) const { return dir_ / name; }
   std::string file(const std::string& name) const { return slurp(dir_ / name); }
   void append(const std::string& name, const std::string& text) const {
     std::ofstream(dir_ / name, std::ios::binary | std::ios::app) << text;
@@ -241,8 +243,8 @@ TEST(MorlixBuild, EachMistakeGivesOneLocatedMessage) {
       {"an include file that is not there", "game/main.mlx",
        "(adventure demo 1)\n"
        "@room.mlx\n",
-       "game/main.mlx:2:1: error: cannot find include file \"room.mlx\": looked beside the "
-       "including file and in each -I directory\n"
+       "game/main.mlx:2:1: error: cannot find include file \"room.mlx\": looked in \"game\" "
+       "and \"" MORLIX_SOURCE_DIR "\"\n"
        "    2 | @room.mlx\n"
        "      | ^~~~~~~~~\n"},
   };
@@ -349,6 +351,43 @@ TEST(MorlixBuild, IncludeDirectoriesAreSearchedAfterTheIncludingFile) {
   EXPECT_EQ(0, p.morlix("build -Ilib -o x.dat game/main.mlx").status);
   // The name without its extension, as morlixc takes it.
   EXPECT_EQ(0, p.morlix("build -I lib game/main").status);
+}
+
+TEST(MorlixBuild, AnIncludeThatIsNoFileIsRefusedByItsNameUnread) {
+  Project p(std::map<std::string, std::string>{});
+  ASSERT_EQ(::mkfifo(p.path("fifo.mlx").c_str(), 0600), 0);
+  fs::create_directory(p.path("folder.mlx"));
+  struct Case {
+    std::string include;
+    std::string input;  // standard input
+    std::string message;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "", "'/dev/zero' is not a regular file (a character device)"},
+      {"fifo.mlx", "", "'fifo.mlx' is not a regular file (a FIFO)"},
+      {"/dev/stdin", "</dev/zero", "'/dev/stdin' is not a regular file (a character device)"},
+      {"/dev/stdin", "</dev/null", "'/dev/stdin' is not a regular file (a character device)"},
+      {"folder.mlx", "", "'folder.mlx' is not a regular file (a directory)"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(p.path("bad.mlx")) << "(adventure demo 1)\n@" << c.include << "\n";
+    const Outcome r = p.morlix("build bad.mlx " + c.input);
+    EXPECT_EQ(1, r.status) << c.include;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "bad.mlx:2:1: error: cannot read include file \"" + c.include + "\": " + c.message)
+        << c.include;
+  }
+  // A file that opens but cannot be read is named.
+  std::ofstream(p.path("bad.mlx")) << "(adventure demo 1)\n@/proc/self/mem\n";
+  Outcome r = p.morlix("build bad.mlx");
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+            "bad.mlx:2:1: error: cannot read '/proc/self/mem': Input/output error");
+  // And so is a main file that is no file.
+  r = p.morlix("build fifo.mlx");
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(r.err,
+            "fifo.mlx: error: cannot open the source file: 'fifo.mlx' is not a regular file (a "
+            "FIFO)\nmorlix build: fifo.mlx: 1 error; no data file written\n");
 }
 
 TEST(Morlix, HelpVersionAndWrongCommandLines) {

@@ -272,5 +272,82 @@ TEST_F(Features, RenameWhenSafeAndOnlyThen) {
             "limit");
 }
 
+// A stray ")" stops the compiler where it stands: what it had not read yet
+// is answered from the last text that compiled, where that text is now.
+TEST_F(Features, AStrayParenthesisBlanksNothing) {
+  std::string broken = kMain;
+  broken.insert(broken.find("(property weight)"), ")\n");
+  client_.change(main_, broken, 2);
+  bool error = false;
+  for (const json& d : client_.diagnostics(main_))
+    error = error || d["severity"] == 1;
+  ASSERT_TRUE(error) << "the stray parenthesis is an error";
+  json hover = client_.request("textDocument/hover", at(main_, broken, "anvil describe", 1, 0));
+  ASSERT_TRUE(hover["result"].is_object()) << hover.dump();
+  std::string text = hover["result"]["contents"]["value"];
+  EXPECT_NE(text.find("**object** `anvil`"), std::string::npos) << text;
+  EXPECT_NE(text.find("last compiled without errors"), std::string::npos) << text;
+  // The definition moved down a line with its text.
+  json definition = client_.request("textDocument/definition", at(main_, broken, "heavy? $", 1, 0));
+  ASSERT_TRUE(definition["result"].is_object()) << definition.dump();
+  EXPECT_EQ(line_of(definition["result"]), 6);
+  EXPECT_GE(
+      client_.request("textDocument/references", at(main_, broken, "score (+", 1, 0))["result"]
+          .size(),
+      2u);
+  // A half-typed form: completion and the outline still answer.
+  std::string typing = broken + "(init (getp anvil w";
+  client_.change(main_, typing, 3);
+  LineIndex lines(typing);
+  Position end = lines.position(typing.size(), Encoding::kUtf16);
+  json completion =
+      client_.request("textDocument/completion", Client::at(main_, end.line, end.character));
+  std::set<std::string> labels;
+  for (const json& item : completion["result"]["items"])
+    labels.insert(item["label"]);
+  EXPECT_TRUE(labels.count("weight")) << completion.dump();
+  std::string unclosed = kMain;
+  unclosed.insert(unclosed.find("(variable score)"), "(object box (noun box)\n");
+  client_.change(main_, unclosed, 4);
+  json symbols =
+      client_.request("textDocument/documentSymbol", {{"textDocument", {{"uri", main_}}}});
+  std::vector<std::string> names;
+  for (const json& symbol : symbols["result"])
+    names.push_back(symbol["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"test", "weight", "box", "score", "limit", "heavy?",
+                                             "take", "init"}));
+}
+
+// A word of the vocabulary is not the name of the same spelling.
+TEST_F(Features, VocabularyWordsAreWordsNotNames) {
+  std::string game = std::string(kMain) +
+                     "(property north)\n"
+                     "(object to-north (noun north) (property north 1))\n"
+                     "(action north (verb north (go north)))\n";
+  client_.change(main_, game, 2);
+  json noun = at(main_, game, "north) (property", 1, 0);
+  json hover = client_.request("textDocument/hover", noun);
+  std::string text = hover["result"]["contents"]["value"];
+  EXPECT_NE(text.find("**noun** `north`"), std::string::npos) << text;
+  EXPECT_NE(text.find("noun of `to-north`"), std::string::npos) << text;
+  EXPECT_NE(text.find("verb of `north`"), std::string::npos) << text;
+  EXPECT_EQ(text.find("property"), std::string::npos) << text;
+  std::string verb = client_.request(
+      "textDocument/hover", at(main_, game, "north (go", 1, 0))["result"]["contents"]["value"];
+  EXPECT_NE(verb.find("**verb** `north`"), std::string::npos) << verb;
+  // Its uses as a word, and only those: the noun, the verb, the phrase's word.
+  json references = client_.request("textDocument/references", noun);
+  EXPECT_EQ(references["result"].size(), 3u) << references.dump();
+  // Rename renames the word alone; the property and the action keep their names.
+  json params = noun;
+  params["newName"] = "northward";
+  json renamed = client_.request("textDocument/rename", params);
+  ASSERT_TRUE(renamed.contains("result")) << renamed.dump();
+  EXPECT_EQ(renamed["result"]["changes"][main_].size(), 3u) << renamed.dump();
+  std::string property = client_.request(
+      "textDocument/hover", at(main_, game, "north 1", 1, 0))["result"]["contents"]["value"];
+  EXPECT_NE(property.find("**property** `north`"), std::string::npos) << property;
+}
+
 }  // namespace
 }  // namespace morlix::lsp::test

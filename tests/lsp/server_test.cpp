@@ -45,24 +45,27 @@ class FakeAnalyzer final : public Analyzer {
   std::vector<std::string> last_include_dirs;
 };
 
-int error_code(const json& answer) {
-  return answer["error"].value("code", 0);
+ErrorCode error_code(const json& answer) {
+  return static_cast<ErrorCode>(answer["error"].value("code", 0));
+}
+int code(ErrorCode code) {
+  return static_cast<int>(code);
 }
 
 TEST(Server, AnswersTheLifeCycleAndRefusesWhatItCannotDo) {
   FakeAnalyzer analyzer;
   Client client(analyzer);
   EXPECT_EQ(error_code(client.request("textDocument/hover", Client::at("file:///x.mlx", 0, 0))),
-            -32002);
+            ErrorCode::kServerNotInitialized);
   json init = client.initialize();
   EXPECT_EQ(init["result"]["capabilities"]["positionEncoding"], "utf-16");
-  EXPECT_EQ(error_code(client.request("initialize")), -32600);
-  EXPECT_EQ(error_code(client.request("textDocument/formatting")), -32601);
+  EXPECT_EQ(error_code(client.request("initialize")), ErrorCode::kInvalidRequest);
+  EXPECT_EQ(error_code(client.request("textDocument/noSuchFeature")), ErrorCode::kMethodNotFound);
   EXPECT_EQ(error_code(client.request("textDocument/hover", {{"textDocument", {{"uri", 5}}}})),
-            -32602);
+            ErrorCode::kInvalidParams);
   EXPECT_EQ(error_code(client.request("textDocument/definition",
                                       Client::at("file:///no/such/file.mlx", 0, 0))),
-            -32602);
+            ErrorCode::kInvalidParams);
   // Unknown notifications are dropped; malformed ones are logged, not answered.
   size_t before = client.sent().size();
   client.notify("$/cancelRequest", {{"id", 1}});
@@ -74,11 +77,11 @@ TEST(Server, AnswersTheLifeCycleAndRefusesWhatItCannotDo) {
   // A body that is not JSON-RPC is answered without an id.
   client.raw("{\"not\": \"json-rpc\"");
   EXPECT_EQ(client.sent().back()["id"], nullptr);
-  EXPECT_EQ(client.sent().back()["error"]["code"], -32700);
+  EXPECT_EQ(client.sent().back()["error"]["code"], code(ErrorCode::kParseError));
 
   EXPECT_EQ(client.request("shutdown")["result"], nullptr);
   EXPECT_EQ(error_code(client.request("textDocument/hover", Client::at("file:///x.mlx", 0, 0))),
-            -32600);
+            ErrorCode::kInvalidRequest);
   EXPECT_FALSE(client.server().exited());
   client.notify("exit");
   EXPECT_TRUE(client.server().exited());
@@ -232,7 +235,7 @@ TEST(RunServer, ReadsAHostileStreamToTheEndAndAnswersEveryFrame) {
     ASSERT_GE(answers.size(), 4u);
     EXPECT_EQ(answers[0]["id"], 1);
     EXPECT_EQ(answers[1]["error"]["message"], "invalid Content-Length");
-    EXPECT_EQ(answers[2]["error"]["code"], -32700);
+    EXPECT_EQ(answers[2]["error"]["code"], code(ErrorCode::kParseError));
     EXPECT_EQ(answers[3]["error"]["message"],
               "message of 2000000 bytes is over the limit of 1048576");
     if (run.status == 0) {

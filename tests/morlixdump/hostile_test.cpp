@@ -3,6 +3,7 @@
 // the output stays proportional to the file; input longer than any data file
 // is refused unread; lost output and exhausted memory are told, never silent.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -274,17 +275,22 @@ class HostileExecutable : public ::testing::Test {
   std::string prefix_;
 };
 
-TEST_F(HostileExecutable, InputLongerThanAnyDataFileIsRefusedUnread) {
-  // /dev/zero has no end; a sparse file one byte too long is refused by its
-  // size alone.
+TEST_F(HostileExecutable, InputLongerThanAnyDataFileOrNotAFileIsRefusedUnread) {
+  // A sparse file one byte too long is refused by its size alone; /dev/zero,
+  // which has no end, and a FIFO no one writes to are not files at all.
   std::ofstream(dir_ / "long.dat").close();
   fs::resize_file(dir_ / "long.dat", kMaxFileSize + 1);
-  for (const char* name : {"/dev/zero", "long.dat"}) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.dat").c_str(), 0600), 0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"long.dat",
+       "'long.dat' is not a data file: longer than 33619455 bytes, the most the format allows"},
+      {"/dev/zero", "'/dev/zero' is not a regular file (a character device)"},
+      {"fifo.dat", "'fifo.dat' is not a regular file (a FIFO)"},
+  };
+  for (const auto& [name, message] : cases) {
     const Result r = run(std::string("--check ") + name);
     EXPECT_EQ(r.status, 1) << name;
-    EXPECT_EQ(r.err, "morlixdump: '" + std::string(name) +
-                         "' is not a data file: longer than 33619455 bytes, the most the format "
-                         "allows\n");
+    EXPECT_EQ(r.err, "morlixdump: " + std::string(message) + "\n");
   }
 }
 

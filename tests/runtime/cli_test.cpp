@@ -1,6 +1,7 @@
 // morlixrun as a program: its command line, scripts and transcripts,
 // walkthrough reports and exit status, and saved games in real files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -84,11 +85,15 @@ TEST_F(MorlixrunCli, CommandLine) {
   Ran missing = run("nothing.dat");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.out.find("cannot open 'nothing.dat'"), std::string::npos);
-  // No data file is longer than the format allows: an endless input is
-  // refused without being read to its end.
+  // A data file is a regular file: an endless device, or a FIFO no one
+  // writes to, is refused at once.
   Ran endless = run("/dev/zero");
   EXPECT_EQ(endless.status, 1);
-  EXPECT_NE(endless.out.find("'/dev/zero' is not a data file: longer than"), std::string::npos);
+  EXPECT_NE(endless.out.find("'/dev/zero' is not a regular file"), std::string::npos);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.dat").c_str(), 0600), 0);
+  Ran fifo = run("fifo.dat");
+  EXPECT_EQ(fifo.status, 1);
+  EXPECT_NE(fifo.out.find("'fifo.dat' is not a regular file (a FIFO)"), std::string::npos);
   write("bad.dat", "not a data file at all");
   Ran bad = run("bad.dat");
   EXPECT_EQ(bad.status, 1);
@@ -148,6 +153,100 @@ TEST_F(MorlixrunCli, SavedGamesAreFilesAndBadOnesAreRefused) {
   EXPECT_EQ(
       run("game.dat", "save\nno-such-dir/x.sav\n").out,
       "Hello.\n\n[Can't save to no-such-dir/x.sav: No such file or directory.]\nNot saved.\n\n");
+}
+
+TEST_F(MorlixrunCli, ASaveReplacesOnlyASavedGameAndFollowsNoPlantedLink) {
+  write("game.mlx", "(adventure cli 1)\n");
+  const std::string data = read("game.dat");
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const std::pair<const char*, const char*> refused[] = {
+      {"game.mlx", "the file exists and is not a saved game"},
+      {"game.dat", "the file exists and is not a saved game"},
+      {"folder", "it is not a file"},
+      {"fifo", "it is not a file"},
+  };
+  for (const auto& [name, why] : refused)
+    EXPECT_EQ(run("game.dat", std::string("save\n") + name + "\n").out,
+              "Hello.\n[Can't save to " + std::string(name) + ": " + why + ".]\nNot saved.\n")
+        << name;
+  EXPECT_EQ(read("game.mlx"), "(adventure cli 1)\n");
+  EXPECT_EQ(read("game.dat"), data);
+  // A saved game is replaced; a link planted where a temporary file might
+  // go is not written through.
+  ASSERT_EQ(run("game.dat", "save\nslot.sav\n").out, "Hello.\nSaved.\n");
+  fs::create_symlink("game.mlx", dir_ / "slot.sav.tmp");
+  EXPECT_EQ(run("game.dat", "bump\nsave\nslot.sav\n").out, "Hello.\ncount 1\nSaved.\n");
+  EXPECT_EQ(read("game.mlx"), "(adventure cli 1)\n");
+  EXPECT_EQ(run("game.dat", "restore\nslot.sav\nbump\n").out, "Hello.\nRestored.\ncount 2\n");
+  // Restoring from something that is not a file is refused at once.
+  EXPECT_EQ(run("game.dat", "restore\nfifo\n").out,
+            "Hello.\n[Can't restore fifo: it is not a file.]\nNot restored.\n");
+  // No temporary file is left behind.
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp") &&
+                 !fs::is_symlink(entry.symlink_status()))
+        << entry.path();
+}
+
+TEST_F(MorlixrunCli, ATranscriptIsNeverAnInputAndAnEmptyWalkthroughFails) {
+  write("pass.walk", "Hello.\n> bump\ncount 1\n");
+  write("script.txt", "bump\n");
+  fs::create_hard_link(dir_ / "pass.walk", dir_ / "linked.walk");
+  const std::string data = read("game.dat");
+  const std::pair<std::string, std::string> refused[] = {
+      {"--test pass.walk --transcript pass.walk game.dat", "the walkthrough (pass.walk)"},
+      {"--test pass.walk --transcript linked.walk game.dat", "the walkthrough (pass.walk)"},
+      {"--script script.txt --transcript script.txt game.dat", "the script (script.txt)"},
+      {"--test pass.walk --transcript game.dat game.dat", "the game (game.dat)"},
+      {"--transcript input.txt game.dat", "standard input"},
+  };
+  for (const auto& [args, what] : refused) {
+    const std::string transcript = args.substr(
+        args.find("--transcript ") + 13,
+        args.find(' ', args.find("--transcript ") + 13) - args.find("--transcript ") - 13);
+    Ran r = run(args, "bump\n");
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.out,
+              "morlixrun: won't write the transcript to " + transcript + ": it is " + what + "\n")
+        << args;
+  }
+  EXPECT_EQ(read("pass.walk"), "Hello.\n> bump\ncount 1\n");
+  EXPECT_EQ(read("script.txt"), "bump\n");
+  EXPECT_EQ(read("game.dat"), data);
+  // A walkthrough with nothing to play or check is no pass.
+  for (const char* text : {"", "# only a comment\n\n"}) {
+    write("empty.walk", text);
+    Ran r = run("--test empty.walk game.dat");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "empty.walk: no steps: the walkthrough holds no command and no expected text\n");
+  }
+}
+
+TEST_F(MorlixrunCli, EndlessInputsAreRefusedOrReadInBoundedMemory) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  // A walkthrough is a file: a device or a FIFO is refused unread.
+  EXPECT_EQ(run("--test /dev/zero game.dat").out,
+            "morlixrun: '/dev/zero' is not a regular file (a character device)\n");
+  EXPECT_EQ(run("--test fifo game.dat").out, "morlixrun: 'fifo' is not a regular file (a FIFO)\n");
+  EXPECT_EQ(run("--script . game.dat").out, "morlixrun: '.' is a directory\n");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot run with its address space limited";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer cannot run with its address space limited";
+#endif
+#endif
+  // A line of 300 MB, on standard input or as a script, read with 200 MB of
+  // address space: it is cut as it is read, and the next line is played.
+  for (const char* how : {"", "--script /dev/stdin "}) {
+    Ran r = shell(std::string("{ ulimit -v 200000; (head -c 300000000 /dev/zero; printf "
+                              "'\\nbump\\n') | '") +
+                  MORLIXRUN_PATH "' " + how + "game.dat; }");
+    EXPECT_EQ(r.status, 0) << how << r.out.substr(0, 200);
+    EXPECT_NE(r.out.find("count 1\n"), std::string::npos) << how;
+  }
 }
 
 TEST_F(MorlixrunCli, TheSymbolFileNamesTheRoutineAndLineOfARunTimeError) {

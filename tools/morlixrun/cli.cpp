@@ -1,11 +1,11 @@
 // morlixrun's command line: plays a compiled game, or tests it against a
 // walkthrough. morlixrun's main and `morlix run` / `morlix test` run it.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +13,8 @@
 #include "cli.h"
 #include "datafile/file_bytes.h"
 #include "frontend/run_symbols.h"
+#include "frontend/symbol_file.h"
+#include "platform/file_reader.h"
 #include "runtime/file_storage.h"
 #include "runtime/session.h"
 #include "runtime/walkthrough.h"
@@ -57,13 +59,26 @@ struct Options {
   SessionOptions session;
 };
 
-bool read_file(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return !in.bad();
+// A walkthrough longer than this is refused unread: it is a file an author
+// writes, and the longest game's would be a small fraction of it.
+constexpr uint64_t kMaxWalkthrough = 64 << 20;
+
+// Why the transcript must not be written to `name`: it is one of the files
+// this run reads (the game, its symbol file, the walkthrough, the script,
+// standard input), which opening it would empty. Empty when it may.
+std::string transcript_refusal(const std::string& name, const Options& o) {
+  const std::optional<morlix::FileId> transcript = morlix::identify_path(name);
+  if (!transcript) return "";
+  const std::pair<const char*, std::string> inputs[] = {
+      {"the game", o.game},
+      {"the game's symbol file", morlix::frontend::symbol_file_name(o.game)},
+      {"the walkthrough", o.test},
+      {"the script", o.script}};
+  for (const auto& [what, input] : inputs)
+    if (!input.empty() && morlix::same_file(transcript, morlix::identify_path(input)))
+      return std::string("it is ") + what + " (" + input + ")";
+  if (morlix::same_file(transcript, morlix::identify_descriptor(0))) return "it is standard input";
+  return "";
 }
 
 bool parse_number(const char* text, uint64_t& value) {
@@ -181,6 +196,11 @@ int morlix::morlixrun::run(int argc, char** argv) {
 
   std::FILE* transcript = nullptr;
   if (!o.transcript.empty()) {
+    if (const std::string why = transcript_refusal(o.transcript, o); !why.empty()) {
+      std::fprintf(stderr, "morlixrun: won't write the transcript to %s: %s\n",
+                   o.transcript.c_str(), why.c_str());
+      return 1;
+    }
     transcript = std::fopen(o.transcript.c_str(), "w");
     if (!transcript) {
       std::fprintf(stderr, "morlixrun: can't write %s: %s\n", o.transcript.c_str(),
@@ -194,14 +214,22 @@ int morlix::morlixrun::run(int argc, char** argv) {
 
   if (!o.test.empty()) {
     std::string text;
-    if (!read_file(o.test, text)) {
-      std::fprintf(stderr, "morlixrun: can't read %s: %s\n", o.test.c_str(), std::strerror(errno));
+    if (const morlix::FileRead read = morlix::read_regular_file(o.test, kMaxWalkthrough, text);
+        !read.ok()) {
+      std::fprintf(stderr, "morlixrun: %s\n", read.problem.c_str());
       return 1;
     }
     Walkthrough w = parse_walkthrough(text);
     for (const std::string& e : w.errors)
       std::fprintf(stderr, "%s:%s\n", o.test.c_str(), e.c_str() + 4);
     if (!w.errors.empty()) return 1;
+    // Nothing to play and nothing to check passes nothing: an empty or
+    // emptied file is a mistake, not a test.
+    if (w.steps.size() <= 1 && w.steps[0].whole.empty() && w.steps[0].expectations.empty()) {
+      std::fprintf(stderr, "%s: no steps: the walkthrough holds no command and no expected text\n",
+                   o.test.c_str());
+      return 1;
+    }
     MemoryStorage storage;  // a walkthrough's saved games stay in memory
     o.session.storage = &storage;
     if (!o.session.seed) o.session.seed = 0;
@@ -223,16 +251,18 @@ int morlix::morlixrun::run(int argc, char** argv) {
     return r.passed() ? 0 : 1;
   }
 
-  std::ifstream script_file;
+  // A script, like standard input, is read a line at a time, each line cut
+  // as it is read: it may be a pipe (/dev/stdin) or a device.
+  int script_fd = 0;
   if (!o.script.empty()) {
-    script_file.open(o.script, std::ios::binary);
-    if (!script_file) {
-      std::fprintf(stderr, "morlixrun: can't read %s: %s\n", o.script.c_str(),
-                   std::strerror(errno));
+    morlix::FileRead opened;
+    script_fd = morlix::open_stream_file(o.script, opened);
+    if (script_fd < 0) {
+      std::fprintf(stderr, "morlixrun: %s\n", opened.problem.c_str());
       return 1;
     }
   }
-  LineReader reader(o.script.empty() ? nullptr : &script_file, !o.script.empty());
+  LineReader reader(script_fd, !o.script.empty());
   // At a terminal the text wraps to its width, unless --width said otherwise.
   bool follow_width = reader.interactive() && !o.width_given;
   if (follow_width) o.session.width = terminal_width();
@@ -302,5 +332,6 @@ int morlix::morlixrun::run(int argc, char** argv) {
   }
   std::fflush(stdout);
   if (transcript) std::fclose(transcript);
+  if (script_fd > 0) ::close(script_fd);
   return 0;
 }

@@ -6,11 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 
 // libedit's readline interface; its header needs stdio first.
 #include <editline/readline.h>
+
+#include "runtime/parser.h"
 
 namespace morlix::morlixrun {
 
@@ -45,9 +46,10 @@ struct sigaction g_old_int, g_old_winch;
 
 }  // namespace
 
-LineReader::LineReader(std::istream* in, bool echo)
-    : in_(in), echo_(echo), editing_(!in && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-  if (!in_) in_ = &std::cin;
+LineReader::LineReader(int fd, bool echo)
+    : in_(fd, runtime::kMaxLineLength),
+      echo_(echo),
+      editing_(fd == STDIN_FILENO && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
   if (editing_) {
     using_history();
     stifle_history(500);
@@ -65,10 +67,9 @@ std::optional<std::string> LineReader::read(const std::string& prompt, bool file
   std::fflush(stdout);
   if (!editing_) {
     std::fputs(prompt.c_str(), stdout);
-    std::string line;
-    if (!std::getline(*in_, line)) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (echo_) std::printf("%s\n", line.c_str());
+    std::optional<std::string> line = in_.next();
+    if (!line) return std::nullopt;
+    if (echo_) std::printf("%s\n", line->c_str());
     return line;
   }
   rl_inhibit_completion = file_name ? 0 : 1;

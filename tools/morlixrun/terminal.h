@@ -3,21 +3,24 @@
 // terminal's width, and Ctrl-C.
 #pragma once
 
-#include <istream>
 #include <optional>
 #include <string>
 
+#include "platform/file_reader.h"
 #include "runtime/session.h"
 
 namespace morlix::morlixrun {
 
 // Lines of input. At a terminal they come through libedit, with line editing
 // and a history of this session's commands; anywhere else through plain
-// reads. `echo` repeats each line after its prompt, as a transcript shows it.
+// reads, each line cut to kMaxInputLine bytes as it is read (the parser
+// reads no more of it), so that an endless line costs no memory. `echo`
+// repeats each line after its prompt, as a transcript shows it.
 class LineReader {
  public:
-  // Reads the terminal when `in` is null and standard input is one.
-  LineReader(std::istream* in, bool echo);
+  // Reads descriptor `fd`: a script, or standard input, which is the
+  // terminal when it is one and standard output is too.
+  LineReader(int fd, bool echo);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -30,7 +33,7 @@ class LineReader {
   bool interactive() const { return editing_; }
 
  private:
-  std::istream* in_;
+  LineInput in_;
   bool echo_;
   bool editing_;
 };

@@ -24,7 +24,8 @@ const COMPILE_LIMIT_MS = Number(new URLSearchParams(location.search).get("limit"
 const $ = (id) => document.getElementById(id);
 
 // The report of an include file that is not in the project.
-const MISSING_INCLUDE = /^cannot find include file "(.*)"/;
+// The name ends where the folders searched begin.
+const MISSING_INCLUDE = /^cannot find include file "(.*?)": looked in /;
 
 const plural = (n, word) => `${n} ${word}${n === 1 ? "" : "s"}`;
 
