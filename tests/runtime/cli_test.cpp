@@ -168,20 +168,20 @@ TEST_F(MorlixrunCli, ASaveReplacesOnlyASavedGameAndFollowsNoPlantedLink) {
   };
   for (const auto& [name, why] : refused)
     EXPECT_EQ(run("game.dat", std::string("save\n") + name + "\n").out,
-              "Hello.\n[Can't save to " + std::string(name) + ": " + why + ".]\nNot saved.\n")
+              "Hello.\n\n[Can't save to " + std::string(name) + ": " + why + ".]\nNot saved.\n\n")
         << name;
   EXPECT_EQ(read("game.mlx"), "(adventure cli 1)\n");
   EXPECT_EQ(read("game.dat"), data);
   // A saved game is replaced; a link planted where a temporary file might
   // go is not written through.
-  ASSERT_EQ(run("game.dat", "save\nslot.sav\n").out, "Hello.\nSaved.\n");
+  ASSERT_EQ(run("game.dat", "save\nslot.sav\n").out, "Hello.\n\nSaved.\n\n");
   fs::create_symlink("game.mlx", dir_ / "slot.sav.tmp");
-  EXPECT_EQ(run("game.dat", "bump\nsave\nslot.sav\n").out, "Hello.\ncount 1\nSaved.\n");
+  EXPECT_EQ(run("game.dat", "bump\nsave\nslot.sav\n").out, "Hello.\n\ncount 1\n\nSaved.\n\n");
   EXPECT_EQ(read("game.mlx"), "(adventure cli 1)\n");
-  EXPECT_EQ(run("game.dat", "restore\nslot.sav\nbump\n").out, "Hello.\nRestored.\ncount 2\n");
+  EXPECT_EQ(run("game.dat", "restore\nslot.sav\nbump\n").out, "Hello.\n\nRestored.\n\ncount 2\n\n");
   // Restoring from something that is not a file is refused at once.
   EXPECT_EQ(run("game.dat", "restore\nfifo\n").out,
-            "Hello.\n[Can't restore fifo: it is not a file.]\nNot restored.\n");
+            "Hello.\n\n[Can't restore fifo: it is not a file.]\nNot restored.\n\n");
   // No temporary file is left behind.
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp") &&
