@@ -26,11 +26,15 @@ int run_run(const Args& args);
 int run_test(const Args& args);
 int run_dump(const Args& args);
 int run_lsp(const Args& args);
+int run_new(const Args& args);
+int run_publish(const Args& args);
 extern const std::string_view kBuildHelp;
 extern const std::string_view kRunHelp;
 extern const std::string_view kTestHelp;
 extern const std::string_view kDumpHelp;
 extern const std::string_view kLspHelp;
+extern const std::string_view kNewHelp;
+extern const std::string_view kPublishHelp;
 
 // The standard library's folder, searched after the -I directories: the one
 // installed beside the program (PREFIX/share/morlix), or else the source

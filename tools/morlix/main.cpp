@@ -17,6 +17,10 @@ const std::vector<Command> kCommands = {
     {"test", "play a walkthrough against a game and report each failing step", kTestHelp, run_test},
     {"dump", "show what a data file holds, with the names of its symbol file", kDumpHelp, run_dump},
     {"lsp", "run the language server for editors, on standard input and output", kLspHelp, run_lsp},
+    {"new", "create a folder with a first game that builds, tests and publishes", kNewHelp,
+     run_new},
+    {"publish", "write a game as one web page that plays in any browser", kPublishHelp,
+     run_publish},
 };
 
 void print_overview(std::ostream& out) {

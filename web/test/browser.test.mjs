@@ -355,18 +355,29 @@ function check(step, got) {
 }
 
 // Every game with a walkthrough beside it: the test's own, and the
-// examples' (NAME.mlx with NAME.walk).
+// examples' (NAME.mlx with NAME.walk); then the library's tables, each a
+// walkthrough played on one of the games of tests/library.
 function games() {
-  const list = [join(root, "web/test/fixtures/cellar.mlx")];
+  const list = [{ game: join(root, "web/test/fixtures/cellar.mlx"), ends: true }];
   const walk = (dir) => {
     for (const e of readdirSync(dir, { withFileTypes: true })) {
       const path = join(dir, e.name);
       if (e.isDirectory()) walk(path);
-      else if (e.name.endsWith(".walk")) list.push(path.replace(/\.walk$/, ".mlx"));
+      // A tutorial's first steps may stop before the end.
+      else if (e.name.endsWith(".walk")) list.push({ game: path.replace(/\.walk$/, ".mlx"), ends: !/\/tutorial\//.test(path) });
     }
   };
   walk(join(root, "examples"));
-  return list;
+  const library = join(root, "tests/library");
+  list.push({ game: join(library, "world.mlx"), walk: join(library, "verbs.walk") });
+  // Which game each table is played on, as tests/library/CMakeLists.txt says.
+  const cmake = readFileSync(join(library, "CMakeLists.txt"), "utf8");
+  const gameOf = {};
+  for (const m of cmake.matchAll(/foreach\(feature ([^)]*)\)\s*morlix_walkthrough\(library\.\$\{feature\} tests\/library\/([\w.-]+\.mlx)/g))
+    for (const feature of m[1].trim().split(/\s+/)) gameOf[`${feature}.walk`] = m[2];
+  for (const name of readdirSync(library).filter((n) => n.endsWith(".walk") && n !== "verbs.walk").sort())
+    list.push({ game: join(library, gameOf[name] ?? "parlour.mlx"), walk: join(library, name) });
+  return list.map((g) => ({ walk: g.game.replace(/\.mlx$/, ".walk"), ends: false, ...g }));
 }
 
 async function openGame(path) {
@@ -378,22 +389,24 @@ async function openGame(path) {
   assert.equal(result.errors, 0, `${name} compiles`);
 }
 
-for (const game of games()) {
-  test(`${game.slice(root.length + 1)} is played to its end by its walkthrough in the play pane`, async () => {
+for (const { game, walk, ends } of games()) {
+  test(`${walk.slice(root.length + 1)} is played through on ${game.split("/").pop()} in the play pane`, async () => {
     await page.goto(server.url, { waitUntil: "load" });
     await page.waitForFunction(() => window.playground?.result);
     await openGame(game);
-    const steps = readWalkthrough(readFileSync(game.replace(/\.mlx$/, ".walk"), "utf8"));
+    const steps = readWalkthrough(readFileSync(walk, "utf8"));
     // Opening the pane starts the game.
     check(steps[0], await answered(() => paneTab("play-pane")));
     let last = null;
     for (const step of steps.slice(1)) check(step, (last = await command(step.command)));
-    // The transcript shows the whole game, commands and answers.
+    // The transcript shows the whole game, commands and answers (an answer
+    // to a question after the question's own prompt).
     const transcript = await page.$eval("#play .transcript", (e) => e.textContent);
-    assert.ok(transcript.includes(`> ${steps[steps.length - 1].command}`));
-    // A game is won by its walkthrough; a tutorial's first steps may stop
-    // before the end, and the game then waits for more.
-    if (!/\/tutorial\//.test(game)) assert.equal(last.waiting, "finished");
+    const lastCommand = steps[steps.length - 1].command;
+    assert.ok([">", "?"].some((prompt) => transcript.includes(`${prompt} ${lastCommand}\n`)), lastCommand);
+    // A game is won by its walkthrough; a table of cases may stop before
+    // the end, and the game then waits for more.
+    if (ends) assert.equal(last.waiting, "finished");
     assert.equal(await page.$eval("#play-input", (e) => e.disabled), last.waiting === "finished");
     if (process.env.MORLIX_SCREENSHOTS && game.endsWith("examples/lighthouse.mlx")) {
       await page.screenshot({ path: join(process.env.MORLIX_SCREENSHOTS, "playground.png") });
