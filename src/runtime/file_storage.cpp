@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/file_reader.h"
+#include "platform/replacement_file.h"
 
 namespace morlix::runtime {
 
@@ -39,17 +39,6 @@ std::string refusal(const std::string& name) {
   return "the file exists and is not a saved game";
 }
 
-bool write_all(int fd, std::span<const uint8_t> bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool FileStorage::write(const std::string& name, std::span<const uint8_t> bytes,
@@ -60,34 +49,8 @@ bool FileStorage::write(const std::string& name, std::span<const uint8_t> bytes,
   }
   error = refusal(name);
   if (!error.empty()) return false;
-  // A fresh name beside the final one (the rename stays on one file system),
-  // never an existing file: O_EXCL refuses one, and a link at that name too.
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-  int saved_errno = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved_errno = errno;
-  }
-  if (ok && std::rename(temporary.c_str(), name.c_str()) != 0) {
-    ok = false;
-    saved_errno = errno;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    error = std::strerror(saved_errno ? saved_errno : EIO);
-  }
-  return ok;
+  ReplacementFile file(name);
+  return file.open(error) && file.append(bytes.data(), bytes.size(), error) && file.commit(error);
 }
 
 std::optional<std::vector<uint8_t>> FileStorage::read(const std::string& name, std::string& error) {

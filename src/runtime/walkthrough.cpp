@@ -1,6 +1,6 @@
 #include "runtime/walkthrough.h"
 
-#include <regex>
+#include <re2/re2.h>
 
 #include "datafile/reader.h"
 
@@ -8,8 +8,17 @@ namespace morlix::runtime {
 
 namespace {
 
-// ECMAScript patterns, with ^ and $ at the ends of each line.
-constexpr auto kSyntax = std::regex::ECMAScript | std::regex::multiline;
+// A pattern as RE2 reads it: ^ and $ at the ends of each line, bytes as
+// they are (the game's text need not be UTF-8), and a bound on the memory
+// one pattern may take. Matching takes time linear in the text and never
+// recurses per character, so a long line cannot overflow the stack.
+std::shared_ptr<const re2::RE2> compile_pattern(const std::string& pattern) {
+  re2::RE2::Options options;
+  options.set_encoding(re2::RE2::Options::EncodingLatin1);
+  options.set_log_errors(false);
+  options.set_max_mem(8 << 20);
+  return std::make_shared<const re2::RE2>("(?m)" + pattern, options);
+}
 
 std::vector<std::string> lines_of(std::string_view text) {
   std::vector<std::string> lines;
@@ -74,12 +83,11 @@ Walkthrough parse_walkthrough(std::string_view text) {
       step.expectations.push_back({Expectation::Kind::kAbsent, rest(1), n});
     } else if (line.size() >= 2 && line.front() == '/' && line.back() == '/') {
       std::string pattern = line.substr(1, line.size() - 2);
-      try {
-        std::regex check(pattern, kSyntax);
-        step.expectations.push_back({Expectation::Kind::kPattern, pattern, n});
-      } catch (const std::regex_error& e) {
-        w.errors.push_back(format("line %d: not a pattern: %s", n, e.what()));
-      }
+      std::shared_ptr<const re2::RE2> compiled = compile_pattern(pattern);
+      if (compiled->ok())
+        step.expectations.push_back({Expectation::Kind::kPattern, pattern, n, compiled});
+      else
+        w.errors.push_back(format("line %d: not a pattern: %s", n, compiled->error().c_str()));
     } else if (line.starts_with("= ")) {
       if (rest(1) == "finished")
         step.expectations.push_back({Expectation::Kind::kFinished, "", n});
@@ -138,7 +146,7 @@ WalkthroughResult run_walkthrough(Session& session, const Walkthrough& walkthrou
             fail(e.line, "a text without:\n" + indent(e.text));
           break;
         case Expectation::Kind::kPattern:
-          if (!std::regex_search(out, std::regex(e.text, kSyntax)))
+          if (!re2::RE2::PartialMatch(out, *e.pattern))
             fail(e.line, "a text matching:\n    /" + e.text + "/\n");
           break;
         case Expectation::Kind::kFinished:

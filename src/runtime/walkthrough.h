@@ -7,7 +7,7 @@
 //   Taken.                         plain lines: the whole text printed
 //   ~ brass key                    the text holds this fragment
 //   ! You can't                    the text does not hold this
-//   /[0-9]+ points/                the text matches this pattern (ECMAScript; ^ and $
+//   /[0-9]+ points/                the text matches this pattern (RE2's syntax; ^ and $
 //                                  match at the ends of every line)
 //   = finished                     the game has ended after this command
 //   \~ literal                     a backslash keeps a line as plain text
@@ -18,11 +18,16 @@
 // expectation only has to run.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/session.h"
+
+namespace re2 {
+class RE2;
+}
 
 namespace morlix::runtime {
 
@@ -30,6 +35,7 @@ struct Expectation {
   enum class Kind { kFragment, kAbsent, kPattern, kFinished } kind;
   std::string text;
   int line = 0;
+  std::shared_ptr<const re2::RE2> pattern;  // kPattern's, compiled once
 };
 
 struct WalkthroughStep {

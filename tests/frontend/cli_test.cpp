@@ -390,6 +390,66 @@ TEST(MorlixBuild, AnIncludeThatIsNoFileIsRefusedByItsNameUnread) {
             "FIFO)\nmorlix build: fifo.mlx: 1 error; no data file written\n");
 }
 
+TEST(MorlixBuild, NoOutputIsAnInputAndAFailedWriteReplacesNothing) {
+  Project p({{"game.mlx", "(adventure demo 1)\n@inc.mlx\n(init (say \"Welcome.\"))\n"},
+             {"inc.mlx", "(define (say s) (print s))\n"}});
+  fs::create_symlink("game.mlx", p.path("link.mlx"));
+  fs::create_hard_link(p.path("inc.mlx"), p.path("hard.mlx"));
+  const std::pair<std::string, std::string> refused[] = {
+      {"-o game.mlx", "the data file to game.mlx: it is the source file game.mlx"},
+      {"-o inc.mlx", "the data file to inc.mlx: it is the include file inc.mlx"},
+      {"-o link.mlx", "the data file to link.mlx: it is the source file game.mlx"},
+      {"-o hard.mlx", "the data file to hard.mlx: it is the include file inc.mlx"},
+      {"-o game.x", "the symbol file to game.sym: it is the source file game.mlx"},
+      {"-o out.sym",
+       "the symbol file to out.sym: it is the data file; name the data file otherwise, or pass "
+       "--no-symbols"},
+  };
+  // -o game.x puts the symbol file at game.sym, here a link to the source.
+  fs::create_symlink("game.mlx", p.path("game.sym"));
+  for (const auto& [option, message] : refused) {
+    const Outcome r = p.morlix("build " + option + " game.mlx");
+    EXPECT_EQ(1, r.status) << option;
+    EXPECT_EQ("morlix build: won't write " + message + "; nothing written\n", r.err) << option;
+  }
+  fs::remove(p.path("game.sym"));
+  EXPECT_EQ(p.file("game.mlx"), "(adventure demo 1)\n@inc.mlx\n(init (say \"Welcome.\"))\n");
+  EXPECT_EQ(p.file("inc.mlx"), "(define (say s) (print s))\n");
+
+  // A good build, then failing ones: past a file size limit, on a full
+  // device behind a link, with the symbol file's place taken by a folder.
+  // The data and symbol files stay the good build's, and no temporary file
+  // is left.
+  ASSERT_EQ(0, p.morlix("build game.mlx").status);
+  const std::string data = p.file("game.dat"), symbols = p.file("game.sym");
+  p.append("inc.mlx", "(property text)\n(object note (noun note) (property text \"" +
+                          std::string(3000, 'x') + "\"))\n");
+  Outcome r = p.run("(ulimit -f 2; " MORLIX_PATH " build game.mlx)");
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("morlix build: cannot write game.dat: File too large\n", r.err);
+  fs::create_symlink("/dev/full", p.path("full.dat"));
+  r = p.morlix("build -o full.dat game.mlx");
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("morlix build: cannot write full.dat: No space left on device\n", r.err);
+  fs::rename(p.path("game.sym"), p.path("kept.sym"));
+  fs::create_directory(p.path("game.sym"));
+  r = p.morlix("build game.mlx");
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("morlix build: cannot write game.sym: Is a directory\n", r.err);
+  fs::remove(p.path("game.sym"));
+  fs::rename(p.path("kept.sym"), p.path("game.sym"));
+  EXPECT_EQ(data, p.file("game.dat"));
+  EXPECT_EQ(symbols, p.file("game.sym"));
+  EXPECT_TRUE(fs::is_symlink(p.path("full.dat")));
+  for (const auto& entry : fs::directory_iterator(p.path(".")))
+    EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+  // A build through a link replaces the file it leads to, and keeps the link.
+  fs::create_symlink("game.dat", p.path("via.dat"));
+  EXPECT_EQ(0, p.morlix("build -o via.dat game.mlx").status);
+  EXPECT_TRUE(fs::is_symlink(p.path("via.dat")));
+  EXPECT_NE(data, p.file("game.dat"));
+}
+
 TEST(Morlix, HelpVersionAndWrongCommandLines) {
   Project p({});
   Outcome r = p.morlix("--help");

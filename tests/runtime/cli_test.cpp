@@ -224,6 +224,30 @@ TEST_F(MorlixrunCli, ATranscriptIsNeverAnInputAndAnEmptyWalkthroughFails) {
   }
 }
 
+TEST_F(MorlixrunCli, PatternsMatchLongLinesInLinearTime) {
+  // A line of 40000 bytes: std::regex recursed once per character on it.
+  std::vector<uint8_t> bytes = compile(R"mlx((adventure long 1)
+(variable i)
+(action shout (verb shout)
+  (code (setq i 0) (while (< i 10000) (print "aaaa") (setq i (+ i 1))) (print "z") (terpri)))
+)mlx");
+  write("long.dat", std::string(bytes.begin(), bytes.end()));
+  write("long.walk", "> shout\n/.*z/\n/^a+z$/\n/(a|aa)*z/\n> shout\n/.*y/\n/\\S+b/\n");
+  Ran r = run("--test long.walk long.dat");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("long.walk:6: > shout\n  expected a text matching:\n    /.*y/\n"),
+            std::string::npos)
+      << r.out.substr(0, 300);
+  EXPECT_NE(r.out.find("long.walk:7: > shout\n  expected a text matching:\n    /\\S+b/\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("long.walk: 2 steps, 2 failed\n"), std::string::npos);
+  // What RE2 cannot match in linear time (a backreference) is no pattern.
+  write("back.walk", "> shout\n/(a)\\1/\n");
+  r = run("--test back.walk long.dat");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("back.walk:2: not a pattern: ", 0), 0u) << r.out;
+}
+
 TEST_F(MorlixrunCli, EndlessInputsAreRefusedOrReadInBoundedMemory) {
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   // A walkthrough is a file: a device or a FIFO is refused unread.

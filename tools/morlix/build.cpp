@@ -2,6 +2,7 @@
 // form editors and build tools read, and the symbol file beside the data file.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,7 +10,10 @@
 
 #include "commands.h"
 #include "frontend/frontend.h"
+#include "frontend/source_files.h"
 #include "frontend/symbol_file.h"
+#include "platform/file_id.h"
+#include "platform/replacement_file.h"
 
 namespace morlix::cli {
 
@@ -79,18 +83,46 @@ std::string data_file_for(const std::string& source) {
   return base + ".dat";
 }
 
-bool write_file(const std::string& name, const std::string_view bytes) {
-  DiskFileSystem disk;
-  std::unique_ptr<OutputFile> file = disk.create_output(name);
-  if (!file) return false;
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const size_t n = file->write(data + done, bytes.size() - done);
-    if (n == 0) return false;
-    done += n;
+// Why `output` must not be written: it is one of the files this build read
+// (the source, an include, a link to one), which writing would destroy.
+// Empty when it may be written.
+std::string input_at(const std::string& output, const frontend::Result& result,
+                     const std::string& main_file) {
+  const std::optional<FileId> target = identify_path(output);
+  for (const auto& [name, text] : result.sources) {
+    if (!same_file(target, identify_path(name)) &&
+        frontend::normal_path(output) != frontend::normal_path(name))
+      continue;
+    return (name == main_file ? "the source file " : "the include file ") + name;
   }
-  return file->close() == 0;
+  return "";
+}
+
+// The build's files, each written in full beside its name before either
+// takes its place: a failed write (a full disk, `ulimit -f`) leaves the
+// previous data and symbol files as they were.
+bool write_outputs(const std::string& output, std::string_view data, const std::string& sym,
+                   std::string_view symbols) {
+  ReplacementFile data_file(output), symbol_file(sym);
+  std::string problem;
+  const std::string* failed = &output;
+  bool ok = data_file.open(problem) && data_file.append(data.data(), data.size(), problem) &&
+            data_file.finish(problem);
+  if (ok && !sym.empty()) {
+    failed = &sym;
+    ok = symbol_file.open(problem) && symbol_file.append(symbols.data(), symbols.size(), problem) &&
+         symbol_file.finish(problem);
+  }
+  if (ok) {
+    failed = &output;
+    ok = data_file.commit(problem);
+  }
+  if (ok && !sym.empty()) {
+    failed = &sym;
+    ok = symbol_file.commit(problem);
+  }
+  if (!ok) std::cerr << "morlix build: cannot write " << *failed << ": " << problem << "\n";
+  return ok;
 }
 
 }  // namespace
@@ -171,19 +203,32 @@ int run_build(const Args& args) {
     std::cerr << "; no data file written\n";
     return 1;
   }
-  const std::string_view bytes(reinterpret_cast<const char*>(result.data_file.data()),
-                               result.data_file.size());
-  if (!write_file(output, bytes)) {
-    std::cerr << "morlix build: cannot write " << output << ": " << std::strerror(errno) << "\n";
-    return 1;
-  }
-  if (symbols) {
-    const std::string sym = frontend::symbol_file_name(output);
-    if (!write_file(sym, frontend::symbol_file_json(result))) {
-      std::cerr << "morlix build: cannot write " << sym << ": " << std::strerror(errno) << "\n";
+  // Nothing this build read is written over, and the symbol file never
+  // takes the data file's place (`-o game.sym`).
+  const std::string sym = symbols ? frontend::symbol_file_name(output) : std::string();
+  for (const auto& [what, name] :
+       {std::pair<const char*, std::string>{"data file", output}, {"symbol file", sym}}) {
+    if (name.empty()) continue;
+    if (const std::string input = input_at(name, result, options.main_file); !input.empty()) {
+      std::cerr << "morlix build: won't write the " << what << " to " << name << ": it is " << input
+                << "; nothing written\n";
       return 1;
     }
   }
+  if (!sym.empty() && (frontend::normal_path(sym) == frontend::normal_path(output) ||
+                       same_file(identify_path(sym), identify_path(output)))) {
+    std::cerr << "morlix build: won't write the symbol file to " << sym
+              << ": it is the data file; name the data file otherwise, or pass --no-symbols; "
+                 "nothing written\n";
+    return 1;
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(result.data_file.data()),
+                               result.data_file.size());
+  // Past a file size limit a write fails (EFBIG) instead of ending the run
+  // before it can clean up.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (!write_outputs(output, bytes, sym, sym.empty() ? "" : frontend::symbol_file_json(result)))
+    return 1;
   const frontend::Statistics s = result.statistics.value_or(frontend::Statistics{});
   std::cout << "morlix build: wrote " << output << " (" << count(s.objects, "object") << ", "
             << count(s.actions, "action") << ", " << s.code << " bytes of code)";

@@ -221,7 +221,7 @@ int morlix::morlixrun::run(int argc, char** argv) {
     }
     Walkthrough w = parse_walkthrough(text);
     for (const std::string& e : w.errors)
-      std::fprintf(stderr, "%s:%s\n", o.test.c_str(), e.c_str() + 4);
+      std::fprintf(stderr, "%s:%s\n", o.test.c_str(), e.c_str() + 5);  // after "line "
     if (!w.errors.empty()) return 1;
     // Nothing to play and nothing to check passes nothing: an empty or
     // emptied file is a mistake, not a test.
