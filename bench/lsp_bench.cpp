@@ -14,10 +14,13 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "lsp/documents.h"
 #include "lsp/frontend_analyzer.h"
@@ -54,6 +57,85 @@ double percentile(std::vector<double> values, double p) {
 }
 
 }  // namespace
+
+// How the costs grow: the outline of a document of 2,000 and 8,000
+// statements, and opening 250 and 500 small documents, each a game of its
+// own, in CPU time. Linear is a ratio of 4 and 2.
+void scaling() {
+  namespace fs = std::filesystem;
+  auto cpu_of = [](auto&& work) {
+    double start = cpu_ms();
+    work();
+    return cpu_ms() - start;
+  };
+  auto session = [](morlix::lsp::Analyzer& analyzer, auto&& body) {
+    morlix::lsp::Server server(analyzer, [](const std::string&) {});
+    auto send = [&](const json& message) { server.handle(morlix::lsp::dump(message)); };
+    send({{"jsonrpc", "2.0"},
+          {"id", 1},
+          {"method", "initialize"},
+          {"params", {{"capabilities", json::object()}}}});
+    body(server, send);
+  };
+  morlix::lsp::FrontendAnalyzer analyzer;
+  fs::path dir = fs::temp_directory_path() / ("morlix-lsp-bench-" + std::to_string(::getpid()));
+  double outline[2] = {0, 0};
+  for (int round = 0; round < 2; ++round) {
+    int statements = round == 0 ? 2000 : 8000;
+    std::string text = "(adventure big 1)\n";
+    for (int i = 0; i < statements; ++i) {
+      text += "(object thing" + std::to_string(i) + " (noun n" + std::to_string(i % 400) +
+              ") (method (m" + std::to_string(i) + ") (print \"x\")))\n";
+    }
+    std::string uri = morlix::lsp::path_to_uri((dir / "outline.mlx").string());
+    session(analyzer, [&](morlix::lsp::Server& server, auto& send) {
+      send({{"jsonrpc", "2.0"},
+            {"method", "textDocument/didOpen"},
+            {"params",
+             {{"textDocument",
+               {{"uri", uri}, {"languageId", "mlx"}, {"version", 1}, {"text", text}}}}}});
+      server.idle();
+      server.background();
+      outline[round] = cpu_of([&] {
+        send({{"jsonrpc", "2.0"},
+              {"id", 2},
+              {"method", "textDocument/documentSymbol"},
+              {"params", {{"textDocument", {{"uri", uri}}}}}});
+      });
+    });
+  }
+  std::printf("outline: %.1f ms for 2,000 statements, %.1f ms for 8,000 (ratio %.1f; linear 4)\n",
+              outline[0], outline[1], outline[1] / outline[0]);
+  double opening[2] = {0, 0};
+  for (int round = 0; round < 2; ++round) {
+    int documents = round == 0 ? 250 : 500;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<std::pair<std::string, std::string>> rooms;  // written before they are opened
+    for (int i = 0; i < documents; ++i) {
+      std::string name = (dir / ("room" + std::to_string(i) + ".mlx")).string();
+      std::string text = "(adventure r" + std::to_string(i) + " 1)\n(object o (noun o))\n";
+      std::ofstream(name) << text;
+      rooms.push_back({morlix::lsp::path_to_uri(name), text});
+    }
+    session(analyzer, [&](morlix::lsp::Server& server, auto& send) {
+      opening[round] = cpu_of([&] {
+        for (const auto& [uri, text] : rooms) {
+          send({{"jsonrpc", "2.0"},
+                {"method", "textDocument/didOpen"},
+                {"params",
+                 {{"textDocument",
+                   {{"uri", uri}, {"languageId", "mlx"}, {"version", 1}, {"text", text}}}}}});
+          server.idle();
+          server.background();
+        }
+      });
+    });
+  }
+  fs::remove_all(dir);
+  std::printf("opening documents: %.1f ms for 250, %.1f ms for 500 (ratio %.1f; linear 2)\n",
+              opening[0], opening[1], opening[1] / opening[0]);
+}
 
 int main(int argc, char** argv) {
   std::string path = argc > 1 ? argv[1] : MORLIX_BENCH_SOURCES "/largest.mlx";
@@ -130,6 +212,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     milliseconds.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    // What the server does next while no message waits: the names.
+    server.background();
     if (i + 1 == changes / 10) memory_tenth = resident_kib();
   }
   long memory_end = resident_kib();
@@ -141,7 +225,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < std::max(changes / 10, 10); ++i) {
     Clock::time_point start = Clock::now();
     double cpu_start = cpu_ms();
-    analyzer.analyse(morlix::lsp::normal_path(path), overlay, {});
+    analyzer.analyse_diagnostics_first(morlix::lsp::normal_path(path), overlay, {});
     compile_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     compile_cpu_ms.push_back(cpu_ms() - cpu_start);
   }
@@ -155,10 +239,11 @@ int main(int argc, char** argv) {
   std::printf("  in CPU time: median %.2f ms, p95 %.2f ms\n", percentile(cpu_milliseconds, 0.5),
               percentile(cpu_milliseconds, 0.95));
   std::printf(
-      "of which the frontend's compilation and its analysis: median %.2f ms (CPU %.2f ms)\n",
+      "of which the frontend's compilation and its diagnostics: median %.2f ms (CPU %.2f ms)\n",
       percentile(compile_ms, 0.5), percentile(compile_cpu_ms, 0.5));
   std::printf(
       "resident memory: %ld KiB after opening, %ld KiB after %d changes, %ld KiB after %d\n",
       memory_start, memory_tenth, changes / 10, memory_end, changes);
+  scaling();
   return 0;
 }

@@ -8,6 +8,13 @@ const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/node');
 
 let client;
+let trace;
+
+// The channel the protocol's messages go to when morlix.trace.server asks.
+function traceChannel() {
+  if (!trace) trace = vscode.window.createOutputChannel('morlix language server trace');
+  return trace;
+}
 
 async function start(context) {
   const settings = vscode.workspace.getConfiguration('morlix.server');
@@ -16,7 +23,12 @@ async function start(context) {
   const args = settings.get('arguments', ['lsp']);
   const serverOptions = { run: { command, args }, debug: { command, args } };
   const clientOptions = {
-    documentSelector: [{ language: 'mlx' }],
+    // Files and unsaved buffers only: a diff view's git: document is not a game.
+    documentSelector: [
+      { scheme: 'file', language: 'mlx' },
+      { scheme: 'untitled', language: 'mlx' },
+    ],
+    traceOutputChannel: traceChannel(),
     synchronize: {
       // Included files and the project file change the games on disk.
       fileEvents: vscode.workspace.createFileSystemWatcher('**/{*.mlx,morlix.json}'),
@@ -37,6 +49,16 @@ async function start(context) {
 async function activate(context) {
   await start(context);
   context.subscriptions.push(
+    vscode.commands.registerCommand('morlix.restartServer', async () => {
+      if (client) await client.stop();
+      client = undefined;
+      await start(context);
+      if (client) vscode.window.showInformationMessage('morlix: the language server restarted');
+    }),
+    vscode.commands.registerCommand('morlix.showOutput', () => {
+      if (client) client.outputChannel.show(true);
+      else vscode.window.showInformationMessage('morlix: the language server is not running');
+    }),
     vscode.workspace.onDidChangeConfiguration(async (event) => {
       if (!event.affectsConfiguration('morlix.server')) return;
       if (client) await client.stop();

@@ -328,7 +328,7 @@ std::string Analysis::describe(int token) const {
     case TOKEN_STRING:
       return "a string";
     case TOKEN_NUMBER:
-      return t.text;
+      return std::string(t.text);
     case TOKEN_IDENTIFIER:
       return quoted(t.text);
     default:
@@ -339,7 +339,7 @@ std::string Analysis::describe(int token) const {
 std::string Analysis::head_of(int open) const {
   const int next = open + 1;
   if (next < static_cast<int>(c_.tokens.size()) && c_.tokens[next].kind == TOKEN_IDENTIFIER)
-    return quoted("(" + c_.tokens[next].text);
+    return quoted("(" + std::string(c_.tokens[next].text));
   return "'('";
 }
 
@@ -493,7 +493,7 @@ std::vector<std::string> Analysis::routine_names() const {
 // "Not an action" and its kind: the name is already something else, from a
 // definition or from a use before any declaration.
 void Analysis::report_clash(const RawError& e, std::string_view wanted, Diagnostic& d) {
-  const std::string name = e.token >= 0 ? c_.tokens[e.token].text : std::string();
+  const std::string name = e.token >= 0 ? std::string(c_.tokens[e.token].text) : std::string();
   clashed_.insert(name);
   const int def = first_definition(name);
   const int use = creating_use(name);
@@ -541,7 +541,8 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
   // Where a property is wanted (getp, setp, the message of a send), the name
   // was probably meant as one.
   auto word_at = [&](int i) {
-    return i >= 0 && c_.tokens[i].kind == TOKEN_IDENTIFIER ? c_.tokens[i].text : std::string();
+    return i >= 0 && c_.tokens[i].kind == TOKEN_IDENTIFIER ? std::string(c_.tokens[i].text)
+                                                           : std::string();
   };
   const std::string head = word_at(token - 2);
   if (token >= 3 && c_.tokens[token - 3].kind == TOKEN_OPEN &&
@@ -557,7 +558,7 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
 // The compiler's message made specific: true when `d` now says it all.
 bool Analysis::rewrite(const RawError& e, Diagnostic& d) {
   const std::string_view m = e.message;
-  const std::string word = e.token >= 0 ? c_.tokens[e.token].text : std::string();
+  const std::string word = e.token >= 0 ? std::string(c_.tokens[e.token].text) : std::string();
   const bool identifier = e.token >= 0 && c_.tokens[e.token].kind == TOKEN_IDENTIFIER;
   auto unknown = [&](std::string_view what, const std::vector<std::string>& choices) {
     if (!identifier) {

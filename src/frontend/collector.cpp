@@ -11,6 +11,19 @@ int Collector::file_index(const std::string& name) {
   return static_cast<int>(files.size()) - 1;
 }
 
+std::string_view Collector::keep(std::string_view text) {
+  constexpr size_t kBlock = 64 * 1024;
+  if (text.size() > kBlock) text = text.substr(0, kBlock);  // token texts are far shorter
+  if (text_blocks_.empty() || text_block_used_ + text.size() > kBlock) {
+    text_blocks_.push_back(std::make_unique<char[]>(kBlock));
+    text_block_used_ = 0;
+  }
+  char* at = text_blocks_.back().get() + text_block_used_;
+  std::copy(text.begin(), text.end(), at);
+  text_block_used_ += text.size();
+  return {at, text.size()};
+}
+
 int Collector::subject() const {
   return pending_token_ >= 0 ? pending_token_ : static_cast<int>(tokens.size()) - 1;
 }
@@ -18,7 +31,7 @@ int Collector::subject() const {
 void Collector::token(const TokenEvent& event) {
   pending_token_ = -1;
   if (file_stack_.empty()) file_stack_.push_back(file_index(source_.current()));
-  tokens.push_back(RawToken{event.kind, std::string(event.text), event.value, file_stack_.back(),
+  tokens.push_back(RawToken{event.kind, keep(event.text), event.value, file_stack_.back(),
                             event.line, event.column, event.end_line, event.end_column,
                             event.terminated});
   // (A string begun on an earlier line is placed below.)

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/source_files.h"
@@ -16,7 +18,7 @@ namespace morlix::frontend {
 
 struct RawToken {
   TokenKind kind;
-  std::string text;
+  std::string_view text;  // token_text, kept by the collector (at most 50 characters)
   int16_t value;
   int file;  // index into Collector::files
   int line, column, end_line, end_column;
@@ -86,6 +88,9 @@ class Collector final : public CompileObserver {
   void definition_ended() override;
 
   int file_index(const std::string& name);
+  // A copy of a token's text that lives as long as the collector: tokens are
+  // many and short, so they share large blocks instead of a string each.
+  std::string_view keep(std::string_view text);
   // The files read, and why one could not be.
   const SourceFiles& source() const { return source_; }
 
@@ -114,6 +119,8 @@ class Collector final : public CompileObserver {
   int subject() const;
 
   SourceFiles& source_;
+  std::vector<std::unique_ptr<char[]>> text_blocks_;
+  size_t text_block_used_ = 0;
   std::vector<int> file_stack_;
   int pending_token_ = -1;
   int string_file_ = -1;  // where the string being read began

@@ -85,12 +85,31 @@ int Result::exit_status() const {
   return error_count > 0 || fatal ? 1 : 0;
 }
 
+// The record of a compilation whose symbols wait: the collected events and
+// the data file as read back. (The collector's files are not read again.)
+struct PendingSymbols {
+  explicit PendingSymbols(SourceFiles& source) : collector(source) {}
+  Collector collector;
+  ReadResult read;
+  bool has_data = false;
+  bool code = true;
+};
+
+void collect_symbols_later(Result& result) {
+  if (!result.pending_symbols) return;
+  const PendingSymbols& pending = *result.pending_symbols;
+  result.symbols = collect_symbols(pending.collector,
+                                   pending.has_data ? &pending.read.file : nullptr, pending.code);
+  result.pending_symbols.reset();
+}
+
 Result compile(const Options& options, FileSystem& files) {
   Result result;
   std::vector<std::string> search = options.include_dirs;
   search.insert(search.end(), options.library_dirs.begin(), options.library_dirs.end());
   SourceFiles source(files, options.main_file, options.overlay, search);
-  Collector collector(source);
+  auto pending = std::make_shared<PendingSymbols>(source);
+  Collector& collector = pending->collector;
   collector.file_index(options.main_file);
   Console console(&result.console);
   // The compiler names its files by base name and adds the extensions;
@@ -103,7 +122,7 @@ Result compile(const Options& options, FileSystem& files) {
     result.includes.push_back(
         Include{include.file, include.name, collector.files[include.from_file], include.line});
 
-  ReadResult read;
+  ReadResult& read = pending->read;
   const DataFile* data = nullptr;
   if (status == 0) {
     if (auto it = source.outputs().find("main.dat"); it != source.outputs().end())
@@ -144,7 +163,13 @@ Result compile(const Options& options, FileSystem& files) {
     if (d.severity == Severity::kWarning) ++result.warning_count;
     result.diagnostics.push_back(std::move(d));
   }
-  if (options.symbols) result.symbols = collect_symbols(collector, data, options.code_symbols);
+  if (options.symbols && options.symbols_later) {
+    pending->has_data = data != nullptr;
+    pending->code = options.code_symbols;
+    result.pending_symbols = std::move(pending);
+  } else if (options.symbols) {
+    result.symbols = collect_symbols(collector, data, options.code_symbols);
+  }
   return result;
 }
 

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -188,7 +189,13 @@ struct Options {
   // and the interpreter's messages use; the language server needs only the
   // names, and compiles on every pause in typing.
   bool code_symbols = true;
+  // Whether the symbols wait for collect_symbols_later: the language server
+  // publishes a change's diagnostics first and collects the names in the
+  // next pause in typing (the compilation's record is kept until then).
+  bool symbols_later = false;
 };
+
+struct PendingSymbols;  // what a compilation keeps for its symbols, when they wait
 
 struct Result {
   std::vector<Diagnostic> diagnostics;  // in the order `morlix build` prints them
@@ -203,10 +210,14 @@ struct Result {
   int warning_count = 0;
   // 1 when there was an error (or a warning, with warnings_are_errors).
   int exit_status() const;
+  std::shared_ptr<PendingSymbols> pending_symbols;  // with Options::symbols_later
 };
 
 // Compiles options.main_file, reading through `files` (beneath the overlay).
 Result compile(const Options& options, FileSystem& files);
+// Fills result.symbols of a compilation made with Options::symbols_later,
+// as compile would have; nothing when none are pending.
+void collect_symbols_later(Result& result);
 
 // `file:line:column: error: message`, the source line and a caret under the
 // range, then each note the same way. ANSI colours when `colour`.

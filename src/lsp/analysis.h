@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ struct Analysis {
   std::vector<uint8_t> data;                   // the data file, when one was written
   std::map<std::string, std::string> sources;  // every file read, by path
   bool compiled = false;                       // false: the game could not be compiled at all
+  // Set by Analyzer::analyse_diagnostics_first: fills in the definitions,
+  // references and words, once; empty when they are there.
+  std::function<void(Analysis&)> complete;
 };
 
 // Unsaved text by path: it stands in for the file on disk.
@@ -80,6 +84,13 @@ class Analyzer {
   virtual ~Analyzer() = default;
   virtual Analysis analyse(const std::string& main_file, const Overlay& overlay,
                            const std::vector<std::string>& include_dirs) = 0;
+  // The same, but the names may wait for Analysis::complete: a change's
+  // diagnostics go out before the names are collected. The overlay must
+  // outlive the call only, not the completion.
+  virtual Analysis analyse_diagnostics_first(const std::string& main_file, const Overlay& overlay,
+                                             const std::vector<std::string>& include_dirs) {
+    return analyse(main_file, overlay, include_dirs);
+  }
 };
 
 }  // namespace morlix::lsp

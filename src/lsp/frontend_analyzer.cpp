@@ -54,38 +54,12 @@ Severity severity_of(frontend::Severity severity) {
 
 }  // namespace
 
-Analysis FrontendAnalyzer::analyse(const std::string& main_file, const Overlay& overlay,
-                                   const std::vector<std::string>& include_dirs) {
-  frontend::Options options;
-  options.main_file = main_file;
-  options.include_dirs = include_dirs;
-  options.library_dirs = library_dirs_;
-  options.code_symbols = false;  // names only: the server shows no code
-  // The unsaved texts are read in place, not copied into the options.
-  OverlayFileSystem files(overlay);
-  frontend::Result result = frontend::compile(options, files);
+namespace {
 
-  Analysis analysis;
-  Paths paths;
-  analysis.compiled = !result.fatal;
-  analysis.files.push_back(paths(main_file));
-  for (const frontend::Include& include : result.includes) {
-    analysis.files.push_back(paths(include.file));
-    analysis.includes.push_back(
-        {paths(include.file), paths(include.included_from), std::max(include.line - 1, 0)});
-  }
-  for (const frontend::Diagnostic& d : result.diagnostics) {
-    Diagnostic diagnostic;
-    diagnostic.where = span_of(d.where, paths);
-    diagnostic.severity = severity_of(d.severity);
-    diagnostic.message = d.message;
-    diagnostic.name = d.warning;
-    for (const frontend::Note& note : d.notes) {
-      diagnostic.notes.push_back({span_of(note.where, paths), note.message});
-    }
-    analysis.diagnostics.push_back(std::move(diagnostic));
-  }
-  for (const frontend::Definition& d : result.symbols.definitions) {
+// The definitions, references and words of a compilation, as the server
+// names them.
+void add_names(Analysis& analysis, const frontend::Symbols& symbols, Paths& paths) {
+  for (const frontend::Definition& d : symbols.definitions) {
     Definition definition;
     switch (d.kind) {
       case frontend::SymbolKind::kHandler:
@@ -124,15 +98,73 @@ Analysis FrontendAnalyzer::analyse(const std::string& main_file, const Overlay& 
     definition.owner = d.object;
     analysis.definitions.push_back(std::move(definition));
   }
-  for (const frontend::Reference& r : result.symbols.references) {
+  for (const frontend::Reference& r : symbols.references) {
     analysis.references.push_back({r.name, span_of(r.where, paths)});
   }
-  for (const frontend::Word& word : result.symbols.words) {
+  for (const frontend::Word& word : symbols.words) {
     if (analysis.words.empty() || analysis.words.back() != word.spelling) {
       analysis.words.push_back(word.spelling);
     }
   }
+}
+
+}  // namespace
+
+Analysis FrontendAnalyzer::analyse(const std::string& main_file, const Overlay& overlay,
+                                   const std::vector<std::string>& include_dirs) {
+  return run(main_file, overlay, include_dirs, false);
+}
+
+Analysis FrontendAnalyzer::analyse_diagnostics_first(const std::string& main_file,
+                                                     const Overlay& overlay,
+                                                     const std::vector<std::string>& include_dirs) {
+  return run(main_file, overlay, include_dirs, true);
+}
+
+Analysis FrontendAnalyzer::run(const std::string& main_file, const Overlay& overlay,
+                               const std::vector<std::string>& include_dirs, bool names_later) {
+  frontend::Options options;
+  options.main_file = main_file;
+  options.include_dirs = include_dirs;
+  options.library_dirs = library_dirs_;
+  options.code_symbols = false;  // names only: the server shows no code
+  options.symbols_later = names_later;
+  // The unsaved texts are read in place, not copied into the options.
+  OverlayFileSystem files(overlay);
+  frontend::Result result = frontend::compile(options, files);
+
+  Analysis analysis;
+  auto shared_paths = std::make_shared<Paths>();
+  Paths& paths = *shared_paths;
+  analysis.compiled = !result.fatal;
+  analysis.files.push_back(paths(main_file));
+  for (const frontend::Include& include : result.includes) {
+    analysis.files.push_back(paths(include.file));
+    analysis.includes.push_back(
+        {paths(include.file), paths(include.included_from), std::max(include.line - 1, 0)});
+  }
+  for (const frontend::Diagnostic& d : result.diagnostics) {
+    Diagnostic diagnostic;
+    diagnostic.where = span_of(d.where, paths);
+    diagnostic.severity = severity_of(d.severity);
+    diagnostic.message = d.message;
+    diagnostic.name = d.warning;
+    for (const frontend::Note& note : d.notes) {
+      diagnostic.notes.push_back({span_of(note.where, paths), note.message});
+    }
+    analysis.diagnostics.push_back(std::move(diagnostic));
+  }
   analysis.data = std::move(result.data_file);
+  if (result.pending_symbols) {
+    auto pending = std::make_shared<frontend::Result>();
+    pending->pending_symbols = std::move(result.pending_symbols);
+    analysis.complete = [pending, shared_paths](Analysis& into) {
+      frontend::collect_symbols_later(*pending);
+      add_names(into, pending->symbols, *shared_paths);
+    };
+  } else {
+    add_names(analysis, result.symbols, paths);
+  }
   for (auto& [name, text] : result.sources)
     analysis.sources[paths(name)] = std::move(text);
   return analysis;

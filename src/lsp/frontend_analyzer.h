@@ -19,8 +19,12 @@ class FrontendAnalyzer final : public Analyzer {
       : library_dirs_(std::move(library_dirs)) {}
   Analysis analyse(const std::string& main_file, const Overlay& overlay,
                    const std::vector<std::string>& include_dirs) override;
+  Analysis analyse_diagnostics_first(const std::string& main_file, const Overlay& overlay,
+                                     const std::vector<std::string>& include_dirs) override;
 
  private:
+  Analysis run(const std::string& main_file, const Overlay& overlay,
+               const std::vector<std::string>& include_dirs, bool names_later);
   std::vector<std::string> library_dirs_;
 };
 

@@ -5,6 +5,7 @@
 // number of documents open.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "lsp/files.h"
 #include "lsp/params.h"
@@ -199,7 +200,7 @@ void Server::did_change_workspace_folders(const json& params) {
   }
   resolve(open);
   for (auto& [main, state] : games_)
-    state.dirty = true;
+    dirty(main);
 }
 
 void Server::file_changed(const std::string& path) {
@@ -233,70 +234,110 @@ void Server::resolve(const std::set<std::string>& paths) {
       GameState& state = games_[old];
       if (state.game.include_dirs != game.include_dirs) {
         state.game = game;
-        state.dirty = true;
+        dirty(old);
       }
       continue;
     }
     game_of_[path] = game.main_file;
+    members_[game.main_file].insert(path);
     GameState& state = games_[game.main_file];
     if (state.documents++ == 0) state.game = game;
-    state.dirty = true;
-    if (!old.empty()) leave_game(old);
+    dirty(game.main_file);
+    if (!old.empty()) {
+      members_[old].erase(path);
+      leave_game(old);
+    }
   }
+}
+
+void Server::dirty(const std::string& main) {
+  auto found = games_.find(main);
+  if (found == games_.end()) return;
+  found->second.dirty = true;
+  dirty_.insert(main);
 }
 
 void Server::leave_game(const std::string& main) {
   auto found = games_.find(main);
   if (found == games_.end()) return;
-  found->second.dirty = true;
+  dirty(main);
   if (found->second.documents > 0 && --found->second.documents > 0) return;
   // Nothing of it is open any more: its diagnostics go with it.
   for (const std::string& uri : found->second.published) {
     send_(notification("textDocument/publishDiagnostics",
                        {{"uri", uri}, {"diagnostics", json::array()}}));
   }
+  for (const auto& [file, text] : found->second.analysis.sources) {
+    if (auto readers = readers_.find(file); readers != readers_.end()) {
+      readers->second.erase(main);
+      if (readers->second.empty()) readers_.erase(readers);
+    }
+  }
+  dirty_.erase(main);
+  unnamed_.erase(main);
+  members_.erase(main);
   games_.erase(found);
 }
 
 void Server::mark_dirty(const std::string& path) {
-  if (auto found = game_of_.find(path); found != game_of_.end()) {
-    if (auto game = games_.find(found->second); game != games_.end()) game->second.dirty = true;
-  }
+  if (auto found = game_of_.find(path); found != game_of_.end()) dirty(found->second);
   // A file that is not open, or not only in its own game: every game that
   // read it.
-  for (auto& [main, state] : games_) {
-    if (state.dirty) continue;
-    if (main == path || state.analysis.sources.count(path)) state.dirty = true;
+  if (games_.count(path)) dirty(path);
+  if (auto readers = readers_.find(path); readers != readers_.end()) {
+    for (const std::string& main : readers->second)
+      dirty(main);
   }
 }
 
 void Server::compile(GameState& state) {
-  Analysis analysis = analyzer_.analyse(state.game.main_file, overlay_, state.game.include_dirs);
+  Analysis analysis =
+      analyzer_.analyse_diagnostics_first(state.game.main_file, overlay_, state.game.include_dirs);
   // Files read from disk are read again when a feature needs them.
   for (const std::string& file : state.analysis.files) {
     if (!overlay_.count(file)) texts_.erase(file);
   }
   state.dirty = false;
   if (!has_errors(analysis)) {
-    state.analysis = std::move(analysis);
     state.good.reset();
-    state.names = std::shared_ptr<const Analysis>(std::shared_ptr<void>(), &state.analysis);
-    state.stale = false;
-    return;
-  }
-  if (!has_errors(state.analysis) && state.analysis.compiled) {
+  } else if (!has_errors(state.analysis) && state.analysis.compiled) {
+    if (state.analysis.complete) std::exchange(state.analysis.complete, {})(state.analysis);
     state.good = std::make_shared<const Analysis>(std::move(state.analysis));
   }
+  const std::string& main = state.game.main_file;
+  for (const auto& [file, text] : state.analysis.sources) {
+    if (auto readers = readers_.find(file); readers != readers_.end()) readers->second.erase(main);
+  }
+  for (const auto& [file, text] : analysis.sources)
+    readers_[file].insert(main);
   state.analysis = std::move(analysis);
-  if (state.good) {
+  state.names.reset();
+  state.stale = false;
+  unnamed_.insert(main);
+}
+
+const Analysis& Server::names(GameState& state) {
+  if (state.analysis.complete) std::exchange(state.analysis.complete, {})(state.analysis);
+  unnamed_.erase(state.game.main_file);
+  if (state.names) return *state.names;
+  if (state.good && has_errors(state.analysis)) {
     std::shared_ptr<Analysis> names = merged(state.analysis, *state.good);
     relocate(*names, state.analysis.definitions.size(), state.analysis.references.size(),
              *state.good);
-    state.names = names;
-    state.stale = state.names->definitions.size() > state.analysis.definitions.size();
+    state.stale = names->definitions.size() > state.analysis.definitions.size();
+    state.names = std::move(names);
   } else {
     state.names = std::shared_ptr<const Analysis>(std::shared_ptr<void>(), &state.analysis);
-    state.stale = false;
+  }
+  return *state.names;
+}
+
+void Server::background() {
+  std::set<std::string> waiting = std::move(unnamed_);
+  unnamed_.clear();
+  for (const std::string& main : waiting) {
+    auto found = games_.find(main);
+    if (found != games_.end() && !found->second.dirty) names(found->second);
   }
 }
 
@@ -364,8 +405,8 @@ void Server::publish(GameState& state) {
   }
   // An open document of this game that the compilation never read, or
   // that an include cycle takes part in, and nothing else says so: why.
-  for (const auto& [path, main] : game_of_) {
-    if (main != state.game.main_file) continue;
+  const std::string& main = state.game.main_file;
+  for (const std::string& path : members_[main]) {
     json& list = by_uri[uri_of(path)];
     if (list.is_null()) list = json::array();
     if (!list.empty()) continue;
@@ -406,10 +447,13 @@ void Server::publish(GameState& state) {
 }
 
 void Server::idle() {
-  for (auto& [main, state] : games_) {
-    if (!state.dirty) continue;
-    compile(state);
-    publish(state);
+  std::set<std::string> waiting = std::move(dirty_);
+  dirty_.clear();
+  for (const std::string& main : waiting) {
+    auto found = games_.find(main);
+    if (found == games_.end() || !found->second.dirty) continue;
+    compile(found->second);
+    publish(found->second);
   }
 }
 
@@ -442,6 +486,7 @@ Server::GameState* Server::game_of(const std::string& uri) {
     compile(state);
     publish(state);
   }
+  names(state);
   return &state;
 }
 

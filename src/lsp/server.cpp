@@ -232,6 +232,8 @@ int run_server(ByteSource& in, int out, Analyzer& analyzer, ReaderLimits limits)
     if ((!reader.buffered() && !in.ready()) || since_idle >= kMaxMessagesBeforeIdle) {
       server.idle();
       since_idle = 0;
+      // The names, for the next request, while the editor is still quiet.
+      if (!reader.buffered() && !in.ready()) server.background();
     }
     ++since_idle;
     Frame frame = reader.next();

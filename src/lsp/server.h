@@ -40,6 +40,9 @@ class Server {
   void frame_error(const std::string& why);
   // Compiles the games that changed and publishes their diagnostics.
   void idle();
+  // Collects the names of the games compiled last, for the features: what
+  // is left to do once the diagnostics are out and no message is waiting.
+  void background();
 
   bool exited() const { return exited_; }
   // 0 after shutdown then exit, 1 after an exit without shutdown.
@@ -62,7 +65,8 @@ class Server {
     // a stray ")" or a form being typed must not blank the game's names.
     std::shared_ptr<const Analysis> good;
     // What the features answer from: `analysis`, or while it has errors
-    // its names together with those only the good one knew.
+    // its names together with those only the good one knew. Made when a
+    // feature asks (names()).
     std::shared_ptr<const Analysis> names;
     bool stale = false;  // `names` holds names of the good analysis
     bool dirty = true;
@@ -119,11 +123,13 @@ class Server {
   // The game of an open document (or a file on disk); compiled if it
   // changed. Null for a document that is left alone.
   GameState* game_of(const std::string& uri);
-  const Analysis& names(const GameState& state) const { return *state.names; }
+  // The names the features answer from, collected first if they wait.
+  const Analysis& names(GameState& state);
   void compile(GameState& state);
   void relocate(Analysis& names, size_t definitions, size_t references, const Analysis& good);
   void publish(GameState& state);
   void mark_dirty(const std::string& path);
+  void dirty(const std::string& main);
   // Works out again which game each open document of `paths` belongs to.
   void resolve(const std::set<std::string>& paths);
   // A file's text or include lines changed: the graph learns it, and the
@@ -174,8 +180,13 @@ class Server {
   std::map<std::string, GameState> games_;      // by main file
   std::map<std::string, std::string> game_of_;  // an open document's path: its main file
   std::map<std::string, std::string> uri_of_;   // an open document's path: its URI
-  Overlay overlay_;                             // the open documents' texts, by path
-  std::map<std::string, Text> texts_;           // by path
+  // Indexes, so that no notification walks every game or document:
+  std::map<std::string, std::set<std::string>> members_;  // a game's open documents
+  std::map<std::string, std::set<std::string>> readers_;  // a file: the games that read it
+  std::set<std::string> dirty_;                           // games to compile
+  std::set<std::string> unnamed_;                         // games whose names wait
+  Overlay overlay_;                                       // the open documents' texts, by path
+  std::map<std::string, Text> texts_;                     // by path
 };
 
 // Reads messages from `in` and writes responses to the file descriptor

@@ -1,6 +1,8 @@
 // The shape of one document's text, as the editor features need it: its
 // tokens with their byte offsets, and what the form around a position is.
-// The compiler reads the same text; this only finds where things are.
+// The compiler reads the same text by the rules of source/tokenizer.h; this
+// only finds where things are, in one document, with its comments, without
+// following includes (tests/lsp/syntax_test.cpp checks the two agree).
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,10 @@
-// The tokenizer: the one place where the lexical syntax is defined.
+// The tokenizer: the one place where the compiler's lexical syntax is
+// defined. The language server splits a document's text again in
+// src/lsp/syntax.cpp, by the same rules: it needs byte offsets in one
+// unsaved text while it is typed, with comments kept, no include files
+// followed and no text area written, which this reader over the source
+// reader's lines does not give. tests/lsp/syntax_test.cpp holds the two to
+// the same tokens.
 //
 //   ( and )      tokens by themselves
 //   "..."        a string literal, written to the text area as it is read;

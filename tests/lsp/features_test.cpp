@@ -1,8 +1,11 @@
 // The editor features over the real frontend, through a scripted client, on
 // a small game in two files: definitions across the include, references,
 // hover, completion by position, the outline, and rename with its refusals.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <tuple>
 
 #include "client.h"
 #include "lsp/frontend_analyzer.h"
@@ -347,6 +350,162 @@ TEST_F(Features, VocabularyWordsAreWordsNotNames) {
   std::string property = client_.request(
       "textDocument/hover", at(main_, game, "north 1", 1, 0))["result"]["contents"]["value"];
   EXPECT_NE(property.find("**property** `north`"), std::string::npos) << property;
+}
+
+// Edits applied to a text, from the last back (each a whole-line range).
+std::string apply_edits(std::string text, const json& edits) {
+  LineIndex lines(text);
+  std::vector<std::tuple<size_t, size_t, std::string>> spans;
+  for (const json& edit : edits) {
+    Position start{edit["range"]["start"]["line"].get<int>(),
+                   edit["range"]["start"]["character"].get<int>()};
+    Position end{edit["range"]["end"]["line"].get<int>(),
+                 edit["range"]["end"]["character"].get<int>()};
+    spans.emplace_back(lines.offset(start, Encoding::kUtf16), lines.offset(end, Encoding::kUtf16),
+                       edit["newText"].get<std::string>());
+  }
+  std::sort(spans.rbegin(), spans.rend());
+  for (const auto& [from, to, with] : spans)
+    text.replace(from, to - from, with);
+  return text;
+}
+
+TEST_F(Features, SemanticTokensTellPropertiesFromBuiltInsAndWordsFromNames) {
+  json answer =
+      client_.request("textDocument/semanticTokens/full", {{"textDocument", {{"uri", main_}}}});
+  const json& data = answer["result"]["data"];
+  ASSERT_EQ(data.size() % 5, 0u);
+  // Each token's text with its type and modifiers.
+  std::map<std::string, std::set<std::pair<int, int>>> kinds;
+  LineIndex lines(kMain);
+  int line = 0, character = 0;
+  for (size_t i = 0; i < data.size(); i += 5) {
+    line += data[i].get<int>();
+    character =
+        data[i].get<int>() == 0 ? character + data[i + 1].get<int>() : data[i + 1].get<int>();
+    size_t offset = lines.offset({line, character}, Encoding::kUtf16);
+    kinds[std::string(kMain).substr(offset, data[i + 2].get<size_t>())].insert(
+        {data[i + 3].get<int>(), data[i + 4].get<int>()});
+  }
+  enum {
+    kKeyword,
+    kFunction,
+    kMethod,
+    kProperty,
+    kClass,
+    kVariable,
+    kParameter,
+    kConstant,
+    kEvent,
+    kWord
+  };
+  EXPECT_TRUE(kinds["weight"].count({kProperty, 0})) << json(kinds["weight"]).dump();
+  EXPECT_TRUE(kinds["getp"].count({kFunction, 1}));  // a built-in: the default library
+  EXPECT_TRUE(kinds["heavy?"].count({kFunction, 0}));
+  EXPECT_TRUE(kinds["obj"].count({kParameter, 0}));
+  EXPECT_TRUE(kinds["w"].count({kParameter, 4}));  // its declaration
+  EXPECT_TRUE(kinds["limit"].count({kConstant, 2}));
+  EXPECT_TRUE(kinds["score"].count({kVariable, 0}));
+  EXPECT_TRUE(kinds["pick"].count({kWord, 0}));
+  EXPECT_TRUE(kinds["define"].count({kKeyword, 0}));
+  EXPECT_TRUE(kinds["anvil"].count({kVariable, 2}));  // an object: read-only
+  EXPECT_TRUE(kinds["describe"].count({kMethod, 0}));
+}
+
+TEST_F(Features, SignatureHelpHighlightsFoldingAndLinks) {
+  auto signature = [&](const std::string& text, size_t cursor) {
+    client_.change(main_, text, 20);
+    LineIndex lines(text);
+    Position p = lines.position(cursor, Encoding::kUtf16);
+    return client_.request("textDocument/signatureHelp",
+                           Client::at(main_, p.line, p.character))["result"];
+  };
+  std::string text = std::string(kMain) + "(init (heavy? ";
+  json help = signature(text, text.size());
+  ASSERT_TRUE(help.is_object());
+  EXPECT_EQ(help["signatures"][0]["label"], "(heavy? obj)");
+  EXPECT_EQ(help["activeParameter"], 0);
+  text = std::string(kMain) + "(init (getp anvil we";
+  help = signature(text, text.size());
+  ASSERT_TRUE(help.is_object());
+  EXPECT_EQ(help["signatures"][0]["label"], "(getp object property)");
+  EXPECT_EQ(help["activeParameter"], 1);
+  text = std::string(kMain) + "(init (send anvil describe ";
+  help = signature(text, text.size());
+  ASSERT_TRUE(help.is_object());
+  EXPECT_EQ(help["signatures"][0]["label"], "(send object message)");
+  client_.change(main_, kMain, 21);
+
+  json highlights =
+      client_.request("textDocument/documentHighlight", at(main_, kMain, "w (getp", 1, 0));
+  EXPECT_EQ(highlights["result"].size(), 3u);
+
+  json folds = client_.request("textDocument/foldingRange", {{"textDocument", {{"uri", main_}}}});
+  std::set<std::pair<int, int>> ranges;
+  for (const json& fold : folds["result"])
+    ranges.insert({fold["startLine"].get<int>(), fold["endLine"].get<int>()});
+  EXPECT_TRUE(ranges.count({5, 7})) << folds.dump();   // the function
+  EXPECT_TRUE(ranges.count({8, 11})) << folds.dump();  // the action
+
+  // The include line: a link, and the way to its file.
+  json links = client_.request("textDocument/documentLink", {{"textDocument", {{"uri", main_}}}});
+  ASSERT_EQ(links["result"].size(), 1u);
+  EXPECT_EQ(links["result"][0]["target"], things_);
+  json definition =
+      client_.request("textDocument/definition", at(main_, kMain, "things.mlx", 1, 0));
+  EXPECT_EQ(definition["result"]["uri"], things_);
+
+  // Fuzzy workspace symbols: the letters in order.
+  json symbols = client_.request("workspace/symbol", {{"query", "hvy"}});
+  ASSERT_FALSE(symbols["result"].empty());
+  EXPECT_EQ(symbols["result"][0]["name"], "heavy?");
+}
+
+TEST_F(Features, FormattingIndentsAsTheVimIndentFile) {
+  std::string flat;
+  for (size_t start = 0; start < std::string(kMain).size();) {
+    size_t end = std::string(kMain).find('\n', start);
+    std::string line = std::string(kMain).substr(start, end - start);
+    flat += line.substr(line.find_first_not_of(' ') == std::string::npos
+                            ? line.size()
+                            : line.find_first_not_of(' ')) +
+            "\n";
+    start = end + 1;
+  }
+  client_.change(main_, flat, 2);
+  json edits = client_.request("textDocument/formatting",
+                               {{"textDocument", {{"uri", main_}}}, {"options", {{"tabSize", 2}}}});
+  EXPECT_EQ(apply_edits(flat, edits["result"]), kMain);
+  // A range: only its lines change.
+  json range = client_.request(
+      "textDocument/rangeFormatting",
+      {{"textDocument", {{"uri", main_}}},
+       {"range",
+        {{"start", {{"line", 6}, {"character", 0}}}, {"end", {{"line", 6}, {"character", 3}}}}},
+       {"options", {{"tabSize", 2}}}});
+  ASSERT_EQ(range["result"].size(), 1u) << range.dump();
+  EXPECT_EQ(range["result"][0]["range"]["start"]["line"], 6);
+  EXPECT_EQ(range["result"][0]["newText"], "  ");
+}
+
+TEST_F(Features, RenameOfArgumentsAndTemporariesAndFadedUnusedNames) {
+  json params = at(main_, kMain, "w (getp", 1, 0);
+  params["newName"] = "mass";
+  json renamed = client_.request("textDocument/rename", params);
+  ASSERT_TRUE(renamed.contains("result")) << renamed.dump();
+  EXPECT_EQ(renamed["result"]["changes"][main_].size(), 3u);
+  params["newName"] = "obj";
+  json refused = client_.request("textDocument/rename", params);
+  ASSERT_TRUE(refused.contains("error")) << refused.dump();
+  EXPECT_NE(refused["error"]["message"].get<std::string>().find("already used"), std::string::npos);
+
+  client_.change(main_, std::string(kMain) + "(define (spare) 1)\n", 2);
+  bool faded = false;
+  for (const json& d : client_.diagnostics(main_)) {
+    if (d.value("code", "") == "unused-function")
+      faded = d.contains("tags") && d["tags"] == json{1};
+  }
+  EXPECT_TRUE(faded) << client_.diagnostics(main_).dump();
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 --   complete a property name in code;
 --   hover a built-in: the language guide's text;
 --   find the references of a class: in both files;
---   rename a variable: its uses change, the strings do not.
+--   rename a variable: its uses change, the strings do not;
+--   the plugin's mappings, omnifunc and :MorlixInfo are there;
+--   a stray ")" leaves the outline and hover as they were;
+--   formatting leaves the Vim-indented game as it is, and re-indents a
+--   statement whose indentation was taken away.
 local morlix = os.getenv('MORLIX')
 local example = os.getenv('MORLIX_EXAMPLE')
 local work = os.getenv('MORLIX_WORK')
@@ -64,6 +68,12 @@ local ok, problem = pcall(function()
     return client_id ~= nil
   end, 20)
   assert(client_id, 'the plugin attached no client')
+
+  -- What the plugin set up in the buffer.
+  check(vim.fn.maparg('gd', 'n') ~= '' and vim.fn.maparg('K', 'n') ~= '', 'no gd and K mappings')
+  check(vim.bo[main_buf].omnifunc == 'v:lua.vim.lsp.omnifunc', 'omnifunc: ' .. vim.bo[main_buf].omnifunc)
+  local info = vim.api.nvim_exec('MorlixInfo', true)
+  check(info:find('running, this buffer', 1, true), ':MorlixInfo says ' .. info)
 
   local function errors(buf)
     return vim.diagnostic.get(buf, { severity = vim.diagnostic.severity.ERROR })
@@ -159,6 +169,52 @@ local ok, problem = pcall(function()
     end
   end
   check(files['lighthouse.mlx'] and files['classes.mlx'], 'references: ' .. vim.inspect(files))
+
+  -- A stray ")": the outline and hover answer as before.
+  local function outline()
+    local answers = vim.lsp.buf_request_sync(main_buf, 'textDocument/documentSymbol',
+      { textDocument = { uri = main_uri } }, 5000)
+    for _, answer in pairs(answers or {}) do return answer.result or {} end
+    return {}
+  end
+  local symbols = #outline()
+  vim.api.nvim_buf_set_lines(main_buf, 1, 1, false, { ')' })
+  wait('the stray parenthesis error', function() return #errors(main_buf) > 0 end)
+  check(#outline() == symbols, 'the outline: ' .. #outline() .. ' symbols, not ' .. symbols)
+  params.position = { line = key_line, character = 2 }
+  answers = vim.lsp.buf_request_sync(main_buf, 'textDocument/hover', params, 5000)
+  hover = ''
+  for _, answer in pairs(answers or {}) do
+    if answer.result then hover = answer.result.contents.value end
+  end
+  check(hover:find('class', 1, true), 'hover through the error: ' .. hover)
+  vim.api.nvim_buf_set_lines(main_buf, 1, 2, false, {})
+  wait('the error to go', function() return #errors(main_buf) == 0 end)
+
+  -- Formatting: nothing to change in the Vim-indented game; a statement
+  -- flattened comes back as it was.
+  local function format()
+    local answers = vim.lsp.buf_request_sync(main_buf, 'textDocument/formatting',
+      { textDocument = { uri = main_uri }, options = { tabSize = 2, insertSpaces = true } }, 5000)
+    for _, answer in pairs(answers or {}) do
+      if answer.result then vim.lsp.util.apply_text_edits(answer.result, main_buf, 'utf-16') end
+      return answer.result or {}
+    end
+    return {}
+  end
+  check(#format() == 0, 'formatting changed the Vim-indented game')
+  local original = vim.api.nvim_buf_get_lines(main_buf, 0, -1, false)
+  local flat = {}
+  for i, line in ipairs(original) do flat[i] = line:gsub('^%s+', '') end
+  vim.api.nvim_buf_set_lines(main_buf, 0, -1, false, flat)
+  format()
+  local formatted = vim.api.nvim_buf_get_lines(main_buf, 0, -1, false)
+  for i, line in ipairs(original) do
+    if formatted[i] ~= line then
+      fail('formatting, line ' .. i .. ': ' .. vim.inspect(formatted[i]) .. ', not ' .. vim.inspect(line))
+    end
+  end
+  io.stdout:write('formatting: ' .. #original .. ' lines as Vim indents them\n')
 
   -- Rename the variable "moves" to "turns": every use changes, the strings
   -- that say "moves" do not.
