@@ -430,7 +430,8 @@ void Session::report(const RuntimeError& e) {
   if (errors_.size() >= kMaxErrors) errors_.erase(errors_.begin());
   errors_.push_back(e);
   output_.fresh_line();
-  output_.print("[Run-time error in " + place(e.routine, e.offset) + ": " + e.message + "]\n");
+  output_.print_notice("[Run-time error in " + place(e.routine, e.offset) + ": " + e.message +
+                       "]\n");
 }
 
 void Session::run() {
