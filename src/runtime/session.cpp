@@ -135,14 +135,13 @@ void Session::feed(std::string_view text) {
   // turn and its own step for undo, until one cannot be carried out or the
   // game asks a question.
   bool first = true;
-  const uint64_t errors_before = error_count_;
   for (const std::string& piece : split_commands(*game_, line)) {
     std::string command = trim(piece);
     // A command without words (blanks, commas, sentence marks) does nothing.
     std::vector<std::string> w = split_words(command);
     if (std::none_of(w.begin(), w.end(), [](const std::string& x) { return x != ","; })) continue;
-    if (!first && (waiting_ != Waiting::kCommand || command_.error != ParseError::kNone ||
-                   question_ || error_count_ != errors_before))
+    if (!first &&
+        (waiting_ != Waiting::kCommand || command_.error != ParseError::kNone || question_))
       break;
     first = false;
     output_.input_ended();
@@ -426,11 +425,11 @@ std::string Session::place(uint16_t routine, uint16_t offset) const {
 }
 
 void Session::report(const RuntimeError& e) {
-  ++error_count_;
   if (errors_.size() >= kMaxErrors) errors_.erase(errors_.begin());
   errors_.push_back(e);
   output_.fresh_line();
-  output_.print("[Run-time error in " + place(e.routine, e.offset) + ": " + e.message + "]\n");
+  output_.print_notice("[Run-time error in " + place(e.routine, e.offset) + ": " + e.message +
+                       "]\n");
 }
 
 void Session::run() {

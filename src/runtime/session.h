@@ -207,7 +207,6 @@ class Session : private Tracer {
   // `oops` corrects (with its unknown word), the question it may answer,
   // and the objects the pronouns stand for.
   bool in_command_ = false;   // a command's steps are under way
-  uint64_t error_count_ = 0;  // run-time errors reported, all told
   std::string command_text_;
   std::string last_command_;
   std::string oops_command_;

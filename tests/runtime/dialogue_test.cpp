@@ -102,13 +102,14 @@ TEST(Dialogue, TheBudgetAndTheWordLimitHoldForTheWholeLine) {
   SessionOptions options = Play::default_options();
   options.instruction_budget = 20'000;
   Play play(kGame, options);
-  // Runaway commands on one line: the first uses up the line's budget and
-  // ends the line, so the line costs what one command may.
+  // Runaway commands on one line: the first uses up the line's budget, and
+  // each one after it is stopped at once, so the line costs what one
+  // command may.
   std::string line;
   for (int i = 0; i < 50; ++i)
     line += "spin. ";
   std::string out = play(line);
-  EXPECT_EQ(play.session->errors().size(), 1u) << out;
+  EXPECT_EQ(play.session->errors().size(), 50u) << out;
   EXPECT_LT(play.session->variable(play.game->variable_count), 20'000 / 3);
   // 64 words to a line, however many commands they make.
   line.clear();

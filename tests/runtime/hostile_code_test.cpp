@@ -56,7 +56,7 @@ TEST(HostileCode, RandomBytesAsCodeStopCleanly) {
     for (int c = 0; c < 12 && !session.finished(); ++c) {
       session.feed(commands[random() % std::size(commands)]);
       std::string out = session.take_output();
-      ASSERT_LE(out.size(), Output::kLimit + 200);
+      ASSERT_LE(out.size(), Output::kLimit + Output::kReserve);
     }
   }
 }

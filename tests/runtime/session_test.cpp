@@ -170,6 +170,40 @@ TEST(Session, OutputWrapsAtTheWidth) {
             "Averyveryverylongwordindeed\nand more");
 }
 
+TEST(Output, WrappingAMegabyteWithoutSpacesIsLinear) {
+  // Each byte past the width searched the whole line for a space: 1 MiB
+  // without one took minutes at 80 columns.
+  Output out(80);
+  const std::string word(Output::kLimit - 100, 'x');
+  EXPECT_TRUE(out.print("a " + word + " b c"));
+  EXPECT_EQ(out.take(), "a\n" + word + "\nb c");
+  for (int i = 0; i < 20000; ++i)
+    out.print("word ");
+  const std::string text = out.take();
+  size_t longest = 0;
+  for (size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = std::min(text.find('\n', start), text.size());
+    longest = std::max(longest, end - start);
+  }
+  EXPECT_EQ(longest, 79u);
+}
+
+TEST(Session, TheTurnThatPrintsTooMuchEndsWithItsRunTimeError) {
+  // Past 1 MiB the game's text stops; the message saying so has room kept
+  // for it, on a line of its own, and a second command on the line is told
+  // the same, not silently dropped.
+  Play play(R"mlx((adventure loud 1)
+(action shout (verb shout) (code (while 1 (print "aaaaaaa "))))
+)mlx");
+  const std::string out = play("shout. shout");
+  const std::string error =
+      "[Run-time error in action 1 at code offset 7: the turn printed too much text]\n";
+  ASSERT_GT(out.size(), Output::kLimit);
+  EXPECT_LE(out.size(), Output::kLimit + Output::kReserve);
+  EXPECT_EQ(out.substr(out.size() - 2 * error.size() - 1), "\n" + error + error);
+  EXPECT_EQ(play("shout").substr(Output::kLimit), "\n" + error);
+}
+
 TEST(Loader, OnlyFilesThatPassTheCheckLoad) {
   std::vector<uint8_t> bytes = compile("(adventure a 1) (init (print \"hi\"))");
   EXPECT_TRUE(load_game(bytes).game);
