@@ -314,7 +314,8 @@ function readWalkthrough(text) {
   for (const line of text.split("\n")) {
     const step = steps[steps.length - 1];
     if (line.startsWith("#")) continue;
-    if (line.startsWith("> ")) steps.push({ command: line.slice(2), whole: [], expect: [] });
+    // A bare ">" is an empty command, as morlixrun --test reads it.
+    if (line === ">" || line.startsWith("> ")) steps.push({ command: line.slice(2), whole: [], expect: [] });
     else if (line.startsWith("~ ")) step.expect.push(["holds", line.slice(2)]);
     else if (line.startsWith("! ")) step.expect.push(["lacks", line.slice(2)]);
     else if (/^\/.*\/$/.test(line)) step.expect.push(["matches", line.slice(1, -1)]);
