@@ -311,7 +311,7 @@ TEST_F(MorlixrunCli, TheSymbolFileIsReadWhenNeededAndNeverTrusted) {
         "(action wait (verb wait) (code (print \"z\") (terpri)))\n");
   ASSERT_EQ(shell("'" MORLIX_PATH "' build bad.mlx").status, 0);
   const std::string good = read("bad.sym");
-  const std::string plain = "[Run-time error in action 1 at code offset 5: division by zero]\n";
+  const std::string plain = "[Run-time error in action 1 at code offset 5: division by zero]\n\n";
   struct Case {
     const char* what;
     std::string make;  // a shell command that puts the symbol file in place
@@ -328,7 +328,7 @@ TEST_F(MorlixrunCli, TheSymbolFileIsReadWhenNeededAndNeverTrusted) {
   for (const Case& c : cases) {
     ASSERT_EQ(shell(c.make).status, 0) << c.what;
     // A game that names no error never looks at the file.
-    EXPECT_EQ(run("bad.dat", "wait\n").out, "z\n") << c.what;
+    EXPECT_EQ(run("bad.dat", "wait\n").out, "z\n\n") << c.what;
     EXPECT_EQ(run("bad.dat", "split\n").out, "morlixrun: " + c.told + plain) << c.what;
   }
   // A forged symbol file cannot send escapes to the terminal.
@@ -340,7 +340,7 @@ TEST_F(MorlixrunCli, TheSymbolFileIsReadWhenNeededAndNeverTrusted) {
   write("bad.sym", forged);
   EXPECT_EQ(run("bad.dat", "split\n").out,
             "[Run-time error in action \\x1b]0;owned\\x07\\xc2\\x9b2J at bad.mlx:2, code offset 5: "
-            "division by zero]\n");
+            "division by zero]\n\n");
 }
 
 }  // namespace
