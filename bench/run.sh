@@ -6,7 +6,7 @@
 #   bench/run.sh            the full run: the largest game and every series at
 #                           10x, 100x and 1000x, 5 rounds each, after the
 #                           in-process stage benchmarks; then the language
-#                           server's latency over 5000 changes
+#                           server's latency over 5000 changes in process, and from a client
 #   bench/run.sh --smoke    the CI smoke test: every series at 100x and 1000x,
 #                           5 rounds, failing on a linearity regression
 #                           (growth past 13x per 10x of input; see measure.py)
@@ -37,4 +37,6 @@ else
   echo
   # The language server: from a change to its published diagnostics.
   build/bench/bench/morlix_lsp_bench "$sources/largest.mlx" 5000
+  # The same from a client: `morlix lsp` as a process over its pipes.
+  python3 bench/lsp_client.py build/bench/morlix "$sources/largest.mlx" 1000
 fi

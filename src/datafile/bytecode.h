@@ -5,7 +5,9 @@
 // MORLIX_OPCODES is the one list of the plain instructions: the Opcode enum
 // and the instruction table below are both made from it, and the code
 // generator, the reader's disassembler, morlixdump and the interpreter all
-// read those, so none of them can disagree with another. Each entry is
+// read those, so none of them can disagree with another: an entry without a
+// handler in the interpreter does not compile, and the interpreter's own
+// fused forms take dispatch values past 255, which no opcode byte can be. Each entry is
 // X(NAME, opcode byte, operand kind), then what the operand holds and which
 // source forms compile to it.
 #pragma once

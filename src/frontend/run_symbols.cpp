@@ -1,33 +1,77 @@
 #include "frontend/run_symbols.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "datafile/file_bytes.h"
+#include "platform/file_reader.h"
 
 namespace morlix::frontend {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at s[i], or 0.
+size_t utf8_length(std::string_view s, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char b = byte(i);
+  size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  const unsigned char c = byte(i + 1);
+  if ((b == 0xE0 && c < 0xA0) || (b == 0xED && c >= 0xA0) || (b == 0xF0 && c < 0x90) ||
+      (b == 0xF4 && c >= 0x90))
+    return 0;                           // overlong, a surrogate, past U+10FFFF
+  if (b == 0xC2 && c < 0xA0) return 0;  // C1 controls, U+0080..U+009F
+  return n;
+}
+
+}  // namespace
+
+std::string escape_controls(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b < 0x7F) {
+      out += char(b);
+      ++i;
+    } else if (size_t n = b >= 0x80 ? utf8_length(text, i) : 0; n > 0) {
+      out.append(text.substr(i, n));
+      i += n;
+    } else {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+      ++i;
+    }
+  }
+  return out;
+}
 
 std::string SymbolPlaces::describe(uint16_t, uint16_t offset) const {
   const SymbolFile::Routine* r = file_.routine_at(offset);
   if (!r) return std::string();
   const SymbolFile::Line* l = file_.line_at(offset);
   const SymbolFile::Position& where = l ? l->where : r->where;
-  std::string place = r->kind + " " + r->name;
-  if (!where.file.empty()) place += " at " + where.file + ":" + std::to_string(where.line);
+  std::string place = escape_controls(r->kind) + " " + escape_controls(r->name);
+  if (!where.file.empty())
+    place += " at " + escape_controls(where.file) + ":" + std::to_string(where.line);
   return place + ", code offset " + std::to_string(offset);
 }
 
 std::unique_ptr<SymbolPlaces> load_symbol_places(const std::string& data_file, std::string& why) {
-  namespace fs = std::filesystem;
   const std::string name = symbol_file_name(data_file);
-  std::error_code error;
-  if (!fs::exists(name, error)) return nullptr;
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::optional<SymbolFile> file = read_symbol_file(text.str());
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return nullptr;
+  std::string text;
+  if (FileRead read = read_regular_file(name, kMaxRunSymbolFile, text); !read.ok()) {
+    why = read.problem + ": not used";
+    return nullptr;
+  }
+  std::optional<SymbolFile> file = read_symbol_file(text, SymbolParts::kPlaces);
   if (!file) {
     why = name + " is not a symbol file: not used";
     return nullptr;
@@ -42,6 +86,16 @@ std::unique_ptr<SymbolPlaces> load_symbol_places(const std::string& data_file, s
     return nullptr;
   }
   return std::make_unique<SymbolPlaces>(std::move(*file));
+}
+
+std::string LazySymbolPlaces::describe(uint16_t routine, uint16_t offset) const {
+  if (!loaded_) {
+    loaded_ = true;
+    std::string why;
+    places_ = load_symbol_places(data_file_, why);
+    if (!why.empty() && tell_) tell_(why);
+  }
+  return places_ ? places_->describe(routine, offset) : std::string();
 }
 
 }  // namespace morlix::frontend

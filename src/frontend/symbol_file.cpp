@@ -1,6 +1,8 @@
 #include "frontend/symbol_file.h"
 
 #include <algorithm>
+#include <charconv>
+#include <map>
 #include <nlohmann/json.hpp>
 
 namespace morlix::frontend {
@@ -24,85 +26,235 @@ uint32_t data_file_hash(std::span<const uint8_t> bytes) {
   return hash;
 }
 
+namespace {
+
+// The symbol file is written straight into its text, one entry a line, as
+// the readers' JSON library would print each entry: a large game's file is
+// as large as its source, and a document tree of it cost most of a build.
+class Writer {
+ public:
+  explicit Writer(std::string& out) : out_(out) {}
+
+  // A JSON string: quotes, backslashes and control characters escaped;
+  // UTF-8 as it is, and a byte that is no part of valid UTF-8 (a source may
+  // hold any) as U+FFFD.
+  Writer& string(std::string_view s) {
+    static const char kHex[] = "0123456789abcdef";
+    out_ += '"';
+    for (size_t i = 0; i < s.size();) {
+      // A run of printable ASCII goes in as it is.
+      size_t plain = i;
+      while (plain < s.size() && s[plain] >= 0x20 && s[plain] < 0x7F && s[plain] != '"' &&
+             s[plain] != '\\')
+        ++plain;
+      if (plain > i) {
+        out_.append(s.substr(i, plain - i));
+        i = plain;
+        continue;
+      }
+      const unsigned char b = static_cast<unsigned char>(s[i]);
+      if (b >= 0x80) {
+        const size_t n = utf8_length(s, i);
+        if (n == 0) {
+          out_ += "\xEF\xBF\xBD";
+          ++i;
+        } else {
+          out_.append(s.substr(i, n));
+          i += n;
+        }
+        continue;
+      }
+      switch (b) {
+        case '"':
+          out_ += "\\\"";
+          break;
+        case '\\':
+          out_ += "\\\\";
+          break;
+        case '\b':
+          out_ += "\\b";
+          break;
+        case '\f':
+          out_ += "\\f";
+          break;
+        case '\n':
+          out_ += "\\n";
+          break;
+        case '\r':
+          out_ += "\\r";
+          break;
+        case '\t':
+          out_ += "\\t";
+          break;
+        default:
+          if (b < 0x20) {
+            out_ += "\\u00";
+            out_ += kHex[b >> 4];
+            out_ += kHex[b & 15];
+          } else {
+            out_ += char(b);
+          }
+      }
+      ++i;
+    }
+    out_ += '"';
+    return *this;
+  }
+  Writer& number(long long n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out_.append(digits, size_t(end - digits));
+    return *this;
+  }
+  Writer& raw(std::string_view text) {
+    out_ += text;
+    return *this;
+  }
+  // "key": as the first (`first`) or a later member of an object.
+  Writer& key(std::string_view name, bool first = false) {
+    if (!first) out_ += ',';
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+    return *this;
+  }
+  Writer& strings(const std::vector<std::string>& list) {
+    out_ += '[';
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i) out_ += ',';
+      string(list[i]);
+    }
+    out_ += ']';
+    return *this;
+  }
+
+ private:
+  // The length of the valid UTF-8 sequence at s[i], or 0.
+  static size_t utf8_length(std::string_view s, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = byte(i);
+    const size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+      if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    const unsigned char c = byte(i + 1);
+    if ((b == 0xE0 && c < 0xA0) || (b == 0xED && c >= 0xA0) || (b == 0xF0 && c < 0x90) ||
+        (b == 0xF4 && c >= 0x90))
+      return 0;
+    return n;
+  }
+
+  std::string& out_;
+};
+
+}  // namespace
+
 std::string symbol_file_json(const Result& result) {
   std::vector<std::string> files;
+  std::map<std::string, int, std::less<>> index;
+  // Entries come in runs from one file: the last answer is kept.
+  const std::string* last_name = nullptr;
+  int last_index = 0;
   auto file_index = [&](const std::string& name) {
-    auto it = std::find(files.begin(), files.end(), name);
-    if (it != files.end()) return static_cast<int>(it - files.begin());
-    files.push_back(name);
-    return static_cast<int>(files.size()) - 1;
+    if (last_name && *last_name == name) return last_index;
+    auto [it, added] = index.emplace(name, static_cast<int>(files.size()));
+    if (added) files.push_back(name);
+    last_name = &it->first;
+    last_index = it->second;
+    return last_index;
   };
   for (const auto& [name, text] : result.sources)
     (void)text, file_index(name);
+  // Every file is named before the lists: a position's file is always one
+  // of the sources read, or the empty name of a position that has none.
+  const Symbols& symbols = result.symbols;
+  for (const Definition& d : symbols.definitions)
+    file_index(d.where.file);
+  for (const StringLiteral& s : symbols.strings)
+    file_index(s.where.file);
+  for (const LineEntry& l : symbols.lines)
+    file_index(l.where.file);
 
-  json definitions = json::array();
-  json routines = json::array();
-  for (const Definition& d : result.symbols.definitions) {
-    json entry = {
-        {"kind", symbol_kind_name(d.kind)}, {"name", d.name},       {"number", d.number},
-        {"file", file_index(d.where.file)}, {"line", d.where.line}, {"column", d.where.column}};
-    if (!d.class_name.empty()) entry["class"] = d.class_name;
+  std::string out;
+  out.reserve(256 + 160 * (symbols.definitions.size() + symbols.strings.size()) +
+              24 * symbols.lines.size() + 48 * symbols.words.size());
+  Writer w(out);
+  w.raw("{\n\"format\": ").string(kSymbolFormat);
+  w.raw(",\n\"version\": ").number(kSymbolVersion);
+  w.raw(",\n\"data_size\": ").number(static_cast<long long>(result.data_file.size()));
+  w.raw(",\n\"data_hash\": ").number(data_file_hash(result.data_file));
+  w.raw(",\n\"files\": ").strings(files);
+  auto position = [&](const Location& where) {
+    w.key("file").number(file_index(where.file));
+    w.key("line").number(where.line);
+    w.key("column").number(where.column);
+  };
+  // "key": [ then each entry on a line of its own.
+  auto list = [&](const char* key, size_t count, auto&& entry) {
+    w.raw(",\n\"").raw(key).raw("\": [");
+    for (size_t i = 0; i < count; ++i) {
+      w.raw(i == 0 ? "\n " : ",\n ");
+      entry(i);
+    }
+    w.raw(count == 0 ? "]" : "\n]");
+  };
+
+  list("definitions", symbols.definitions.size(), [&](size_t i) {
+    const Definition& d = symbols.definitions[i];
+    w.raw("{").key("kind", true).string(symbol_kind_name(d.kind));
+    w.key("name").string(d.name);
+    w.key("number").number(d.number);
+    position(d.where);
+    if (!d.class_name.empty()) w.key("class").string(d.class_name);
     if (d.kind == SymbolKind::kObject || d.kind == SymbolKind::kClass)
-      entry["properties"] = d.properties;
+      w.key("properties").strings(d.properties);
     if (d.kind == SymbolKind::kMethod) {
-      entry["object"] = d.object;
-      entry["property"] = d.property;
+      w.key("object").string(d.object);
+      w.key("property").number(d.property);
     }
     if (d.code_end > d.code_start) {
-      entry["code_start"] = d.code_start;
-      entry["code_end"] = d.code_end;
-      routines.push_back(
-          {{"start", d.code_start},
-           {"end", d.code_end},
-           {"kind", symbol_kind_name(d.kind)},
-           {"name",
-            d.kind == SymbolKind::kMethod && !d.object.empty() ? d.object + "." + d.name : d.name},
-           {"number", d.number},
-           {"file", file_index(d.where.file)},
-           {"line", d.where.line},
-           {"column", d.where.column}});
+      w.key("code_start").number(d.code_start);
+      w.key("code_end").number(d.code_end);
     }
-    definitions.push_back(std::move(entry));
-  }
+    w.raw("}");
+  });
+  std::vector<const Definition*> routines;
+  for (const Definition& d : symbols.definitions)
+    if (d.code_end > d.code_start) routines.push_back(&d);
   std::sort(routines.begin(), routines.end(),
-            [](const json& a, const json& b) { return a["start"] < b["start"]; });
-  json strings = json::array();
-  for (const StringLiteral& s : result.symbols.strings) {
-    json entry = {{"offset", s.offset},
-                  {"file", file_index(s.where.file)},
-                  {"line", s.where.line},
-                  {"column", s.where.column}};
-    if (s.code != 0) entry["code"] = s.code;
-    strings.push_back(std::move(entry));
-  }
-  json lines = json::array();
-  for (const LineEntry& l : result.symbols.lines)
-    lines.push_back({l.code_offset, file_index(l.where.file), l.where.line, l.where.column});
-  json words = json::array();
-  for (const Word& w : result.symbols.words)
-    words.push_back({{"spelling", w.spelling}, {"number", w.number}, {"type", w.type}});
-
-  // One entry a line: readable, and a diff of two builds shows what moved.
-  std::string out = "{\n\"format\": " + json(kSymbolFormat).dump() +
-                    ",\n\"version\": " + std::to_string(kSymbolVersion) +
-                    ",\n\"data_size\": " + std::to_string(result.data_file.size()) +
-                    ",\n\"data_hash\": " + std::to_string(data_file_hash(result.data_file)) +
-                    ",\n\"files\": " + json(files).dump();
-  for (const auto& [key, list] : {std::pair<const char*, const json*>{"definitions", &definitions},
-                                  {"routines", &routines},
-                                  {"strings", &strings},
-                                  {"lines", &lines},
-                                  {"words", &words}}) {
-    out += ",\n\"";
-    out += key;
-    out += "\": [";
-    for (size_t i = 0; i < list->size(); ++i) {
-      out += i == 0 ? "\n " : ",\n ";
-      out += (*list)[i].dump();
-    }
-    out += list->empty() ? "]" : "\n]";
-  }
-  return out + "\n}\n";
+            [](const Definition* a, const Definition* b) { return a->code_start < b->code_start; });
+  list("routines", routines.size(), [&](size_t i) {
+    const Definition& d = *routines[i];
+    w.raw("{").key("start", true).number(d.code_start);
+    w.key("end").number(d.code_end);
+    w.key("kind").string(symbol_kind_name(d.kind));
+    w.key("name").string(
+        d.kind == SymbolKind::kMethod && !d.object.empty() ? d.object + "." + d.name : d.name);
+    w.key("number").number(d.number);
+    position(d.where);
+    w.raw("}");
+  });
+  list("strings", symbols.strings.size(), [&](size_t i) {
+    const StringLiteral& s = symbols.strings[i];
+    w.raw("{").key("offset", true).number(s.offset);
+    position(s.where);
+    if (s.code != 0) w.key("code").number(s.code);
+    w.raw("}");
+  });
+  list("lines", symbols.lines.size(), [&](size_t i) {
+    const LineEntry& l = symbols.lines[i];
+    w.raw("[").number(l.code_offset).raw(",").number(file_index(l.where.file));
+    w.raw(",").number(l.where.line).raw(",").number(l.where.column).raw("]");
+  });
+  list("words", symbols.words.size(), [&](size_t i) {
+    const Word& word = symbols.words[i];
+    w.raw("{").key("spelling", true).string(word.spelling);
+    w.key("number").number(word.number);
+    w.key("type").string(word.type);
+    w.raw("}");
+  });
+  out += "\n}\n";
+  return out;
 }
 
 namespace {
@@ -123,8 +275,16 @@ uint16_t offset_of(int value) {
 
 }  // namespace
 
-std::optional<SymbolFile> read_symbol_file(std::string_view text) {
-  json root = json::parse(text, nullptr, false);
+std::optional<SymbolFile> read_symbol_file(std::string_view text, SymbolParts parts) {
+  // The places need the header, the files, the routines and the lines; the
+  // other lists, most of a large file, are dropped as they are read.
+  const json::parser_callback_t only_places = [](int depth, json::parse_event_t event,
+                                                 json& parsed) {
+    if (depth != 1 || event != json::parse_event_t::key) return true;
+    const std::string& key = parsed.get_ref<const std::string&>();
+    return key != "definitions" && key != "strings" && key != "words";
+  };
+  json root = json::parse(text, parts == SymbolParts::kPlaces ? only_places : nullptr, false);
   if (root.is_discarded() || !root.is_object()) return std::nullopt;
   if (get_string(root, "format") != kSymbolFormat || get_int(root, "version") != kSymbolVersion)
     return std::nullopt;

@@ -83,7 +83,12 @@ struct SymbolFile {
   std::string find(std::string_view kind, int number) const;
 };
 
+// What a reader keeps: everything, or only the routines and the line table
+// (the places of run-time errors), the rest skipped as it is parsed.
+enum class SymbolParts : uint8_t { kAll, kPlaces };
+
 // Null when the text is not a symbol file of this version.
-std::optional<SymbolFile> read_symbol_file(std::string_view text);
+std::optional<SymbolFile> read_symbol_file(std::string_view text,
+                                           SymbolParts parts = SymbolParts::kAll);
 
 }  // namespace morlix::frontend

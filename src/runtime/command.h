@@ -64,4 +64,21 @@ struct Command {
   }
 };
 
+struct Game;
+
+// How the machine reads a command. Whether an object answers to a noun
+// phrase's words: the phrase's noun is one of its nouns, and each adjective
+// one of its adjectives.
+bool fits(const Game& game, int object, const NounPhrase& phrase);
+// The phrase of the command an object stands for: the one the parser chose
+// it for, else the first whose words it answers to; null for none (and for
+// object 0, and outside a command).
+const NounPhrase* phrase_for(const Game& game, const Command* command, int object);
+// (match a b): a is b, or answers to the words of the phrase b was chosen for.
+bool matches(const Game& game, const Command* command, int a, int b);
+// What print-noun prints and vowel tests: for a negative value the typed
+// word at that position; for an object the noun typed for it, else its first
+// noun; empty for anything else.
+std::string noun_of(const Game& game, const Command* command, int16_t value);
+
 }  // namespace morlix::runtime

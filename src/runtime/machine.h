@@ -12,7 +12,9 @@
 
 #include "runtime/command.h"
 #include "runtime/game.h"
+#include "runtime/lookup_cache.h"
 #include "runtime/output.h"
+#include "runtime/random.h"
 
 namespace morlix::runtime {
 
@@ -58,8 +60,8 @@ class Machine {
   // The save area the machine works on: variables and object records.
   std::vector<uint8_t>& state() { return state_; }
   const std::vector<uint8_t>& state() const { return state_; }
-  uint64_t random_state() const { return random_; }
-  void set_random_state(uint64_t s) { random_ = s ? s : 1; }
+  uint64_t random_state() const { return random_.state(); }
+  void set_random_state(uint64_t s) { random_.set_state(s); }
   // With a fixed seed (--seed), (randomize) leaves the sequence alone.
   void set_fixed_seed(bool fixed) { fixed_seed_ = fixed; }
 
@@ -111,22 +113,7 @@ class Machine {
   };
 
   Stop fail(uint32_t pc, std::string message);
-  // The save-area index of a property pair's value word, or -1 when the
-  // object and its class chain have none. Above the object itself, only
-  // pairs with the class bit count when `from_class` (where setp stores).
-  long find_property(int object, int property, bool from_class) const;
-  // The save-area index of the value word of the method pair that answers
-  // a message, searched from the object (or from its class when `above`).
-  long find_method(int object, int message, bool above) const;
-  // find_property and find_method through a cache of their results.
-  enum class Lookup : uint8_t { kGet, kSet, kMethod, kSuper };
-  long lookup(Lookup kind, int object, int property);
-  bool enter(uint32_t code, uint32_t return_pc, uint32_t count, uint32_t pc);
   bool print_string(uint16_t unit);
-  const NounPhrase* phrase_for(int object) const;
-  std::string noun_of(int16_t value) const;
-  bool fits(int object, const NounPhrase& phrase) const;
-  uint32_t next_random();
 
   const Game& game_;
   Output& output_;
@@ -136,32 +123,26 @@ class Machine {
   // Room for the largest code space a data file can hold (its image is at
   // most 65535 bytes) and the padding after it.
   static constexpr uint32_t kCodeRoom = 0x10000 + Game::kCodePadding;
-  // What run() dispatches on, one value for each byte of the code: the
-  // opcode, or one of the machine's own fused pairs (machine.cpp, fuse()),
-  // then, from kCodeRoom values on, a copy of the code's bytes, where the
-  // operands are read. One block at fixed places saves run() a register
-  // for a second base pointer.
-  std::vector<uint16_t> dispatch_;
-  // The value stack, then (from kStackSize on) the temporaries, for the
-  // same reason.
-  std::vector<int16_t> values_;
+  // What run() works on, in one block at fixed places, which saves run()
+  // a register for each further base pointer: the dispatch values, one for
+  // each byte of the code (the opcode, or one of the machine's own fused
+  // forms, fused.h); from kCodeRoom values on, a copy of the code's bytes,
+  // where the operands are read; from kValuesAt on, the value stack, then
+  // (kStackSize values later) the temporaries.
+  static constexpr uint32_t kValuesAt = kCodeRoom + kCodeRoom / 2 + 2;
+  std::vector<uint16_t> block_;
   std::vector<Frame> frames_;
   uint32_t depth_ = 0;  // active frames
   uint32_t sp_ = 0;
   uint32_t tsp_ = 0;
   uint32_t pc_ = 0;
   int16_t acc_ = 0;
-  uint64_t random_ = 0x9E3779B97F4A7C15ull;
+  Random random_;
   bool fixed_seed_ = false;
   std::atomic<bool> interrupted_{false};
   RuntimeError error_;
 
-  struct LookupEntry {
-    uint64_t key = ~uint64_t(0);  // no lookup has this key
-    long at = -1;
-  };
-  static constexpr uint32_t kLookupEntries = 1024;
-  std::vector<LookupEntry> lookups_ = std::vector<LookupEntry>(kLookupEntries);
+  PropertyLookup lookups_{game_};
 };
 
 }  // namespace morlix::runtime

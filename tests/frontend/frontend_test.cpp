@@ -187,6 +187,24 @@ TEST(Frontend, SymbolsGiveDefinitionsReferencesWordsStringsAndLines) {
   EXPECT_FALSE(read_symbol_file("not json"));
 }
 
+// Names and strings are the source's bytes, which need not be UTF-8: the
+// symbol file stays JSON that reads back, with U+FFFD for such a byte, and
+// escapes what JSON must escape.
+TEST(Frontend, TheSymbolFileIsJsonWhateverBytesTheNamesHold) {
+  Options options;
+  options.main_file = "ga\"me\t.mlx";
+  const Result r =
+      compile_files({{options.main_file,
+                      "(adventure a 1)\n(define (f\xff) 1)\n(init (f\xff) (print \"\xfe\"))\n"}},
+                    options);
+  ASSERT_EQ(0, r.exit_status());
+  const std::optional<SymbolFile> sym = read_symbol_file(symbol_file_json(r));
+  ASSERT_TRUE(sym);
+  EXPECT_EQ("f\xEF\xBF\xBD", sym->action_name(1));
+  ASSERT_FALSE(sym->routines.empty());
+  EXPECT_EQ("ga\"me\t.mlx", sym->routines.front().where.file);
+}
+
 // The interpreter names a run-time error's place only from the symbol file
 // written with these very bytes.
 TEST(Frontend, RunTimePlacesComeOnlyFromTheSymbolFileOfTheseBytes) {

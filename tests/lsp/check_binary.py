@@ -2,15 +2,19 @@
 """`morlix lsp` as an editor starts it, on hostile input: a session of noise,
 bad lengths and cut JSON still answers initialize and shutdown and exits 0;
 an input that ends without exit gives 1; an editor that goes away (its end of
-the pipe closed) ends the server with status 1, not a signal; a wrong
+the pipe closed) ends the server with status 1, not a signal; include lines
+and a project file that name a FIFO or a device are answered at once; a wrong
 argument is a usage error, 2.
 
 usage: check_binary.py MORLIX
 """
 
 import json
+import os
+import pathlib
 import subprocess
 import sys
+import tempfile
 
 
 def frame(message):
@@ -62,6 +66,29 @@ def main():
     if status != 1:
         failures.append("an editor gone away: status %d (a negative one is a signal)" % status)
 
+    # Include directives and a project file naming a FIFO, /dev/zero and a
+    # terminal-like stream: the server answers at once and does not grow.
+    with tempfile.TemporaryDirectory() as folder:
+        os.mkfifo(os.path.join(folder, "fifo"))
+        with open(os.path.join(folder, "morlix.json"), "w") as project:
+            project.write('{ "main": "fifo" }')
+        text = "(adventure g 1)\n@fifo\n@/dev/zero\n@/dev/stdin\n@/proc/self/fd/1\n"
+        uri = pathlib.Path(folder, "game.mlx").as_uri()
+        opened = frame({"jsonrpc": "2.0", "method": "textDocument/didOpen",
+                        "params": {"textDocument": {"uri": uri, "languageId": "mlx",
+                                                    "version": 1, "text": text}}})
+        symbols = frame({"jsonrpc": "2.0", "id": 4, "method": "textDocument/documentSymbol",
+                         "params": {"textDocument": {"uri": uri}}})
+        try:
+            run = subprocess.run([morlix, "lsp"], input=init + opened + symbols + end,
+                                 capture_output=True, timeout=30)
+            got = answers(run.stdout)
+            if run.returncode != 0 or 4 not in [a.get("id") for a in got]:
+                failures.append("special files: status %d, answers %s"
+                                % (run.returncode, [a.get("id") for a in got]))
+        except subprocess.TimeoutExpired:
+            failures.append("special files: the server hung")
+
     run = subprocess.run([morlix, "lsp", "--bogus"], capture_output=True, timeout=60)
     if run.returncode != 2 or b"--bogus" not in run.stderr:
         failures.append("a wrong argument: status %d, %r" % (run.returncode, run.stderr))
@@ -69,7 +96,8 @@ def main():
     for failure in failures:
         print("FAILED:", failure)
     if not failures:
-        print("morlix lsp: hostile session, early end, lost editor and wrong argument as expected")
+        print("morlix lsp: hostile session, early end, lost editor, special files and wrong "
+              "argument as expected")
     return 1 if failures else 0
 
 

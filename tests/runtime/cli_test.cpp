@@ -302,5 +302,46 @@ TEST_F(MorlixrunCli, TheSymbolFileNamesTheRoutineAndLineOfARunTimeError) {
             "[Run-time error in function 1 at code offset 6: division by zero]\n\n");
 }
 
+// The symbol file is read only when a run-time error is named, never waited
+// on, bounded, and what it says is escaped before it reaches the terminal.
+TEST_F(MorlixrunCli, TheSymbolFileIsReadWhenNeededAndNeverTrusted) {
+  write("bad.mlx",
+        "(adventure bad 1)\n"
+        "(action split (verb split) (code (print-number (/ 10 0))))\n"
+        "(action wait (verb wait) (code (print \"z\") (terpri)))\n");
+  ASSERT_EQ(shell("'" MORLIX_PATH "' build bad.mlx").status, 0);
+  const std::string good = read("bad.sym");
+  const std::string plain = "[Run-time error in action 1 at code offset 5: division by zero]\n\n";
+  struct Case {
+    const char* what;
+    std::string make;  // a shell command that puts the symbol file in place
+    std::string told;  // what morlixrun says of it
+  };
+  const Case cases[] = {
+      {"a FIFO", "rm -f bad.sym && mkfifo bad.sym",
+       "'bad.sym' is not a regular file (a FIFO): not used\n"},
+      {"/dev/zero", "rm -f bad.sym && ln -s /dev/zero bad.sym",
+       "'bad.sym' is not a regular file (a character device): not used\n"},
+      {"past the bound", "rm -f bad.sym && truncate -s 20M bad.sym",
+       "'bad.sym' is longer than 16777216 bytes: not used\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(shell(c.make).status, 0) << c.what;
+    // A game that names no error never looks at the file.
+    EXPECT_EQ(run("bad.dat", "wait\n").out, "z\n\n") << c.what;
+    EXPECT_EQ(run("bad.dat", "split\n").out, "morlixrun: " + c.told + plain) << c.what;
+  }
+  // A forged symbol file cannot send escapes to the terminal.
+  fs::remove(dir_ / "bad.sym");
+  std::string forged = good;
+  const size_t name = forged.find("\"name\":\"split\"", forged.find("\"routines\""));
+  ASSERT_NE(name, std::string::npos);
+  forged.replace(name, 14, "\"name\":\"\\u001b]0;owned\\u0007\\u009b2J\"");
+  write("bad.sym", forged);
+  EXPECT_EQ(run("bad.dat", "split\n").out,
+            "[Run-time error in action \\x1b]0;owned\\x07\\xc2\\x9b2J at bad.mlx:2, code offset 5: "
+            "division by zero]\n\n");
+}
+
 }  // namespace
 }  // namespace morlix::runtime::test

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "play.h"
+#include "runtime/fused.h"
 
 namespace morlix::runtime::test {
 namespace {
@@ -180,6 +181,22 @@ TEST(Machine, AFailureInsideAPairIsLocatedAtItsOwnInstruction) {
   // REMAINDER at offset 8.
   EXPECT_EQ(play.session->errors().back().offset, 8u);
   EXPECT_EQ(play.session->errors().back().message, "remainder of a division by zero");
+}
+
+// The fused forms take dispatch values that no byte can be: every byte of
+// the code, on its own, is dispatched as itself (or as no instruction), so
+// an opcode added to the list can never run as a form.
+TEST(Machine, NoByteIsTakenForAFusedForm) {
+  static_assert(fused::kFirst > 255);
+  for (int b = 0; b < 256; ++b) {
+    const std::vector<uint8_t> code = {0, uint8_t(b), 0, 0, 0, 0, 0};
+    const std::vector<uint16_t> ops = fused::fuse(code, 2);
+    EXPECT_EQ(ops[1], fused::is_instruction(uint8_t(b)) ? b : fused::kNoInstruction) << b;
+  }
+  // And a run of a form's instructions is dispatched as the form.
+  const std::vector<uint8_t> loop_head = {0, LOAD_LITERAL, 1, 0, LESS, JUMP_IF_FALSE, 1, 0, 0, 0};
+  EXPECT_EQ(fused::fuse(loop_head, 8)[1], fused::kLiteralLessJumpIfFalse);
+  EXPECT_EQ(fused::fuse(loop_head, 7)[1], LOAD_LITERAL);  // the jump's operand is cut off
 }
 
 TEST(Machine, RunawayCodeIsStopped) {

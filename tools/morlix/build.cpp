@@ -185,6 +185,8 @@ int run_build(const Args& args) {
       std::filesystem::exists(options.main_file + ".mlx"))
     options.main_file += ".mlx";
   options.library_dirs.push_back(library_dir());
+  // Without the symbol file, nothing needs the symbols.
+  options.symbols = symbols;
   if (output.empty()) output = data_file_for(options.main_file);
 
   DiskFileSystem disk;

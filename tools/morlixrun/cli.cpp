@@ -187,12 +187,11 @@ int morlix::morlixrun::run(int argc, char** argv) {
     return 1;
   }
   // The symbol file of the build, when there is one, names the routine and
-  // the source line of a run-time error.
-  std::string why;
-  std::unique_ptr<morlix::frontend::SymbolPlaces> places =
-      morlix::frontend::load_symbol_places(o.game, why);
-  if (places) o.session.symbols = places.get();
-  if (!why.empty()) std::fprintf(stderr, "morlixrun: %s\n", why.c_str());
+  // the source line of a run-time error; it is read when one is named.
+  morlix::frontend::LazySymbolPlaces places(o.game, [](const std::string& why) {
+    std::fprintf(stderr, "morlixrun: %s\n", morlix::frontend::escape_controls(why).c_str());
+  });
+  o.session.symbols = &places;
 
   std::FILE* transcript = nullptr;
   if (!o.transcript.empty()) {

@@ -1,6 +1,6 @@
 // Calls into the WebAssembly module (web/wasm/exports.cpp): the same code
 // serves the page's worker and the tests, which load the module in node.
-import { placeDiagnostics } from "./diagnostics.js";
+import { placeDiagnostics, placeRange } from "./diagnostics.js";
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -88,11 +88,15 @@ export function compile(wasm, { files, main }) {
 // file and statistics as `morlix build` makes them (the same as the first
 // step's unless an include is found differently). `library` is what
 // putLibrary returned: a report in a library file is placed in it.
+// Also the names the build defines, placed in the files (see definitions
+// below).
 export function analyse(wasm, { files, main, library = {} }) {
   const started = performance.now();
-  const status = withString(wasm, main, (ptr) => wasm._mlx_analyse(ptr));
+  const status = withString(wasm, main, (ptr) => wasm._mlx_analyse(ptr, 0));
   const report = JSON.parse(decoder.decode(view(wasm, wasm._mlx_report(), wasm._mlx_report_size())));
+  const symbols = decoder.decode(view(wasm, wasm._mlx_symbols(), wasm._mlx_symbols_size()));
   return {
+    definitions: definitions(symbols, { ...library, ...files }),
     status,
     data: view(wasm, wasm._mlx_data(), wasm._mlx_data_size()).slice(),
     statistics: report.statistics,
@@ -102,6 +106,35 @@ export function analyse(wasm, { files, main, library = {} }) {
     warningCount: report.warning_count,
     analyseMs: performance.now() - started,
   };
+}
+
+// The whole symbol file (docs/symbols.md) of the same files, with the map
+// from code back to the source that names a run-time error's place: asked
+// for when a game starts, not on every change.
+export function symbolFile(wasm, { main }) {
+  withString(wasm, main, (ptr) => wasm._mlx_analyse(ptr, 1));
+  return { symbols: decoder.decode(view(wasm, wasm._mlx_symbols(), wasm._mlx_symbols_size())) };
+}
+
+// Every name the symbol file defines, with what the editor shows of it:
+// { kind, name, file, line, column, from, to, detail }, `from` and `to`
+// its offsets in the file's text (when the file is known).
+export function definitions(symbolText, files) {
+  let parsed;
+  try {
+    parsed = JSON.parse(symbolText);
+  } catch {
+    return [];
+  }
+  const names = parsed.files || [];
+  const cache = new Map();
+  return (parsed.definitions || []).map((d) => {
+    const file = names[d.file] ?? null;
+    const range = file && placeRange({ file, line: d.line, column: d.column }, files, cache);
+    const detail = [d.kind, d.class ? `of class ${d.class}` : "", d.object ? `of ${d.object}` : "",
+      d.kind === "constant" ? `= ${d.number}` : ""].filter(Boolean).join(" ");
+    return { kind: d.kind, name: d.name, file, line: d.line, column: d.column, from: range?.[0], to: range?.[1], detail };
+  });
 }
 
 // morlixdump's text (or JSON) of the last compilation's data file.
@@ -126,9 +159,12 @@ function played(wasm, errorsBefore) {
   return { text, waiting, failed: wasm._mlx_play_errors() > errorsBefore };
 }
 
-// Starts a game from the bytes of its data file.
-export function playStart(wasm, { data, budget, seed }) {
-  const refused = withBytes(wasm, data, (ptr, size) => wasm._mlx_play_start(ptr, size, budget, seed)) !== 0;
+// Starts a game from the bytes of its data file; `symbols`, the symbol
+// file of its build (text), names the place of a run-time error.
+export function playStart(wasm, { data, budget, seed, symbols = "" }) {
+  const refused = withBytes(wasm, data, (ptr, size) =>
+    withBytes(wasm, encoder.encode(symbols), (names, namesSize) =>
+      wasm._mlx_play_start(ptr, size, budget, seed, names, namesSize))) !== 0;
   const state = played(wasm, 0);
   return { ...state, refused };
 }

@@ -6,6 +6,7 @@
 //
 //   { type: "compile", id, files: { name: text }, main }   morlixc's result
 //   { type: "analyse", id }        the diagnostics of `morlix build`, same files
+//   { type: "symbols", id }        the symbol file of the same files, for playing
 //   { type: "dump", id, json }
 //   { type: "play-start", id, data, budget, seed }
 //   { type: "play-feed", id, line }
@@ -15,7 +16,7 @@
 // each with { type: "done", of: type, id, ...answer }, or { type: "failed" }.
 // The page ends a worker that takes too long and starts another. It keeps
 // two: one compiles, the other plays.
-import { compile, analyse, dump, putLibrary, playStart, playFeed, playUndo, playRestart } from "./module.js";
+import { compile, analyse, symbolFile, dump, putLibrary, playStart, playFeed, playUndo, playRestart } from "./module.js";
 
 /* global createMorlix, importScripts */
 importScripts("morlix.js");
@@ -42,6 +43,7 @@ const handlers = {
     return compile(module, project);
   },
   analyse: (module) => analyse(module, project),
+  symbols: (module) => symbolFile(module, project),
   dump,
   "play-start": playStart,
   "play-feed": playFeed,

@@ -7,7 +7,7 @@ import { createRequire } from "node:module";
 import { readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { compile, analyse, dump, putLibrary } from "../src/module.js";
+import { compile, analyse, dump, putLibrary, symbolFile, playStart, playFeed } from "../src/module.js";
 import { byteColumnToIndex } from "../src/diagnostics.js";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -116,7 +116,7 @@ test("the library is found after the project's files, as morlix build finds it",
   const step = readFileSync(join(root, "examples/tutorial/step1.mlx"), "utf8");
   assert.match(step, /^@lib\/morlix\.mlx$/m);
   const result = build({ "step1.mlx": step });
-  assert.deepEqual(result.diagnostics.map((d) => d.rendered), []);
+  assert.deepEqual(result.diagnostics.map((d) => d.message), []);
   assert.equal(result.status, 0);
   assert.ok(result.statistics.objects > 10, "the library's objects are compiled in");
   // morlixc's step finds it from the project's top, as run from the
@@ -135,7 +135,7 @@ test("in a library file, warnings are not reported and errors are, placed in it"
   assert.deepEqual(result.diagnostics.map((d) => [d.severity, d.file, d.line, d.warning]), [["error", name, 2, ""]]);
   const [d] = result.diagnostics;
   assert.equal(library.files[name].slice(d.from, d.to), "5");
-  assert.match(d.rendered, new RegExp(`^${name}:2:`));
+  assert.deepEqual([d.file, d.line], [name, 2]);
 });
 
 test("warnings carry their names, notes their places", () => {
@@ -147,7 +147,27 @@ test("warnings carry their names, notes their places", () => {
   const again = byName.redefinition;
   assert.equal(again.line, 4);
   assert.deepEqual(again.notes.map((n) => [n.line, files["g.mlx"].slice(n.from, n.to)]), [[3, "box"]]);
-  assert.match(again.rendered, /^g\.mlx:4:9: warning: /);
+  assert.deepEqual([again.file, again.line, again.column, again.severity], ["g.mlx", 4, 9, "warning"]);
+});
+
+test("the names the build defines, placed in their files, and a run-time error named by them", () => {
+  const files = {
+    "g.mlx": ok + "@rooms.mlx\n(define (spin) (while t 1))\n(object box (noun box))\n(action turn (verb turn) (code (spin)))\n",
+    "rooms.mlx": "(object hall (noun hall))\n",
+  };
+  const result = build(files);
+  assert.equal(result.errorCount, 0);
+  const named = Object.fromEntries(result.definitions.map((d) => [d.name, d]));
+  assert.deepEqual([named.hall.kind, named.hall.file, named.hall.line], ["object", "rooms.mlx", 1]);
+  assert.equal(files["rooms.mlx"].slice(named.hall.from, named.hall.to), "hall");
+  assert.deepEqual([named.spin.kind, files["g.mlx"].slice(named.spin.from, named.spin.to)], ["function", "spin"]);
+  // The whole symbol file, asked for when a game starts, names the place.
+  const { symbols } = symbolFile(wasm, { main: "g.mlx" });
+  playStart(wasm, { data: result.data, budget: 100000, seed: 1, symbols });
+  assert.match(playFeed(wasm, { line: "turn" }).text, /\[Run-time error in function spin at g\.mlx:3, code offset \d+: the turn ran past its budget of instructions\]/);
+  // A symbol file of other bytes is not used: the routine is then a number.
+  playStart(wasm, { data: result.data, budget: 100000, seed: 1, symbols: symbols.replace(/"data_hash": \d+/, '"data_hash": 1') });
+  assert.match(playFeed(wasm, { line: "turn" }).text, /\[Run-time error in function 1 at code offset \d+/);
 });
 
 test("byte columns become character offsets", () => {

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +21,8 @@
 #include "driver/compilation.h"
 #include "dump.h"
 #include "frontend/frontend.h"
+#include "frontend/run_symbols.h"
+#include "frontend/symbol_file.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "runtime/game.h"
@@ -36,8 +40,10 @@ std::map<std::string, std::string> library;
 // PREFIX/share/morlix. A report in a library file names it by this path.
 constexpr const char* kLibraryDir = "/usr/share/morlix";
 // The last compilation: what morlixc printed and the data file; the last
-// analysis's report as JSON; the last rendered dump.
+// analysis's report as JSON and its symbol file (docs/symbols.md); the last
+// rendered dump.
 std::string report_json;
+std::string symbols_json;
 std::string console_text;
 std::vector<uint8_t> data_file;
 std::string dump_text;
@@ -50,22 +56,21 @@ nlohmann::json location_json(const morlix::frontend::Location& where) {
           {"end_column", where.end_column}};
 }
 
-// The compilation as the page shows it: the diagnostics of `morlix build`
-// (each also rendered as it prints it), the statistics, and whether it
-// ended early.
+// The compilation as the page shows it: the diagnostics of `morlix build`,
+// the statistics, and whether it ended early. The diagnostics are not
+// rendered as text here: the page shows their parts, and rendering ten
+// thousand of them cost seconds.
 std::string report(const morlix::frontend::Result& result) {
   nlohmann::json diagnostics = nlohmann::json::array();
   for (const morlix::frontend::Diagnostic& d : result.diagnostics) {
     nlohmann::json notes = nlohmann::json::array();
     for (const morlix::frontend::Note& n : d.notes)
       notes.push_back({{"where", location_json(n.where)}, {"message", n.message}});
-    diagnostics.push_back(
-        {{"severity", morlix::frontend::severity_name(d.severity)},
-         {"where", location_json(d.where)},
-         {"message", d.message},
-         {"warning", d.warning},
-         {"notes", notes},
-         {"rendered", morlix::frontend::render_diagnostic(d, result.sources, false)}});
+    diagnostics.push_back({{"severity", morlix::frontend::severity_name(d.severity)},
+                           {"where", location_json(d.where)},
+                           {"message", d.message},
+                           {"warning", d.warning},
+                           {"notes", notes}});
   }
   nlohmann::json statistics = nullptr;
   if (const auto& s = result.statistics) {
@@ -85,6 +90,9 @@ std::string report(const morlix::frontend::Result& result) {
 
 // The game being played, and what it printed for the worker to take.
 std::unique_ptr<morlix::runtime::Session> session;
+// The names of its build, when the page has its symbol file: a run-time
+// error then names the routine and the source line, as `morlix run` does.
+std::unique_ptr<morlix::frontend::SymbolPlaces> places;
 // Saved games live as long as the page: restore finds what save kept, also
 // in a later game of the same build.
 morlix::runtime::MemoryStorage saved_games;
@@ -140,8 +148,8 @@ EMSCRIPTEN_KEEPALIVE int mlx_compile(const char* main) {
 // found beside the file that includes them, then in the library's folder),
 // for its diagnostics: warnings about the library's files are not reported,
 // errors are. Returns the status it exits with (1 on an error); the report
-// is kept as JSON, the data file for the getters.
-EMSCRIPTEN_KEEPALIVE int mlx_analyse(const char* main) {
+// and the symbol file are kept as JSON, the data file for the getters.
+EMSCRIPTEN_KEEPALIVE int mlx_analyse(const char* main, int code_symbols) {
   // The project's files are unsaved buffers, read first; beneath them a
   // file system holds only the library.
   morlix::MemoryFileSystem installed;
@@ -151,9 +159,14 @@ EMSCRIPTEN_KEEPALIVE int mlx_analyse(const char* main) {
   options.main_file = main;
   options.overlay = files;
   options.library_dirs = {kLibraryDir};
-  options.symbols = false;
+  // The symbols name what the editor points at (hover, completion, the
+  // definition); with `code_symbols` they also map code back to the source,
+  // for naming a run-time error's place, which only a game's start needs.
+  options.symbols = true;
+  options.code_symbols = code_symbols != 0;
   morlix::frontend::Result result = morlix::frontend::compile(options, installed);
   report_json = report(result);
+  symbols_json = morlix::frontend::symbol_file_json(result);
   // Its data file is the one to offer: byte for byte morlixc's where both
   // find the same files, and found as `morlix build` finds includes where
   // they differ (a file in a folder including its neighbour).
@@ -166,6 +179,13 @@ EMSCRIPTEN_KEEPALIVE const char* mlx_report() {
 }
 EMSCRIPTEN_KEEPALIVE size_t mlx_report_size() {
   return report_json.size();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* mlx_symbols() {
+  return symbols_json.data();
+}
+EMSCRIPTEN_KEEPALIVE size_t mlx_symbols_size() {
+  return symbols_json.size();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* mlx_console() {
@@ -208,10 +228,12 @@ EMSCRIPTEN_KEEPALIVE const char* mlx_dump_text() {
 // compilation never waits for a turn and a stopped compilation never ends a
 // game. `budget` is the instructions one line of input
 // may run before the game is stopped with a run-time error; `seed` seeds
-// rand.
+// rand. `symbols` is the build's symbol file (JSON, may be empty); one that
+// does not describe these bytes is ignored.
 EMSCRIPTEN_KEEPALIVE int mlx_play_start(const uint8_t* bytes, size_t size, double budget,
-                                        double seed) {
+                                        double seed, const char* symbols, size_t symbols_size) {
   session.reset();
+  places.reset();
   play_text.clear();
   morlix::runtime::LoadResult loaded =
       morlix::runtime::load_game(std::span<const uint8_t>(bytes, size));
@@ -224,6 +246,12 @@ EMSCRIPTEN_KEEPALIVE int mlx_play_start(const uint8_t* bytes, size_t size, doubl
   options.seed = static_cast<uint64_t>(seed);
   options.instruction_budget = static_cast<uint64_t>(budget);
   options.storage = &saved_games;
+  std::optional<morlix::frontend::SymbolFile> names =
+      morlix::frontend::read_symbol_file(std::string_view(symbols, symbols_size));
+  if (names && names->describes(std::span<const uint8_t>(bytes, size))) {
+    places = std::make_unique<morlix::frontend::SymbolPlaces>(std::move(*names));
+    options.symbols = places.get();
+  }
   session = std::make_unique<morlix::runtime::Session>(loaded.game, options);
   session->start();
   return 0;
