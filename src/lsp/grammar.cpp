@@ -2,21 +2,34 @@
 
 #include <algorithm>
 
+#include "source/language.h"
+
 namespace morlix::lsp {
 
-const std::set<std::string, std::less<>> kStatements = {
-    "adventure", "adjective", "preposition", "conjunction", "article", "synonym",
-    "define",    "variable",  "property",    "default",     "init",    "update",
-    "before",    "after",     "error",       "action",      "object"};
-const std::vector<std::string> kObjectClauses = {"noun", "adjective", "property", "class-property",
-                                                 "method"};
-const std::vector<std::string> kActionClauses = {"verb",          "preposition",     "actor",
-                                                 "direct-object", "indirect-object", "code"};
-const std::vector<std::string> kDefaultClauses = {"actor", "direct-object", "indirect-object"};
-const std::vector<std::string> kModes = {"required", "forbidden", "optional"};
-const std::vector<std::string> kPredefined = {"t",        "nil",        "$actor",   "$action",
-                                              "$dobject", "$ndobjects", "$iobject", "$ocount"};
-const std::set<std::string, std::less<>> kHandlers = {"init", "update", "before", "after", "error"};
+namespace {
+
+template <class Words>
+std::vector<std::string> strings(const Words& words) {
+  return {words.begin(), words.end()};
+}
+
+}  // namespace
+
+// The language's words (source/language.h) as the server's lookups hold them.
+const std::set<std::string, std::less<>> kStatements(language::kStatements.begin(),
+                                                     language::kStatements.end());
+const std::vector<std::string> kObjectClauses = strings(language::kObjectClauses);
+const std::vector<std::string> kActionClauses = strings(language::kActionClauses);
+const std::vector<std::string> kDefaultClauses = strings(language::kDefaultClauses);
+const std::vector<std::string> kModes = strings(language::kModes);
+const std::vector<std::string> kPredefined = [] {
+  std::vector<std::string> names = strings(language::kConstants);
+  names.insert(names.end(), language::kPredefinedVariables.begin(),
+               language::kPredefinedVariables.end());
+  return names;
+}();
+const std::set<std::string, std::less<>> kHandlers(language::kHandlers.begin(),
+                                                   language::kHandlers.end());
 
 // LSP CompletionItemKind.
 int completion_kind(SymbolKind kind, bool is_class) {
@@ -43,11 +56,12 @@ int completion_kind(SymbolKind kind, bool is_class) {
 }
 
 bool is_builtin(const std::string& word) {
-  auto found = language_docs().find(word);
-  if (found == language_docs().end()) return false;
-  return std::any_of(found->second.begin(), found->second.end(), [](const WordDoc& doc) {
-    return doc.kind == WordKind::kBuiltin || doc.kind == WordKind::kSpecialForm;
-  });
+  return language::find_builtin(word) ||
+         language::find_word<language::SpecialForm>(word, language::kSpecialForms);
+}
+
+bool takes_mode(std::string_view clause) {
+  return std::find(kDefaultClauses.begin(), kDefaultClauses.end(), clause) != kDefaultClauses.end();
 }
 
 std::string word_doc(const std::string& word, std::initializer_list<WordKind> kinds) {
@@ -166,8 +180,7 @@ Where where_in(const Context& context, const std::set<std::string>& objects) {
         where.role = Role::kWords;
       } else if (clause.head == "property" || clause.head == "class-property") {
         where.role = clause.index % 2 == 1 ? Role::kPropertyName : Role::kConstant;
-      } else if (clause.head == "actor" || clause.head == "direct-object" ||
-                 clause.head == "indirect-object") {
+      } else if (takes_mode(clause.head)) {
         where.role = Role::kMode;
       } else if (clause.head == "code") {
         where.role = Role::kExpression;
