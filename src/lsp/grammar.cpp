@@ -9,27 +9,29 @@ namespace morlix::lsp {
 namespace {
 
 template <class Words>
-std::vector<std::string> strings(const Words& words) {
+std::set<std::string, std::less<>> set_of(const Words& words) {
+  return {words.begin(), words.end()};
+}
+template <class Words>
+std::vector<std::string> list_of(const Words& words) {
   return {words.begin(), words.end()};
 }
 
 }  // namespace
 
-// The language's words (source/language.h) as the server's lookups hold them.
-const std::set<std::string, std::less<>> kStatements(language::kStatements.begin(),
-                                                     language::kStatements.end());
-const std::vector<std::string> kObjectClauses = strings(language::kObjectClauses);
-const std::vector<std::string> kActionClauses = strings(language::kActionClauses);
-const std::vector<std::string> kDefaultClauses = strings(language::kDefaultClauses);
-const std::vector<std::string> kModes = strings(language::kModes);
+// The language's words, from the one list of them (source/language.h).
+const std::set<std::string, std::less<>> kStatements = set_of(language::kStatements);
+const std::vector<std::string> kObjectClauses = list_of(language::kObjectClauses);
+const std::vector<std::string> kActionClauses = list_of(language::kActionClauses);
+const std::vector<std::string> kDefaultClauses = list_of(language::kDefaultClauses);
+const std::vector<std::string> kModes = list_of(language::kModes);
 const std::vector<std::string> kPredefined = [] {
-  std::vector<std::string> names = strings(language::kConstants);
+  std::vector<std::string> names = list_of(language::kConstants);
   names.insert(names.end(), language::kPredefinedVariables.begin(),
                language::kPredefinedVariables.end());
   return names;
 }();
-const std::set<std::string, std::less<>> kHandlers(language::kHandlers.begin(),
-                                                   language::kHandlers.end());
+const std::set<std::string, std::less<>> kHandlers = set_of(language::kHandlers);
 
 // LSP CompletionItemKind.
 int completion_kind(SymbolKind kind, bool is_class) {
