@@ -4,33 +4,14 @@
 #include <string_view>
 #include <vector>
 
+#include "source/language.h"
+
 namespace morlix::fuzz {
 
 namespace {
 
-struct Builtin {
-  const char* name;
-  int operands;
-};
-
-constexpr Builtin kBuiltins[] = {
-    {"not", 1},        {"+", 2},       {"-", 2},
-    {"*", 2},          {"/", 2},       {"%", 2},
-    {"&", 2},          {"|", 2},       {"~", 1},
-    {"<", 2},          {"=", 2},       {">", 2},
-    {"getp", 2},       {"setp", 3},    {"class", 1},
-    {"match", 2},      {"print", 1},   {"print-number", 1},
-    {"print-noun", 1}, {"terpri", 0},  {"finish", 0},
-    {"chain", 0},      {"abort", 0},   {"exit", 0},
-    {"save", 0},       {"restore", 0}, {"restart", 0},
-    {"yes-or-no", 0},  {"rand", 1},    {"randomize", 0},
-    {"vowel", 1},
-};
-
-constexpr const char* kHandlers[] = {"init", "update", "before", "after", "error"};
 constexpr const char* kWordLists[] = {"adjective", "preposition", "conjunction", "article"};
 constexpr const char* kPhrases[] = {"actor", "direct-object", "indirect-object"};
-constexpr const char* kModes[] = {"", "required", "forbidden", "optional"};
 
 // Literals at every boundary of their encodings, and the odd spellings.
 constexpr const char* kNumbers[] = {"0",     "1",      "7",     "63",    "64",     "-1",
@@ -563,14 +544,18 @@ void Generator::defaults() {
 }
 
 void Generator::mode() {
-  const char* m = hostile_ && c_.one_in(8) ? "sometimes" : kModes[c_.below(4)];
-  if (*m) keyword(m);
+  // One choice in four leaves the mode out.
+  if (hostile_ && c_.one_in(8)) {
+    keyword("sometimes");
+  } else if (const size_t m = c_.below(language::kModes.size() + 1); m != 0) {
+    keyword(language::kModes[m - 1]);
+  }
 }
 
 // (init EXPR...) and the other handlers
 void Generator::handler() {
   open();
-  keyword(kHandlers[c_.below(5)]);
+  keyword(language::kHandlers[c_.below(language::kHandlers.size())]);
   body(0);
   close();
 }
@@ -1032,10 +1017,9 @@ void Generator::leaf() {
       if (!temporaries_.empty()) return name(temporaries_[c_.below(temporaries_.size())]);
       break;
     case 6: {
-      static const char* const kPredefined[] = {"$actor",     "$action",  "$dobject",
-                                                "$ndobjects", "$iobject", "$ocount"};
+      const auto& predefined = language::kPredefinedVariables;
       if (variables_.empty() || c_.below(2) == 0)
-        return name(kPredefined[c_.below(std::size(kPredefined))]);
+        return name(std::string(predefined[c_.below(predefined.size())]));
       return name(pick(variables_, "g", false));
     }
     case 7:
@@ -1076,10 +1060,10 @@ void Generator::operands(int count, int depth) {
 
 // (BUILTIN OPERAND...)
 void Generator::builtin(int depth) {
-  const Builtin& b = kBuiltins[c_.below(std::size(kBuiltins))];
+  const language::BuiltIn& b = language::kBuiltIns[c_.below(language::kBuiltIns.size())];
   open();
   keyword(b.name);
-  operands(b.operands, depth);
+  operands(b.operand_count, depth);
   close();
 }
 

@@ -1,6 +1,7 @@
 #include "codegen/expression_compiler.h"
 
 #include "codegen/instructions.h"
+#include "source/language.h"
 
 namespace morlix {
 
@@ -119,11 +120,11 @@ bool ExpressionCompiler::emit_local(std::string_view name, Opcode argument, Opco
 // t, nil, an argument, a temporary, a symbol, or else a new object.
 void ExpressionCompiler::compile_identifier() {
   const std::string& name = tokenizer_.token_text();
-  if (name == "t") {
+  if (name == language::kTrue) {
     code_.emit_byte(LOAD_T);
     return;
   }
-  if (name == "nil") {
+  if (name == language::kNil) {
     code_.emit_byte(LOAD_NIL);
     return;
   }

@@ -7,32 +7,45 @@
 
 #include "codegen/expression_compiler.h"
 #include "codegen/instructions.h"
+#include "source/language.h"
 
 namespace morlix {
 
 bool ExpressionCompiler::compile_special_form(std::string_view name) {
-  if (name == "cond") {
-    compile_cond();
-  } else if (name == "and") {
-    compile_and_or(JUMP_IF_FALSE, LOAD_NIL);
-  } else if (name == "or") {
-    compile_and_or(JUMP_IF_TRUE, LOAD_T);
-  } else if (name == "if") {
-    compile_if();
-  } else if (name == "while") {
-    compile_while();
-  } else if (name == "progn") {
-    compile_progn();
-  } else if (name == "setq") {
-    compile_setq();
-  } else if (name == "return") {
-    compile_return();
-  } else if (name == "send") {
-    compile_send();
-  } else if (name == "send-super") {
-    compile_send_super();
-  } else {
-    return false;
+  using language::SpecialForm;
+  const auto form = language::find_word<SpecialForm>(name, language::kSpecialForms);
+  if (!form) return false;
+  switch (*form) {
+    case SpecialForm::kCond:
+      compile_cond();
+      break;
+    case SpecialForm::kAnd:
+      compile_and_or(JUMP_IF_FALSE, LOAD_NIL);
+      break;
+    case SpecialForm::kOr:
+      compile_and_or(JUMP_IF_TRUE, LOAD_T);
+      break;
+    case SpecialForm::kIf:
+      compile_if();
+      break;
+    case SpecialForm::kWhile:
+      compile_while();
+      break;
+    case SpecialForm::kProgn:
+      compile_progn();
+      break;
+    case SpecialForm::kSetq:
+      compile_setq();
+      break;
+    case SpecialForm::kReturn:
+      compile_return();
+      break;
+    case SpecialForm::kSend:
+      compile_send();
+      break;
+    case SpecialForm::kSendSuper:
+      compile_send_super();
+      break;
   }
   return true;
 }

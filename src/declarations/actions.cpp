@@ -5,6 +5,7 @@
 
 #include "declarations/phrase_mode.h"
 #include "declarations/word_list.h"
+#include "source/language.h"
 
 namespace morlix {
 
@@ -29,20 +30,32 @@ void ActionCompiler::compile_action() {
   TokenKind kind;
   while ((kind = tokenizer_.next_token()) == TOKEN_OPEN) {
     tokenizer_.expect_token(TOKEN_IDENTIFIER);
-    if (tokenizer_.match_keyword("actor")) {
-      compile_phrase_flags(record, PHRASE_ACTOR);
-    } else if (tokenizer_.match_keyword("verb")) {
-      compile_verbs(record);
-    } else if (tokenizer_.match_keyword("direct-object")) {
-      compile_phrase_flags(record, PHRASE_DOBJECT);
-    } else if (tokenizer_.match_keyword("preposition")) {
-      compile_prepositions(record);
-    } else if (tokenizer_.match_keyword("indirect-object")) {
-      compile_phrase_flags(record, PHRASE_IOBJECT);
-    } else if (tokenizer_.match_keyword("code")) {
-      data_.put_data_word(record + action_record::kCode, routines_.compile_action_code());
-    } else {
+    using language::ActionClause;
+    const auto clause =
+        language::find_word<ActionClause>(tokenizer_.token_text(), language::kActionClauses);
+    if (!clause) {
       diagnostics_.report_error("Unknown action definition statement type");
+      continue;
+    }
+    switch (*clause) {
+      case ActionClause::kActor:
+        compile_phrase_flags(record, PHRASE_ACTOR);
+        break;
+      case ActionClause::kVerb:
+        compile_verbs(record);
+        break;
+      case ActionClause::kDirectObject:
+        compile_phrase_flags(record, PHRASE_DOBJECT);
+        break;
+      case ActionClause::kPreposition:
+        compile_prepositions(record);
+        break;
+      case ActionClause::kIndirectObject:
+        compile_phrase_flags(record, PHRASE_IOBJECT);
+        break;
+      case ActionClause::kCode:
+        data_.put_data_word(record + action_record::kCode, routines_.compile_action_code());
+        break;
     }
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);

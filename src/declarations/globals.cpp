@@ -5,6 +5,7 @@
 
 #include "declarations/constant_operand.h"
 #include "declarations/phrase_mode.h"
+#include "source/language.h"
 
 namespace morlix {
 
@@ -85,14 +86,23 @@ void GlobalDeclarations::compile_default() {
   TokenKind kind;
   while ((kind = tokenizer_.next_token()) == TOKEN_OPEN) {
     tokenizer_.expect_token(TOKEN_IDENTIFIER);
-    if (tokenizer_.match_keyword("actor")) {
-      compile_default_mode(PHRASE_ACTOR);
-    } else if (tokenizer_.match_keyword("direct-object")) {
-      compile_default_mode(PHRASE_DOBJECT);
-    } else if (tokenizer_.match_keyword("indirect-object")) {
-      compile_default_mode(PHRASE_IOBJECT);
-    } else {
+    using language::DefaultClause;
+    const auto clause =
+        language::find_word<DefaultClause>(tokenizer_.token_text(), language::kDefaultClauses);
+    if (!clause) {
       diagnostics_.report_error("Unknown default definition statement type");
+      continue;
+    }
+    switch (*clause) {
+      case DefaultClause::kActor:
+        compile_default_mode(PHRASE_ACTOR);
+        break;
+      case DefaultClause::kDirectObject:
+        compile_default_mode(PHRASE_DOBJECT);
+        break;
+      case DefaultClause::kIndirectObject:
+        compile_default_mode(PHRASE_IOBJECT);
+        break;
     }
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);

@@ -4,6 +4,7 @@
 
 #include "declarations/constant_operand.h"
 #include "declarations/word_list.h"
+#include "source/language.h"
 
 namespace morlix {
 
@@ -46,18 +47,29 @@ int16_t ObjectCompiler::compile_object(std::string_view label, int class_number)
   TokenKind kind;
   while ((kind = tokenizer_.next_token()) == TOKEN_OPEN) {
     tokenizer_.expect_token(TOKEN_IDENTIFIER);
-    if (tokenizer_.match_keyword("noun")) {
-      object.nouns = compile_word_clause(object.nouns, WT_NOUN);
-    } else if (tokenizer_.match_keyword("adjective")) {
-      object.adjectives = compile_word_clause(object.adjectives, WT_ADJECTIVE);
-    } else if (tokenizer_.match_keyword("property")) {
-      compile_property_clause(object, 0);
-    } else if (tokenizer_.match_keyword("class-property")) {
-      compile_property_clause(object, CLASS_PROPERTY_BIT);
-    } else if (tokenizer_.match_keyword("method")) {
-      routines_.compile_method(object);
-    } else {
+    using language::ObjectClause;
+    const auto clause =
+        language::find_word<ObjectClause>(tokenizer_.token_text(), language::kObjectClauses);
+    if (!clause) {
       diagnostics_.report_error("Unknown object definition statement type");
+      continue;
+    }
+    switch (*clause) {
+      case ObjectClause::kNoun:
+        object.nouns = compile_word_clause(object.nouns, WT_NOUN);
+        break;
+      case ObjectClause::kAdjective:
+        object.adjectives = compile_word_clause(object.adjectives, WT_ADJECTIVE);
+        break;
+      case ObjectClause::kProperty:
+        compile_property_clause(object, 0);
+        break;
+      case ObjectClause::kClassProperty:
+        compile_property_clause(object, CLASS_PROPERTY_BIT);
+        break;
+      case ObjectClause::kMethod:
+        routines_.compile_method(object);
+        break;
     }
   }
   tokenizer_.check_token(kind, TOKEN_CLOSE);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "codegen/instructions.h"
+#include "source/language.h"
 
 namespace morlix {
 
@@ -39,7 +40,7 @@ void RoutineCompiler::compile_routine(uint16_t record) {
   while (!expressions_.at_list_end()) {
     TokenKind kind = tokenizer_.next_token();
     tokenizer_.check_token(kind, TOKEN_IDENTIFIER);
-    if (tokenizer_.match_keyword("&aux")) {
+    if (tokenizer_.match_keyword(language::kTemporaries)) {
       temporaries_follow = true;
       break;
     }

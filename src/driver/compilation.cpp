@@ -15,6 +15,7 @@
 #include "declarations/routines.h"
 #include "driver/assembly.h"
 #include "source/diagnostics.h"
+#include "source/language.h"
 #include "source/source_reader.h"
 #include "source/tokenizer.h"
 #include "symbols/dictionary.h"
@@ -139,46 +140,71 @@ void Compilation::dispatch_statement() {
   // that each test looks at the lengths before the characters.
   const std::string keyword_text = tokenizer_.token_text();
   const std::string_view keyword = keyword_text;
-  if (keyword == "adventure") {
-    globals_.compile_adventure();
-  } else if (keyword == "adjective") {
-    globals_.compile_word_list(WT_ADJECTIVE);
-  } else if (keyword == "preposition") {
-    globals_.compile_word_list(WT_PREPOSITION);
-  } else if (keyword == "conjunction") {
-    globals_.compile_word_list(WT_CONJUNCTION);
-  } else if (keyword == "article") {
-    globals_.compile_word_list(WT_ARTICLE);
-  } else if (keyword == "synonym") {
-    globals_.compile_synonym();
-  } else if (keyword == "define") {
-    compile_define();
-  } else if (keyword == "variable") {
-    globals_.compile_variables();
-  } else if (keyword == "default") {
-    globals_.compile_default();
-  } else if (keyword == "property") {
-    globals_.compile_properties();
-  } else if (keyword == "init") {
-    routines_.compile_handler(Handler::kInit, keyword);
-  } else if (keyword == "update") {
-    routines_.compile_handler(Handler::kUpdate, keyword);
-  } else if (keyword == "before") {
-    routines_.compile_handler(Handler::kBefore, keyword);
-  } else if (keyword == "after") {
-    routines_.compile_handler(Handler::kAfter, keyword);
-  } else if (keyword == "error") {
-    routines_.compile_handler(Handler::kError, keyword);
-  } else if (keyword == "action") {
-    actions_.compile_action();
-  } else if (keyword == "object") {
-    objects_.compile_object(keyword, 0);
-  } else if (int class_number = symbols_.find_object(keyword); class_number != 0) {
-    if (CompileObserver* observer = diagnostics_.observer())
-      observer->used(UseContext::kClass, keyword, NameKind::kObject, class_number, false);
-    objects_.compile_object(keyword, class_number);
-  } else {
-    diagnostics_.report_error("Unknown statement type");
+  using language::Statement;
+  const std::optional<Statement> statement =
+      language::find_word<Statement>(keyword, language::kStatements);
+  if (!statement) {
+    if (int class_number = symbols_.find_object(keyword); class_number != 0) {
+      if (CompileObserver* observer = diagnostics_.observer())
+        observer->used(UseContext::kClass, keyword, NameKind::kObject, class_number, false);
+      objects_.compile_object(keyword, class_number);
+    } else {
+      diagnostics_.report_error("Unknown statement type");
+    }
+    return;
+  }
+  switch (*statement) {
+    case Statement::kAdventure:
+      globals_.compile_adventure();
+      break;
+    case Statement::kAdjective:
+      globals_.compile_word_list(WT_ADJECTIVE);
+      break;
+    case Statement::kPreposition:
+      globals_.compile_word_list(WT_PREPOSITION);
+      break;
+    case Statement::kConjunction:
+      globals_.compile_word_list(WT_CONJUNCTION);
+      break;
+    case Statement::kArticle:
+      globals_.compile_word_list(WT_ARTICLE);
+      break;
+    case Statement::kSynonym:
+      globals_.compile_synonym();
+      break;
+    case Statement::kDefine:
+      compile_define();
+      break;
+    case Statement::kVariable:
+      globals_.compile_variables();
+      break;
+    case Statement::kDefault:
+      globals_.compile_default();
+      break;
+    case Statement::kProperty:
+      globals_.compile_properties();
+      break;
+    case Statement::kInit:
+      routines_.compile_handler(Handler::kInit, keyword);
+      break;
+    case Statement::kUpdate:
+      routines_.compile_handler(Handler::kUpdate, keyword);
+      break;
+    case Statement::kBefore:
+      routines_.compile_handler(Handler::kBefore, keyword);
+      break;
+    case Statement::kAfter:
+      routines_.compile_handler(Handler::kAfter, keyword);
+      break;
+    case Statement::kError:
+      routines_.compile_handler(Handler::kError, keyword);
+      break;
+    case Statement::kAction:
+      actions_.compile_action();
+      break;
+    case Statement::kObject:
+      objects_.compile_object(keyword, 0);
+      break;
   }
 }
 

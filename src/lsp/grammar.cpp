@@ -18,31 +18,12 @@ const std::vector<std::string> kPredefined = {"t",        "nil",        "$actor"
                                               "$dobject", "$ndobjects", "$iobject", "$ocount"};
 const std::set<std::string, std::less<>> kHandlers = {"init", "update", "before", "after", "error"};
 
-const char* kind_name(SymbolKind kind) {
-  switch (kind) {
-    case SymbolKind::kObject:
-      return "object";
-    case SymbolKind::kProperty:
-      return "property";
-    case SymbolKind::kAction:
-      return "action";
-    case SymbolKind::kFunction:
-      return "function";
-    case SymbolKind::kMethod:
-      return "method";
-    case SymbolKind::kVariable:
-      return "variable";
-    case SymbolKind::kConstant:
-      return "constant";
-  }
-  return "name";
-}
-
 // LSP CompletionItemKind.
 int completion_kind(SymbolKind kind, bool is_class) {
   switch (kind) {
     case SymbolKind::kObject:
-      return is_class ? 7 : 12;
+    case SymbolKind::kClass:
+      return is_class || kind == SymbolKind::kClass ? 7 : 12;
     case SymbolKind::kProperty:
       return 10;
     case SymbolKind::kAction:
@@ -55,6 +36,8 @@ int completion_kind(SymbolKind kind, bool is_class) {
       return 6;
     case SymbolKind::kConstant:
       return 21;
+    case SymbolKind::kHandler:
+      break;
   }
   return 1;
 }
@@ -80,8 +63,27 @@ std::string word_doc(const std::string& word, std::initializer_list<WordKind> ki
 }
 
 int symbol_kind(SymbolKind kind, bool is_class) {
-  static constexpr int kSymbolKinds[] = {19, 7, 24, 12, 6, 13, 14};  // by SymbolKind
-  return is_class ? 5 : kSymbolKinds[static_cast<int>(kind)];
+  switch (kind) {
+    case SymbolKind::kObject:
+      return is_class ? 5 : 19;
+    case SymbolKind::kClass:
+      return 5;
+    case SymbolKind::kProperty:
+      return 7;
+    case SymbolKind::kAction:
+      return 24;
+    case SymbolKind::kFunction:
+      return 12;
+    case SymbolKind::kMethod:
+      return 6;
+    case SymbolKind::kVariable:
+      return 13;
+    case SymbolKind::kConstant:
+      return 14;
+    case SymbolKind::kHandler:
+      break;
+  }
+  return 12;
 }
 
 // Why a spelling cannot be a new name, or "".

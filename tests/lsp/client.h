@@ -23,8 +23,8 @@ class Client {
     int id = ++last_id_;
     server_.handle(dump({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}}));
     server_.idle();
-    for (const json& message : sent_) {
-      if (message.contains("id") && message["id"] == id) return message;
+    for (auto it = sent_.rbegin(); it != sent_.rend(); ++it) {  // the answer is among the last
+      if (it->contains("id") && (*it)["id"] == id) return *it;
     }
     ADD_FAILURE() << "no response to " << method;
     return nullptr;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "client.h"
 #include "lsp/frontend_analyzer.h"
@@ -152,6 +153,48 @@ TEST_F(Games, ALoneSurrogateIsTakenAsAReplacementCharacter) {
   ASSERT_EQ(symbols["result"].size(), 1u) << symbols.dump();
   json hover = client_.request("textDocument/hover", Client::at(main, 0, 1));
   EXPECT_TRUE(hover.contains("result")) << hover.dump();
+}
+
+}  // namespace
+}  // namespace morlix::lsp::test
+
+namespace morlix::lsp::test {
+namespace {
+
+// Every feature at positions all over the tour game, and over texts cut off
+// part way (a form half typed): each answers, none fails inside.
+TEST_F(Games, EveryFeatureAnswersEverywhereEvenInHalfTypedText) {
+  std::ifstream in(MORLIX_SOURCE_DIR "/tests/fixtures/tour.mlx");
+  std::stringstream read;
+  read << in.rdbuf();
+  const std::string tour = read.str();
+  ASSERT_FALSE(tour.empty());
+  std::string uri = write("tour.mlx", tour);
+  client_.open(uri, tour);
+  int version = 1;
+  for (size_t cut : {tour.size(), tour.size() * 2 / 3, tour.size() / 3 + 7, size_t{200}}) {
+    std::string text = tour.substr(0, cut);
+    client_.change(uri, text, ++version);
+    for (const char* method :
+         {"textDocument/documentSymbol", "textDocument/semanticTokens/full",
+          "textDocument/foldingRange", "textDocument/formatting", "textDocument/documentLink"}) {
+      json answer = client_.request(method, {{"textDocument", {{"uri", uri}}}});
+      EXPECT_TRUE(answer.contains("result")) << method << ": " << answer.dump();
+    }
+    LineIndex lines(text);
+    for (size_t offset = 0; offset < text.size(); offset += 71) {
+      Position p = lines.position(offset, Encoding::kUtf16);
+      json at = Client::at(uri, p.line, p.character);
+      for (const char* method :
+           {"textDocument/hover", "textDocument/definition", "textDocument/references",
+            "textDocument/completion", "textDocument/signatureHelp",
+            "textDocument/documentHighlight", "textDocument/prepareRename"}) {
+        json answer = client_.request(method, at);
+        ASSERT_TRUE(answer.contains("result"))
+            << method << " at " << p.line << ":" << p.character << ": " << answer.dump();
+      }
+    }
+  }
 }
 
 }  // namespace

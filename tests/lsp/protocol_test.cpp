@@ -3,6 +3,7 @@
 // the built-in language guide, and the server's answers to a scripted client.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "lsp/language_docs.h"
 #include "lsp/text.h"
 #include "lsp/transport.h"
+#include "source/language.h"
 
 namespace morlix::lsp {
 namespace {
@@ -182,7 +184,10 @@ TEST(Uris, RoundTripPathsWithAnyCharacters) {
   EXPECT_EQ(uri_to_path("file:///a%00b"), std::nullopt);
 }
 
-TEST(LanguageDocs, EveryBuiltInSpecialFormAndStatementIsDocumented) {
+TEST(LanguageDocs, EveryWordOfTheLanguageIsDocumented) {
+  // The hover texts come from docs/language.md; every word of the language's
+  // one list has its text, and each built-in and special form exactly one of
+  // its kind.
   size_t builtins = 0, special_forms = 0;
   for (const auto& [word, docs] : language_docs()) {
     for (const WordDoc& doc : docs) {
@@ -190,19 +195,21 @@ TEST(LanguageDocs, EveryBuiltInSpecialFormAndStatementIsDocumented) {
       special_forms += doc.kind == WordKind::kSpecialForm;
     }
   }
-  // The guide's counts: "one of the 31 names below", "one of the 10 forms below".
-  EXPECT_EQ(builtins, 31u);
-  EXPECT_EQ(special_forms, 10u);
-  for (const char* word :
-       {"adventure", "object", "action", "define", "init", "error", "noun", "class-property",
-        "direct-object", "optional", "$dobject", "t", "send-super", "getp", "|", "print-number"}) {
-    EXPECT_TRUE(language_docs().count(word)) << word;
-  }
-  const std::vector<WordDoc>& property = language_docs().at("property");
-  EXPECT_EQ(property.size(), 2u) << "a statement and a clause";
-  EXPECT_NE(language_docs().at("getp")[0].markdown.find("the value of a property"),
-            std::string::npos);
-  EXPECT_NE(language_docs().at("while")[0].markdown.find("again and again"), std::string::npos);
+  EXPECT_EQ(builtins, morlix::language::kBuiltIns.size());
+  EXPECT_EQ(special_forms, morlix::language::kSpecialForms.size());
+  std::vector<std::string_view> words;
+  for (const auto& b : morlix::language::kBuiltIns)
+    words.push_back(b.name);
+  for (auto list : {std::span<const std::string_view>(morlix::language::kSpecialForms),
+                    std::span<const std::string_view>(morlix::language::kStatements),
+                    std::span<const std::string_view>(morlix::language::kObjectClauses),
+                    std::span<const std::string_view>(morlix::language::kActionClauses),
+                    std::span<const std::string_view>(morlix::language::kModes),
+                    std::span<const std::string_view>(morlix::language::kConstants),
+                    std::span<const std::string_view>(morlix::language::kPredefinedVariables)})
+    words.insert(words.end(), list.begin(), list.end());
+  for (std::string_view word : words)
+    EXPECT_TRUE(language_docs().count(std::string(word))) << word;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 --   find the references of a class: in both files;
 --   rename a variable: its uses change, the strings do not;
 --   the plugin's mappings, omnifunc and :MorlixInfo are there;
+--   hover the noun "north" of (noun north): a word, not the property north;
 --   a stray ")" leaves the outline and hover as they were;
 --   formatting leaves the Vim-indented game as it is, and re-indents a
 --   statement whose indentation was taken away.
@@ -169,6 +170,27 @@ local ok, problem = pcall(function()
     end
   end
   check(files['lighthouse.mlx'] and files['classes.mlx'], 'references: ' .. vim.inspect(files))
+
+  -- The noun "north" (in classes.mlx) is a word of the vocabulary, not the
+  -- property of that name.
+  local classes_buf = vim.fn.bufnr('classes.mlx')
+  lines = vim.api.nvim_buf_get_lines(classes_buf, 0, -1, false)
+  local noun_line, noun_column
+  for i, line in ipairs(lines) do
+    local at = line:find('(noun north)', 1, true)
+    if at then noun_line, noun_column = i - 1, at + #'(noun ' - 1 end
+  end
+  assert(noun_line, 'no "(noun north)" in the example')
+  answers = vim.lsp.buf_request_sync(classes_buf, 'textDocument/hover',
+    { textDocument = { uri = vim.uri_from_bufnr(classes_buf) },
+      position = { line = noun_line, character = noun_column } }, 5000)
+  hover = ''
+  for _, answer in pairs(answers or {}) do
+    if answer.result then hover = answer.result.contents.value end
+  end
+  check(hover:find('**noun** `north`', 1, true) and not hover:find('property', 1, true),
+        'hover on the noun north: ' .. hover)
+  io.stdout:write('word: ' .. hover:gsub('\n', ' ') .. '\n')
 
   -- A stray ")": the outline and hover answer as before.
   local function outline()
