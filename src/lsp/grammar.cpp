@@ -2,21 +2,36 @@
 
 #include <algorithm>
 
+#include "source/language.h"
+
 namespace morlix::lsp {
 
-const std::set<std::string, std::less<>> kStatements = {
-    "adventure", "adjective", "preposition", "conjunction", "article", "synonym",
-    "define",    "variable",  "property",    "default",     "init",    "update",
-    "before",    "after",     "error",       "action",      "object"};
-const std::vector<std::string> kObjectClauses = {"noun", "adjective", "property", "class-property",
-                                                 "method"};
-const std::vector<std::string> kActionClauses = {"verb",          "preposition",     "actor",
-                                                 "direct-object", "indirect-object", "code"};
-const std::vector<std::string> kDefaultClauses = {"actor", "direct-object", "indirect-object"};
-const std::vector<std::string> kModes = {"required", "forbidden", "optional"};
-const std::vector<std::string> kPredefined = {"t",        "nil",        "$actor",   "$action",
-                                              "$dobject", "$ndobjects", "$iobject", "$ocount"};
-const std::set<std::string, std::less<>> kHandlers = {"init", "update", "before", "after", "error"};
+namespace {
+
+template <class Words>
+std::set<std::string, std::less<>> set_of(const Words& words) {
+  return {words.begin(), words.end()};
+}
+template <class Words>
+std::vector<std::string> list_of(const Words& words) {
+  return {words.begin(), words.end()};
+}
+
+}  // namespace
+
+// The language's words, from the one list of them (source/language.h).
+const std::set<std::string, std::less<>> kStatements = set_of(language::kStatements);
+const std::vector<std::string> kObjectClauses = list_of(language::kObjectClauses);
+const std::vector<std::string> kActionClauses = list_of(language::kActionClauses);
+const std::vector<std::string> kDefaultClauses = list_of(language::kDefaultClauses);
+const std::vector<std::string> kModes = list_of(language::kModes);
+const std::vector<std::string> kPredefined = [] {
+  std::vector<std::string> names = list_of(language::kConstants);
+  names.insert(names.end(), language::kPredefinedVariables.begin(),
+               language::kPredefinedVariables.end());
+  return names;
+}();
+const std::set<std::string, std::less<>> kHandlers = set_of(language::kHandlers);
 
 // LSP CompletionItemKind.
 int completion_kind(SymbolKind kind, bool is_class) {
