@@ -37,7 +37,8 @@ json Server::completion(const json& params) {
   };
   auto add_names = [&](auto&& accept) {
     for (const Definition& d : analysis.definitions) {
-      if (accept(d)) add(d.name, completion_kind(d.kind, d.is_class), kind_name(d.kind));
+      if (accept(d))
+        add(d.name, completion_kind(d.kind, d.is_class), std::string(name_kind_name(d.kind)));
     }
   };
   auto add_locals = [&] {

@@ -2,47 +2,43 @@
 
 #include <algorithm>
 
+#include "source/language.h"
+
 namespace morlix::lsp {
 
-const std::set<std::string, std::less<>> kStatements = {
-    "adventure", "adjective", "preposition", "conjunction", "article", "synonym",
-    "define",    "variable",  "property",    "default",     "init",    "update",
-    "before",    "after",     "error",       "action",      "object"};
-const std::vector<std::string> kObjectClauses = {"noun", "adjective", "property", "class-property",
-                                                 "method"};
-const std::vector<std::string> kActionClauses = {"verb",          "preposition",     "actor",
-                                                 "direct-object", "indirect-object", "code"};
-const std::vector<std::string> kDefaultClauses = {"actor", "direct-object", "indirect-object"};
-const std::vector<std::string> kModes = {"required", "forbidden", "optional"};
-const std::vector<std::string> kPredefined = {"t",        "nil",        "$actor",   "$action",
-                                              "$dobject", "$ndobjects", "$iobject", "$ocount"};
-const std::set<std::string, std::less<>> kHandlers = {"init", "update", "before", "after", "error"};
+namespace {
 
-const char* kind_name(SymbolKind kind) {
-  switch (kind) {
-    case SymbolKind::kObject:
-      return "object";
-    case SymbolKind::kProperty:
-      return "property";
-    case SymbolKind::kAction:
-      return "action";
-    case SymbolKind::kFunction:
-      return "function";
-    case SymbolKind::kMethod:
-      return "method";
-    case SymbolKind::kVariable:
-      return "variable";
-    case SymbolKind::kConstant:
-      return "constant";
-  }
-  return "name";
+template <class Words>
+std::set<std::string, std::less<>> set_of(const Words& words) {
+  return {words.begin(), words.end()};
 }
+template <class Words>
+std::vector<std::string> list_of(const Words& words) {
+  return {words.begin(), words.end()};
+}
+
+}  // namespace
+
+// The language's words, from the one list of them (source/language.h).
+const std::set<std::string, std::less<>> kStatements = set_of(language::kStatements);
+const std::vector<std::string> kObjectClauses = list_of(language::kObjectClauses);
+const std::vector<std::string> kActionClauses = list_of(language::kActionClauses);
+const std::vector<std::string> kDefaultClauses = list_of(language::kDefaultClauses);
+const std::vector<std::string> kModes = list_of(language::kModes);
+const std::vector<std::string> kPredefined = [] {
+  std::vector<std::string> names = list_of(language::kConstants);
+  names.insert(names.end(), language::kPredefinedVariables.begin(),
+               language::kPredefinedVariables.end());
+  return names;
+}();
+const std::set<std::string, std::less<>> kHandlers = set_of(language::kHandlers);
 
 // LSP CompletionItemKind.
 int completion_kind(SymbolKind kind, bool is_class) {
   switch (kind) {
     case SymbolKind::kObject:
-      return is_class ? 7 : 12;
+    case SymbolKind::kClass:
+      return is_class || kind == SymbolKind::kClass ? 7 : 12;
     case SymbolKind::kProperty:
       return 10;
     case SymbolKind::kAction:
@@ -55,6 +51,8 @@ int completion_kind(SymbolKind kind, bool is_class) {
       return 6;
     case SymbolKind::kConstant:
       return 21;
+    case SymbolKind::kHandler:
+      break;
   }
   return 1;
 }
@@ -80,8 +78,27 @@ std::string word_doc(const std::string& word, std::initializer_list<WordKind> ki
 }
 
 int symbol_kind(SymbolKind kind, bool is_class) {
-  static constexpr int kSymbolKinds[] = {19, 7, 24, 12, 6, 13, 14};  // by SymbolKind
-  return is_class ? 5 : kSymbolKinds[static_cast<int>(kind)];
+  switch (kind) {
+    case SymbolKind::kObject:
+      return is_class ? 5 : 19;
+    case SymbolKind::kClass:
+      return 5;
+    case SymbolKind::kProperty:
+      return 7;
+    case SymbolKind::kAction:
+      return 24;
+    case SymbolKind::kFunction:
+      return 12;
+    case SymbolKind::kMethod:
+      return 6;
+    case SymbolKind::kVariable:
+      return 13;
+    case SymbolKind::kConstant:
+      return 14;
+    case SymbolKind::kHandler:
+      break;
+  }
+  return 12;
 }
 
 // Why a spelling cannot be a new name, or "".

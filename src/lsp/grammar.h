@@ -26,7 +26,6 @@ extern const std::vector<std::string> kModes;
 extern const std::vector<std::string> kPredefined;
 extern const std::set<std::string, std::less<>> kHandlers;
 
-const char* kind_name(SymbolKind kind);
 // The protocol's CompletionItemKind and SymbolKind of a name.
 int completion_kind(SymbolKind kind, bool is_class);
 int symbol_kind(SymbolKind kind, bool is_class);

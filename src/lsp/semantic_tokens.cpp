@@ -51,6 +51,7 @@ json Server::semantic_tokens(const json& params) {
         std::pair<int, int> kind;
         switch (d.kind) {
           case SymbolKind::kObject:
+          case SymbolKind::kClass:
             kind = d.is_class ? std::pair{kClass, 0} : std::pair{kVariable, kReadonly};
             break;
           case SymbolKind::kProperty:
@@ -71,6 +72,8 @@ json Server::semantic_tokens(const json& params) {
           case SymbolKind::kConstant:
             kind = {kEnumMember, kReadonly};
             break;
+          case SymbolKind::kHandler:
+            continue;
         }
         global.try_emplace(d.name, kind);
       }

@@ -1,7 +1,9 @@
 #include "runtime/machine.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "datafile/bytecode.h"
 #include "datafile/reader.h"
@@ -27,15 +29,16 @@ Machine::Machine(const Game& game, Output& output)
     : game_(game),
       output_(output),
       state_(game.initial_state),
-      block_(kValuesAt + kStackSize + kTemporarySize, fused::kNoInstruction),
+      block_(static_cast<uint16_t*>(std::calloc(kBlockSize, sizeof(uint16_t)))),
       frames_(kMaxCallDepth) {
   // The padding is copied with the code. A code space past the room (no
   // data file holds one) is cut where the room ends: every dispatch value
   // past the cut is no instruction, which stops a run there.
   size_t n = std::min<size_t>(game.code_size, kCodeRoom - Game::kCodePadding);
   std::vector<uint16_t> ops = fused::fuse(game.code, uint32_t(n));
-  std::copy_n(ops.begin(), n, block_.begin());
-  std::memcpy(block_.data() + kCodeRoom, game.code.data(),
+  if (!block_) throw std::bad_alloc();
+  std::copy_n(ops.begin(), n, block_.get());
+  std::memcpy(block_.get() + kCodeRoom, game.code.data(),
               std::min<size_t>(game.code.size(), kCodeRoom));
 }
 
@@ -81,7 +84,7 @@ bool Machine::print_string(uint16_t unit) {
 }
 
 Stop Machine::run(uint64_t& budget) {
-  uint16_t* const ops = block_.data();
+  uint16_t* const ops = block_.get();
   // Spelt as offsets from the one base in every use, so that the compiler
   // keeps a single register for them.
 #define CODE (reinterpret_cast<const uint8_t*>(ops) + 2 * kCodeRoom)

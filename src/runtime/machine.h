@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,7 +132,14 @@ class Machine {
   // where the operands are read; from kValuesAt on, the value stack, then
   // (kStackSize values later) the temporaries.
   static constexpr uint32_t kValuesAt = kCodeRoom + kCodeRoom / 2 + 2;
-  std::vector<uint16_t> block_;
+  static constexpr uint32_t kBlockSize = kValuesAt + kStackSize + kTemporarySize;
+  // Zeroed by calloc, which hands a block this large fresh from the system:
+  // a game's start touches only the pages its code needs (every value past
+  // the code is kNoInstruction, 0, already).
+  struct FreeBlock {
+    void operator()(uint16_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint16_t[], FreeBlock> block_;
   std::vector<Frame> frames_;
   uint32_t depth_ = 0;  // active frames
   uint32_t sp_ = 0;

@@ -78,9 +78,9 @@ Walkthrough parse_walkthrough(std::string_view text) {
       next.command = rest(1);
       w.steps.push_back(std::move(next));
     } else if (line.starts_with("~ ") || line == "~") {
-      step.expectations.push_back({Expectation::Kind::kFragment, rest(1), n});
+      step.expectations.push_back({Expectation::Kind::kFragment, rest(1), n, {}});
     } else if (line.starts_with("! ") || line == "!") {
-      step.expectations.push_back({Expectation::Kind::kAbsent, rest(1), n});
+      step.expectations.push_back({Expectation::Kind::kAbsent, rest(1), n, {}});
     } else if (line.size() >= 2 && line.front() == '/' && line.back() == '/') {
       std::string pattern = line.substr(1, line.size() - 2);
       std::shared_ptr<const re2::RE2> compiled = compile_pattern(pattern);
@@ -90,7 +90,7 @@ Walkthrough parse_walkthrough(std::string_view text) {
         w.errors.push_back(format("line %d: not a pattern: %s", n, compiled->error().c_str()));
     } else if (line.starts_with("= ")) {
       if (rest(1) == "finished")
-        step.expectations.push_back({Expectation::Kind::kFinished, "", n});
+        step.expectations.push_back({Expectation::Kind::kFinished, "", n, {}});
       else
         w.errors.push_back(format("line %d: unknown check \"%s\"", n, line.c_str()));
     } else {

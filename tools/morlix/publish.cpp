@@ -1,7 +1,5 @@
 // morlix publish: a game as one web page that plays anywhere, opened from
 // disk or from any static host, with nothing fetched (docs/publish.md).
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +14,7 @@
 #include "commands.h"
 #include "datafile/file_bytes.h"
 #include "frontend/frontend.h"
+#include "platform/replacement_file.h"
 #include "published_page.h"
 #include "runtime/game.h"
 
@@ -74,42 +73,13 @@ std::optional<std::string> read_text(const std::string& path) {
   return std::move(text).str();
 }
 
-// Writes the whole file beside its final name and renames it over that, so
-// an earlier page is never left half written; the new file gets the mode a
-// created file would (0666 less the umask).
+// The page goes to a new file beside its name and replaces it only once
+// complete (platform/replacement_file.h): a failed publish leaves an
+// earlier page whole.
 bool write_replacing(const std::string& path, std::string_view bytes, std::string& problem) {
-  const fs::path target(path);
-  std::string temporary =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    problem = std::strerror(errno);
-    return false;
-  }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += size_t(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    problem = std::strerror(saved ? saved : EIO);
-  }
-  return ok;
+  ReplacementFile file(path);
+  return file.open(problem) && file.append(bytes.data(), bytes.size(), problem) &&
+         file.commit(problem);
 }
 
 // "title" and "author" of the morlix.json beside the game, where there is one.
