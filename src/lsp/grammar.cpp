@@ -58,11 +58,12 @@ int completion_kind(SymbolKind kind, bool is_class) {
 }
 
 bool is_builtin(const std::string& word) {
-  auto found = language_docs().find(word);
-  if (found == language_docs().end()) return false;
-  return std::any_of(found->second.begin(), found->second.end(), [](const WordDoc& doc) {
-    return doc.kind == WordKind::kBuiltin || doc.kind == WordKind::kSpecialForm;
-  });
+  return language::find_builtin(word) ||
+         language::find_word<language::SpecialForm>(word, language::kSpecialForms);
+}
+
+bool takes_mode(std::string_view clause) {
+  return std::find(kDefaultClauses.begin(), kDefaultClauses.end(), clause) != kDefaultClauses.end();
 }
 
 std::string word_doc(const std::string& word, std::initializer_list<WordKind> kinds) {
@@ -181,8 +182,7 @@ Where where_in(const Context& context, const std::set<std::string>& objects) {
         where.role = Role::kWords;
       } else if (clause.head == "property" || clause.head == "class-property") {
         where.role = clause.index % 2 == 1 ? Role::kPropertyName : Role::kConstant;
-      } else if (clause.head == "actor" || clause.head == "direct-object" ||
-                 clause.head == "indirect-object") {
+      } else if (takes_mode(clause.head)) {
         where.role = Role::kMode;
       } else if (clause.head == "code") {
         where.role = Role::kExpression;

@@ -184,8 +184,7 @@ json Server::semantic_tokens(const json& params) {
           emit(token, special ? kKeyword : kFunction, special ? 0 : kDefaultLibrary);
           break;
         }
-        if (stack.size() == 2 && (frame.head == "actor" || frame.head == "direct-object" ||
-                                  frame.head == "indirect-object")) {
+        if (stack.size() == 2 && takes_mode(frame.head)) {
           if (std::find(kModes.begin(), kModes.end(), atom) != kModes.end()) {
             emit(token, kKeyword, 0);
             break;
