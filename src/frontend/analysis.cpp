@@ -189,28 +189,6 @@ std::string NameIndex::closest(std::string_view word) const {
 
 namespace {
 
-std::string_view name_kind_text(NameKind kind) {
-  switch (kind) {
-    case NameKind::kObject:
-      return "object";
-    case NameKind::kAction:
-      return "action";
-    case NameKind::kFunction:
-      return "function";
-    case NameKind::kMethod:
-      return "method";
-    case NameKind::kVariable:
-      return "variable";
-    case NameKind::kConstant:
-      return "constant";
-    case NameKind::kProperty:
-      return "property";
-    case NameKind::kHandler:
-      return "handler";
-  }
-  return "name";
-}
-
 // The name in "Object NAME is undefined", or empty for another message.
 std::string undefined_object(std::string_view message) {
   constexpr std::string_view kStart = "Object ", kEnd = " is undefined";
@@ -500,16 +478,16 @@ void Analysis::report_clash(const RawError& e, std::string_view wanted, Diagnost
   const bool use_first = use >= 0 && (def < 0 || c_.uses[use].token < c_.definitions[def].token);
   if (def >= 0 && !use_first) {
     const RawDefinition& first = c_.definitions[def];
-    if (name_kind_text(first.kind) == wanted)
+    if (name_kind_name(first.kind) == wanted)
       d.message = std::string(wanted) + " " + quoted(name) + " is defined twice";
     else
-      d.message = quoted(name) + " is already " + with_article(name_kind_text(first.kind)) +
+      d.message = quoted(name) + " is already " + with_article(name_kind_name(first.kind)) +
                   ", so it cannot be " + with_article(wanted);
     d.notes.push_back(note(first.token, quoted(name) + " is defined here"));
   } else if (use >= 0) {
     const RawUse& u = c_.uses[use];
     d.message = quoted(name) + " was used before it was declared, which made it " +
-                with_article(name_kind_text(u.kind)) + ", so it cannot be " + with_article(wanted);
+                with_article(name_kind_name(u.kind)) + ", so it cannot be " + with_article(wanted);
     d.notes.push_back(note(u.token, "first used here; declare it before this use"));
   } else {
     d.message =
@@ -776,7 +754,7 @@ void Analysis::report_warnings() {
       continue;
     }
     Diagnostic w = warning(d.token, "redefinition",
-                           std::string(name_kind_text(d.kind)) + " " + quoted(d.name) +
+                           std::string(name_kind_name(d.kind)) + " " + quoted(d.name) +
                                " is defined again; this definition replaces the earlier one");
     if (d.kind == NameKind::kHandler)
       w.message = "handler " + quoted(d.name) + " is given again; this code replaces the earlier";

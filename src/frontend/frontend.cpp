@@ -64,13 +64,6 @@ std::string_view severity_name(Severity severity) {
   return "note";
 }
 
-std::string_view symbol_kind_name(SymbolKind kind) {
-  static constexpr std::string_view names[] = {"object",   "class",    "property",
-                                               "method",   "action",   "function",
-                                               "variable", "constant", "handler"};
-  return names[static_cast<size_t>(kind)];
-}
-
 const std::vector<WarningInfo>& all_warnings() {
   return kWarnings;
 }

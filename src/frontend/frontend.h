@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "source/name_kind.h"
 
 namespace morlix::frontend {
 
@@ -62,19 +63,8 @@ struct Diagnostic {
   std::vector<Note> notes;
 };
 
-// What a name is. Classes are objects that other objects name as their class.
-enum class SymbolKind : uint8_t {
-  kObject,
-  kClass,
-  kProperty,
-  kMethod,
-  kAction,
-  kFunction,
-  kVariable,
-  kConstant,
-  kHandler,
-};
-std::string_view symbol_kind_name(SymbolKind kind);  // "object", "class", ...
+// What a name is: the one list of kinds (source/name_kind.h).
+using SymbolKind = NameKind;
 
 struct Definition {
   SymbolKind kind = SymbolKind::kObject;

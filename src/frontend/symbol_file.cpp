@@ -201,7 +201,7 @@ std::string symbol_file_json(const Result& result) {
 
   list("definitions", symbols.definitions.size(), [&](size_t i) {
     const Definition& d = symbols.definitions[i];
-    w.raw("{").key("kind", true).string(symbol_kind_name(d.kind));
+    w.raw("{").key("kind", true).string(name_kind_name(d.kind));
     w.key("name").string(d.name);
     w.key("number").number(d.number);
     position(d.where);
@@ -227,7 +227,7 @@ std::string symbol_file_json(const Result& result) {
     const Definition& d = *routines[i];
     w.raw("{").key("start", true).number(d.code_start);
     w.key("end").number(d.code_end);
-    w.key("kind").string(symbol_kind_name(d.kind));
+    w.key("kind").string(name_kind_name(d.kind));
     w.key("name").string(
         d.kind == SymbolKind::kMethod && !d.object.empty() ? d.object + "." + d.name : d.name);
     w.key("number").number(d.number);

@@ -12,28 +12,6 @@ namespace morlix::frontend {
 
 namespace {
 
-SymbolKind symbol_kind(NameKind kind) {
-  switch (kind) {
-    case NameKind::kObject:
-      return SymbolKind::kObject;
-    case NameKind::kAction:
-      return SymbolKind::kAction;
-    case NameKind::kFunction:
-      return SymbolKind::kFunction;
-    case NameKind::kMethod:
-      return SymbolKind::kMethod;
-    case NameKind::kVariable:
-      return SymbolKind::kVariable;
-    case NameKind::kConstant:
-      return SymbolKind::kConstant;
-    case NameKind::kProperty:
-      return SymbolKind::kProperty;
-    case NameKind::kHandler:
-      return SymbolKind::kHandler;
-  }
-  return SymbolKind::kObject;
-}
-
 Location token_location(const Collector& c, int token) {
   if (token < 0 || token >= static_cast<int>(c.tokens.size())) {
     Location where;
@@ -66,7 +44,7 @@ Symbols collect_symbols(const Collector& c, const DataFile* data, bool code) {
   for (const RawDefinition& d : c.definitions) {
     if (!d.own) continue;
     Definition def;
-    def.kind = symbol_kind(d.kind);
+    def.kind = d.kind;
     if (def.kind == SymbolKind::kObject && classes.count(d.name)) def.kind = SymbolKind::kClass;
     def.name = d.name;
     def.number = d.kind == NameKind::kConstant  ? d.value
@@ -134,7 +112,7 @@ Symbols collect_symbols(const Collector& c, const DataFile* data, bool code) {
     ref.name = u.name;
     ref.number = u.number;
     ref.where = token_location(c, u.token);
-    ref.kind = symbol_kind(u.kind);
+    ref.kind = u.kind;
     if (auto it = first_by_name.find(u.name); it != first_by_name.end()) {
       ref.definition = it->second;
       const SymbolKind defined = symbols.definitions[it->second].kind;

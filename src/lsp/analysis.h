@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "source/name_kind.h"
+
 namespace morlix::lsp {
 
 // A span in a file: lines from 0, columns in bytes from 0, the end exclusive.
@@ -34,7 +36,9 @@ struct Diagnostic {
   std::vector<Note> notes;
 };
 
-enum class SymbolKind { kObject, kProperty, kAction, kFunction, kMethod, kVariable, kConstant };
+// What a name is: the one list of kinds (source/name_kind.h). The server
+// shows a class as an object with is_class set, and handlers not at all.
+using SymbolKind = NameKind;
 
 struct Definition {
   SymbolKind kind = SymbolKind::kObject;

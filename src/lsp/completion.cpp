@@ -4,6 +4,7 @@
 // arguments and temporaries. Answered from the last good analysis while the
 // text has errors, so a half-typed form still completes.
 #include "lsp/server.h"
+#include "source/language.h"
 
 namespace morlix::lsp {
 
@@ -37,7 +38,8 @@ json Server::completion(const json& params) {
   };
   auto add_names = [&](auto&& accept) {
     for (const Definition& d : analysis.definitions) {
-      if (accept(d)) add(d.name, completion_kind(d.kind, d.is_class), kind_name(d.kind));
+      if (accept(d))
+        add(d.name, completion_kind(d.kind, d.is_class), std::string(name_kind_name(d.kind)));
     }
   };
   auto add_locals = [&] {
@@ -81,11 +83,13 @@ json Server::completion(const json& params) {
       }
       break;
     case Role::kExpressionHead:
-      for (const auto& [word, docs] : language_docs()) {
-        for (const WordDoc& doc : docs) {
-          if (doc.kind == WordKind::kBuiltin) add(word, 3, "built-in", doc.markdown);
-          if (doc.kind == WordKind::kSpecialForm) add(word, 14, "special form", doc.markdown);
-        }
+      for (const language::BuiltIn& b : language::kBuiltIns) {
+        std::string word(b.name);
+        add(word, 3, "built-in", word_doc(word, {WordKind::kBuiltin}));
+      }
+      for (std::string_view form : language::kSpecialForms) {
+        std::string word(form);
+        add(word, 14, "special form", word_doc(word, {WordKind::kSpecialForm}));
       }
       add_names([](const Definition& d) { return d.kind == SymbolKind::kFunction; });
       add_locals();

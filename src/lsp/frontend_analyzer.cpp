@@ -61,35 +61,10 @@ namespace {
 void add_names(Analysis& analysis, const frontend::Symbols& symbols, Paths& paths) {
   for (const frontend::Definition& d : symbols.definitions) {
     Definition definition;
-    switch (d.kind) {
-      case frontend::SymbolKind::kHandler:
-        continue;  // not a name: the outline shows handlers from the text
-      case frontend::SymbolKind::kObject:
-        definition.kind = SymbolKind::kObject;
-        break;
-      case frontend::SymbolKind::kClass:
-        definition.kind = SymbolKind::kObject;
-        definition.is_class = true;
-        break;
-      case frontend::SymbolKind::kProperty:
-        definition.kind = SymbolKind::kProperty;
-        break;
-      case frontend::SymbolKind::kMethod:
-        definition.kind = SymbolKind::kMethod;
-        break;
-      case frontend::SymbolKind::kAction:
-        definition.kind = SymbolKind::kAction;
-        break;
-      case frontend::SymbolKind::kFunction:
-        definition.kind = SymbolKind::kFunction;
-        break;
-      case frontend::SymbolKind::kVariable:
-        definition.kind = SymbolKind::kVariable;
-        break;
-      case frontend::SymbolKind::kConstant:
-        definition.kind = SymbolKind::kConstant;
-        break;
-    }
+    // Handlers are not names: the outline shows them from the text.
+    if (d.kind == SymbolKind::kHandler) continue;
+    definition.is_class = d.kind == SymbolKind::kClass;
+    definition.kind = definition.is_class ? SymbolKind::kObject : d.kind;
     definition.name = d.name;
     definition.number = d.number;
     definition.where = span_of(d.where, paths);

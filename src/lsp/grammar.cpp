@@ -2,47 +2,43 @@
 
 #include <algorithm>
 
+#include "source/language.h"
+
 namespace morlix::lsp {
 
-const std::set<std::string, std::less<>> kStatements = {
-    "adventure", "adjective", "preposition", "conjunction", "article", "synonym",
-    "define",    "variable",  "property",    "default",     "init",    "update",
-    "before",    "after",     "error",       "action",      "object"};
-const std::vector<std::string> kObjectClauses = {"noun", "adjective", "property", "class-property",
-                                                 "method"};
-const std::vector<std::string> kActionClauses = {"verb",          "preposition",     "actor",
-                                                 "direct-object", "indirect-object", "code"};
-const std::vector<std::string> kDefaultClauses = {"actor", "direct-object", "indirect-object"};
-const std::vector<std::string> kModes = {"required", "forbidden", "optional"};
-const std::vector<std::string> kPredefined = {"t",        "nil",        "$actor",   "$action",
-                                              "$dobject", "$ndobjects", "$iobject", "$ocount"};
-const std::set<std::string, std::less<>> kHandlers = {"init", "update", "before", "after", "error"};
+namespace {
 
-const char* kind_name(SymbolKind kind) {
-  switch (kind) {
-    case SymbolKind::kObject:
-      return "object";
-    case SymbolKind::kProperty:
-      return "property";
-    case SymbolKind::kAction:
-      return "action";
-    case SymbolKind::kFunction:
-      return "function";
-    case SymbolKind::kMethod:
-      return "method";
-    case SymbolKind::kVariable:
-      return "variable";
-    case SymbolKind::kConstant:
-      return "constant";
-  }
-  return "name";
+template <class Words>
+std::set<std::string, std::less<>> set_of(const Words& words) {
+  return {words.begin(), words.end()};
 }
+template <class Words>
+std::vector<std::string> list_of(const Words& words) {
+  return {words.begin(), words.end()};
+}
+
+}  // namespace
+
+// The language's words, from the one list of them (source/language.h).
+const std::set<std::string, std::less<>> kStatements = set_of(language::kStatements);
+const std::vector<std::string> kObjectClauses = list_of(language::kObjectClauses);
+const std::vector<std::string> kActionClauses = list_of(language::kActionClauses);
+const std::vector<std::string> kDefaultClauses = list_of(language::kDefaultClauses);
+const std::vector<std::string> kModes = list_of(language::kModes);
+const std::vector<std::string> kPredefined = [] {
+  std::vector<std::string> names = list_of(language::kConstants);
+  names.insert(names.end(), language::kPredefinedVariables.begin(),
+               language::kPredefinedVariables.end());
+  return names;
+}();
+const std::set<std::string, std::less<>> kHandlers = set_of(language::kHandlers);
 
 // LSP CompletionItemKind.
 int completion_kind(SymbolKind kind, bool is_class) {
   switch (kind) {
     case SymbolKind::kObject:
-      return is_class ? 7 : 12;
+    case SymbolKind::kClass:
+      return is_class || kind == SymbolKind::kClass ? 7 : 12;
     case SymbolKind::kProperty:
       return 10;
     case SymbolKind::kAction:
@@ -55,16 +51,19 @@ int completion_kind(SymbolKind kind, bool is_class) {
       return 6;
     case SymbolKind::kConstant:
       return 21;
+    case SymbolKind::kHandler:
+      break;
   }
   return 1;
 }
 
 bool is_builtin(const std::string& word) {
-  auto found = language_docs().find(word);
-  if (found == language_docs().end()) return false;
-  return std::any_of(found->second.begin(), found->second.end(), [](const WordDoc& doc) {
-    return doc.kind == WordKind::kBuiltin || doc.kind == WordKind::kSpecialForm;
-  });
+  return language::find_builtin(word) ||
+         language::find_word<language::SpecialForm>(word, language::kSpecialForms);
+}
+
+bool takes_mode(std::string_view clause) {
+  return std::find(kDefaultClauses.begin(), kDefaultClauses.end(), clause) != kDefaultClauses.end();
 }
 
 std::string word_doc(const std::string& word, std::initializer_list<WordKind> kinds) {
@@ -80,8 +79,27 @@ std::string word_doc(const std::string& word, std::initializer_list<WordKind> ki
 }
 
 int symbol_kind(SymbolKind kind, bool is_class) {
-  static constexpr int kSymbolKinds[] = {19, 7, 24, 12, 6, 13, 14};  // by SymbolKind
-  return is_class ? 5 : kSymbolKinds[static_cast<int>(kind)];
+  switch (kind) {
+    case SymbolKind::kObject:
+      return is_class ? 5 : 19;
+    case SymbolKind::kClass:
+      return 5;
+    case SymbolKind::kProperty:
+      return 7;
+    case SymbolKind::kAction:
+      return 24;
+    case SymbolKind::kFunction:
+      return 12;
+    case SymbolKind::kMethod:
+      return 6;
+    case SymbolKind::kVariable:
+      return 13;
+    case SymbolKind::kConstant:
+      return 14;
+    case SymbolKind::kHandler:
+      break;
+  }
+  return 12;
 }
 
 // Why a spelling cannot be a new name, or "".
@@ -164,8 +182,7 @@ Where where_in(const Context& context, const std::set<std::string>& objects) {
         where.role = Role::kWords;
       } else if (clause.head == "property" || clause.head == "class-property") {
         where.role = clause.index % 2 == 1 ? Role::kPropertyName : Role::kConstant;
-      } else if (clause.head == "actor" || clause.head == "direct-object" ||
-                 clause.head == "indirect-object") {
+      } else if (takes_mode(clause.head)) {
         where.role = Role::kMode;
       } else if (clause.head == "code") {
         where.role = Role::kExpression;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lsp/analysis.h"
@@ -26,11 +27,13 @@ extern const std::vector<std::string> kModes;
 extern const std::vector<std::string> kPredefined;
 extern const std::set<std::string, std::less<>> kHandlers;
 
-const char* kind_name(SymbolKind kind);
 // The protocol's CompletionItemKind and SymbolKind of a name.
 int completion_kind(SymbolKind kind, bool is_class);
 int symbol_kind(SymbolKind kind, bool is_class);
+// A built-in form or a special form.
 bool is_builtin(const std::string& word);
+// A clause of an action or of `default` that takes a mode.
+bool takes_mode(std::string_view clause);
 // The guide's text for a word in the given roles, "" when it has none.
 std::string word_doc(const std::string& word, std::initializer_list<WordKind> kinds);
 // Why a spelling cannot be a new name, or "".

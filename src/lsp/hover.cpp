@@ -63,9 +63,8 @@ json Server::hover(const json& params) {
   for (const Definition& d : analysis.definitions) {
     if (d.name != *name) continue;
     if (!text.empty()) text += "\n\n---\n\n";
-    text += "**" +
-            std::string(d.kind == SymbolKind::kObject && d.is_class ? "class" : kind_name(d.kind)) +
-            "** `" + d.name + "`";
+    text += "**" + std::string(name_kind_name(d.is_class ? SymbolKind::kClass : d.kind)) + "** `" +
+            d.name + "`";
     if (d.kind == SymbolKind::kConstant) {
       text += " = " + std::to_string(d.number);
     } else if (d.kind != SymbolKind::kMethod) {

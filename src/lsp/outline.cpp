@@ -67,7 +67,7 @@ json Server::document_symbol(const json& params) {
   auto number = [&](const std::string& name) {
     auto found = defined.find(name);
     return found == defined.end() ? std::string()
-                                  : std::string(kind_name(found->second->kind)) + " " +
+                                  : std::string(name_kind_name(found->second->kind)) + " " +
                                         std::to_string(found->second->number);
   };
   for (const Statement& s : statements(source, tokens)) {

@@ -113,8 +113,9 @@ json Server::rename(const json& params) {
     if (new_name == *name) return json{{"changes", json::object()}};
     for (const Definition& d : analysis.definitions) {
       if (d.name == new_name) {
-        throw RequestError{ErrorCode::kRequestFailed,
-                           "\"" + new_name + "\" is already the name of a " + kind_name(d.kind)};
+        throw RequestError{
+            ErrorCode::kRequestFailed,
+            "\"" + new_name + "\" is already the name of a " + std::string(name_kind_name(d.kind))};
       }
     }
     // Every occurrence, by file.

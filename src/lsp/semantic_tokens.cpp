@@ -51,6 +51,7 @@ json Server::semantic_tokens(const json& params) {
         std::pair<int, int> kind;
         switch (d.kind) {
           case SymbolKind::kObject:
+          case SymbolKind::kClass:
             kind = d.is_class ? std::pair{kClass, 0} : std::pair{kVariable, kReadonly};
             break;
           case SymbolKind::kProperty:
@@ -71,6 +72,8 @@ json Server::semantic_tokens(const json& params) {
           case SymbolKind::kConstant:
             kind = {kEnumMember, kReadonly};
             break;
+          case SymbolKind::kHandler:
+            continue;
         }
         global.try_emplace(d.name, kind);
       }
@@ -181,8 +184,7 @@ json Server::semantic_tokens(const json& params) {
           emit(token, special ? kKeyword : kFunction, special ? 0 : kDefaultLibrary);
           break;
         }
-        if (stack.size() == 2 && (frame.head == "actor" || frame.head == "direct-object" ||
-                                  frame.head == "indirect-object")) {
+        if (stack.size() == 2 && takes_mode(frame.head)) {
           if (std::find(kModes.begin(), kModes.end(), atom) != kModes.end()) {
             emit(token, kKeyword, 0);
             break;

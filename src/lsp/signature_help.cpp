@@ -112,7 +112,7 @@ json Server::signature_help(const json& params) {
       for (const std::string& parameter : parameters)
         label += " " + parameter;
       label += ")";
-      std::string doc = std::string(kind_name(d.kind)) + " `" + d.name + "`" +
+      std::string doc = std::string(name_kind_name(d.kind)) + " `" + d.name + "`" +
                         (d.owner.empty() ? "" : " of `" + d.owner + "`");
       signatures.push_back(signature(label, parameters, doc));
     }

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "source/name_kind.h"
+
 namespace morlix {
 
 enum TokenKind : uint8_t;
@@ -28,18 +30,6 @@ struct TokenEvent {
   int end_line;  // where it ends: the position just past its last character
   int end_column;
   bool terminated;  // false for a string that ran to the end of the input
-};
-
-// What a definition or a use names.
-enum class NameKind : uint8_t {
-  kObject,
-  kAction,
-  kFunction,
-  kMethod,
-  kVariable,
-  kConstant,
-  kProperty,
-  kHandler,
 };
 
 // Where a use of a name stands.

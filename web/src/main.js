@@ -9,13 +9,15 @@ import { decodeHash } from "./projects.js";
 
 const $ = (id) => document.getElementById(id);
 
-// The project a link holds, as one of the author's: this tab's own (the
-// address is newer than local storage, which may have refused the last
-// save), the same sources kept already, or a new project.
+// The project a link holds, as one of the author's: this tab's own when it
+// holds the same sources, or when local storage refused its last save (the
+// address is then newer); else the same sources kept already, or a new
+// project. Another link opened in this tab never overwrites its project.
 function fromLink(page, linked) {
-  const mine = page.store.tabProject() && page.store.load(page.store.tabProject());
-  if (mine && (mine.sameSources(linked) || mine.name === linked.name)) {
-    linked.id = mine.id;
+  const id = page.store.tabProject();
+  const mine = id && page.store.load(id);
+  if (mine && (mine.sameSources(linked) || page.store.unsaved(id))) {
+    linked.id = id;
     return linked;
   }
   const kept = page.store.find(linked);
@@ -25,6 +27,21 @@ function fromLink(page, linked) {
   }
   linked.name = page.store.freeName(linked.name);
   return linked;
+}
+
+// Opens the project of the address's link; false when there is none to open
+// (no link, or one that cannot be read, which is said so).
+async function openLink(page) {
+  const link = await decodeHash(location.hash);
+  page.tell("link", null);
+  if (link?.error) {
+    page.keepAddress = true;
+    page.tell("link", `The link in the address cannot be opened: ${link.error}. It is left in the address bar as it came; the page shows your last project instead.`);
+  }
+  if (!link?.project) return false;
+  page.keepAddress = false;
+  page.open(fromLink(page, link.project));
+  return true;
 }
 
 async function start() {
@@ -38,12 +55,10 @@ async function start() {
   viewSwitch();
   projects(page);
   await examplesMenu(page);
-  const link = await decodeHash(location.hash);
-  if (link?.error) {
-    page.keepAddress = true;
-    page.tell("link", `The link in the address cannot be opened: ${link.error}. It is left in the address bar as it came; the page shows your last project instead.`);
-  }
-  if (link?.project) return page.open(fromLink(page, link.project));
+  // A link typed or pasted into the address of an open page changes only
+  // the fragment: it is opened as on a visit.
+  window.addEventListener("hashchange", () => openLink(page));
+  if (await openLink(page)) return;
   const last = page.store.last();
   if (last) page.open(last);
   else openExample(page, page.examples[0]);

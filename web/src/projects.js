@@ -18,6 +18,9 @@ const LEGACY_KEY = "morlix-playground";
 // Which project this tab has open, so that a reload reopens it whatever
 // another tab opened meanwhile.
 const TAB_KEY = "morlix-tab-project";
+// Set in the tab while its project's last save was refused: the address is
+// then newer than local storage, and a reload takes the project from it.
+const UNSAVED_KEY = "morlix-tab-unsaved";
 
 export class Project {
   constructor(files, main, active, name = null, id = null) {
@@ -130,13 +133,29 @@ export class ProjectStore {
   // the index, so that a full storage never leaves an entry without text.
   save(project) {
     if (!project.id) project.id = Date.now().toString(36) + Math.random().toString(36).slice(2, 8);
-    const kept = this.write(PROJECT_KEY + project.id, { ...project.toJSON(), id: project.id });
-    if (!kept.ok) return kept;
-    const index = this.list().filter((e) => e.id !== project.id);
-    index.push({ id: project.id, name: project.name, saved: Date.now() });
-    const listed = this.write(INDEX_KEY, index);
-    if (listed.ok) this.setLast(project.id);
-    return listed;
+    let kept = this.write(PROJECT_KEY + project.id, { ...project.toJSON(), id: project.id });
+    if (kept.ok) {
+      const index = this.list().filter((e) => e.id !== project.id);
+      index.push({ id: project.id, name: project.name, saved: Date.now() });
+      kept = this.write(INDEX_KEY, index);
+    }
+    try {
+      if (kept.ok) this.session?.removeItem(UNSAVED_KEY);
+      else this.session?.setItem(UNSAVED_KEY, project.id);
+    } catch {
+      // no session storage either
+    }
+    this.setLast(project.id);
+    return kept;
+  }
+
+  // Whether the tab's project was last refused by local storage.
+  unsaved(id) {
+    try {
+      return this.session?.getItem(UNSAVED_KEY) === id;
+    } catch {
+      return false;
+    }
   }
 
   remove(id) {

@@ -303,6 +303,21 @@ test("a link that cannot be read is said so, and stays in the address", async ()
   }
 });
 
+test("a link opened in a tab adds its project; the tab's own, of the same name, is kept", async () => {
+  const other = await visit();
+  await new Promise((r) => setTimeout(r, 400));
+  const link = other.url();
+  await other.ctx.close();
+  const page = await visit();
+  await checked(page, () => page.evaluate(() => window.playground.view.dispatch({ changes: { from: 0, insert: "; mine\n" } })));
+  await new Promise((r) => setTimeout(r, 400));
+  await page.goto(link, { waitUntil: "load" });
+  await page.waitForFunction(() => window.playground?.checks > 0);
+  const kept = await page.evaluate(() => window.playground.store.list().map((e) => window.playground.store.load(e.id).files[0].text.slice(0, 7)));
+  assert.deepEqual(kept.sort(), ["; The L", "; mine\n"].sort());
+  await page.ctx.close();
+});
+
 test("a save the browser refuses is said so, and a reload still has the newest source", async () => {
   const page = await visit();
   // Fill the page's local storage to its quota.
