@@ -5,6 +5,7 @@
 # its saved games live in the browser.
 set(MORLIX_RUNTIME_SOURCES
   src/runtime/command.cpp
+  src/runtime/dialogue.cpp
   src/runtime/file_storage.cpp
   src/runtime/fused.cpp
   src/runtime/game.cpp

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/compilation.h"
+#include "runtime/dialogue.h"
 #include "runtime/parser.h"
 #include "runtime/session.h"
 
@@ -108,8 +109,8 @@ std::vector<std::string> commands_for(const Game& game, const uint8_t* data, siz
 }
 
 // What must hold of one command as the parser reads it.
-std::string check_command(const Game& game, const std::string& command) {
-  Command c = parse_command(game, command);
+std::string check_command(const Game& game, const std::string& command, const Pronouns& pronouns) {
+  Command c = parse_command(game, command, pronouns);
   if (c.words.size() > runtime::kMaxWords) return "a command kept more than the most words";
   if (c.words.empty()) return "";  // no command, or an answer to a question
   if (c.error != ParseError::kNone) {
@@ -177,22 +178,37 @@ std::string check_parser_input(const uint8_t* data, size_t size) {
     std::string line(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
 
-    // The session runs every command of the line (cut at "." and "then"), so
-    // the line is judged command by command, as the session reads it.
+    // The session cuts the line to its limits, takes it as the answer to a
+    // question it asked unless it reads as a command, and runs every command
+    // of it (cut at ".", "then", and "and" or "," before a verb): the line is
+    // judged command by command, as the session reads it.
+    std::string read(cut_line(line));
+    if (session.waiting() == Waiting::kCommand && session.question() &&
+        !starts_command(*game, read))
+      read = answered(*game, session.question(), read);
     bool has_words = false;
-    std::string_view read = std::string_view(line).substr(0, runtime::kMaxLineLength);
+    size_t words_in_line = 0;
     for (const std::string& piece : split_commands(*game, read)) {
       std::vector<std::string> words = split_words(piece);
+      words_in_line += words.size();
       if (std::any_of(words.begin(), words.end(), [](const std::string& w) { return w != ","; }))
         has_words = true;
-      if (std::string e = check_command(*game, piece); !e.empty()) return e + ": " + line;
+      if (std::string e = check_command(*game, piece, session.pronouns()); !e.empty())
+        return e + ": " + line;
     }
+    if (words_in_line > runtime::kMaxWords) return "a line kept more than the most words: " + line;
     if (!has_words && session.waiting() == Waiting::kCommand) {
-      // A line without words is no command: nothing runs, nothing changes.
+      // A line without words is no turn: the interpreter begs the player's
+      // pardon (the tour's error handler lets it), and nothing but the
+      // variables the error handler is given changes.
       std::vector<uint8_t> before(session.state().begin(), session.state().end());
       session.feed(line);
-      if (!session.take_output().empty() ||
-          !std::equal(before.begin(), before.end(), session.state().begin()))
+      size_t own = game->variables_at + 2u * std::min<size_t>(6, game->variable_count);
+      if (session.take_output() != "I beg your pardon?\n\n" ||
+          !std::equal(before.begin(), before.begin() + long(game->variables_at),
+                      session.state().begin()) ||
+          !std::equal(before.begin() + long(own), before.end(),
+                      session.state().begin() + long(own)))
         return "a line without words ran the game: " + line;
       continue;
     }

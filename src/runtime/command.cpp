@@ -53,7 +53,8 @@ std::string noun_of(const Game& game, const Command* command, int16_t value) {
   }
   const GameObject* g = game.object(value);
   if (!g) return std::string();
-  if (const NounPhrase* p = phrase_for(game, command, value)) return p->typed_noun;
+  if (const NounPhrase* p = phrase_for(game, command, value); p && !p->stand_in)
+    return p->typed_noun;
   return g->nouns.empty() ? std::string() : game.spelling(g->nouns.front());
 }
 

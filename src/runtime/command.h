@@ -18,6 +18,10 @@ struct NounPhrase {
   int position = 0;                  // 1-based position of the noun among the typed words
   int start = 0;                     // position of its first adjective, else of the noun
   int candidates = 0;                // how many objects fit the phrase
+  // The interpreter chose the object, not the words: a pronoun, or one of
+  // the objects `all` stands for. print-noun names it by its own noun.
+  bool stand_in = false;
+  int pronoun = -1;  // the pronoun typed: 0 it, 1 them, 2 him, 3 her; -1 for words
 };
 
 // Why a command reaches the error handler; the handler finds the code in
@@ -29,6 +33,10 @@ enum class ParseError : int16_t {
   kNotUnderstood = 3,  // the words do not form a command
   kNoAction = 4,       // no action takes this verb phrase with these parts
   kNoObject = 5,       // no object answers to a noun phrase
+  kEmpty = 6,          // a line without words
+  kPronoun = 7,        // a pronoun that stands for nothing yet
+  kNoAgain = 8,        // "again" with no command to repeat
+  kNoOops = 9,         // "oops" with no unknown word to correct
 };
 
 struct Command {
@@ -42,6 +50,14 @@ struct Command {
   bool has_indirect = false;
   NounPhrase indirect;
   uint16_t preposition = 0;  // word number, 0 for none
+  // For a kNoAction that lacks only an object the action needs: which part
+  // is missing (PHRASE_DOBJECT or PHRASE_IOBJECT),
+  // the positions of the verb phrase's words, and the preposition the
+  // missing indirect object goes after (typed, else the action's first).
+  uint8_t missing = 0;
+  std::vector<int> verb_positions;
+  uint16_t missing_preposition = 0;
+  bool preposition_typed = false;
 
   const std::string* word(int position) const {
     return position >= 1 && position <= int(words.size()) ? &words[size_t(position - 1)] : nullptr;

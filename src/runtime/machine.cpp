@@ -178,6 +178,7 @@ Stop Machine::run(uint64_t& budget) {
   uint32_t op = 0;
   NEXT;
 refill:
+  slice = 0;  // NEXT counted it below zero: nothing of the slice is left to give back
   if (interrupted_.exchange(false, std::memory_order_relaxed)) FAIL("interrupted");
   if (budget == 0) FAIL("the turn ran past its budget of instructions");
   slice = budget < kSlice ? budget : kSlice;

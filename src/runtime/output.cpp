@@ -18,6 +18,8 @@ void Output::print_notice(std::string_view text) {
 }
 
 void Output::put(char c) {
+  printed_ = true;
+  newlines_ = c == '\n' ? newlines_ + 1 : 0;
   if (c == '\n') {
     done_ += line_;
     done_ += '\n';
@@ -47,7 +49,15 @@ void Output::fresh_line() {
   if (column_ != 0) put('\n');
 }
 
+void Output::end_turn() {
+  // Text left in the middle of a line stays so: the game meant the prompt
+  // to follow it.
+  if (printed_ && newlines_ == 1 && held() < kLimit) put('\n');
+}
+
 void Output::input_ended() {
+  printed_ = false;
+  newlines_ = 1;
   done_ += line_;
   line_.clear();
   space_ = std::string::npos;

@@ -31,6 +31,9 @@ class Output {
   // The player's line of input ended the line on the screen: what follows
   // starts at the left margin.
   void input_ended();
+  // The turn's text is over and the next prompt follows: text printed since
+  // the input ended that ends its last line gets one empty line after it.
+  void end_turn();
 
   static constexpr size_t kLimit = 1 << 20;
   static constexpr size_t kReserve = 64 << 10;
@@ -44,6 +47,8 @@ class Output {
   std::string line_;  // the current line's undrained text, where a break may still go
   size_t space_ = std::string::npos;  // the last space in line_: no search per byte
   int column_ = 0;                    // length of the current line, drained part included
+  bool printed_ = false;              // anything since the input ended
+  int newlines_ = 0;                  // how many line ends the text printed so far ends with
 };
 
 }  // namespace morlix::runtime

@@ -1,87 +1,159 @@
 #include "runtime/parser.h"
 
 #include <algorithm>
+#include <array>
 
 namespace morlix::runtime {
 
-std::vector<std::string> split_words(std::string_view line) {
-  std::vector<std::string> words;
-  std::string word;
-  auto flush = [&] {
-    if (!word.empty() && words.size() < kMaxWords) words.push_back(word);
-    word.clear();
-  };
-  for (char c : line.substr(0, kMaxLineLength)) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '.' || c == '!' || c == '?') {
-      flush();
-    } else if (c == ',') {
-      flush();
-      if (words.size() < kMaxWords) words.push_back(",");
+namespace {
+
+bool blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool sentence_mark(char c) {
+  return c == '.' || c == '!' || c == '?';
+}
+
+// A word, a comma or a full stop of a line, where it stands in the line.
+struct Piece {
+  enum Kind { kWord, kComma, kStop } kind;
+  size_t begin, end;
+};
+
+std::vector<Piece> scan(std::string_view line) {
+  std::vector<Piece> pieces;
+  for (size_t i = 0; i < line.size();) {
+    char c = line[i];
+    if (blank(c) || c == '!' || c == '?') {
+      ++i;
+    } else if (c == ',' || c == '.') {
+      pieces.push_back({c == ',' ? Piece::kComma : Piece::kStop, i, i + 1});
+      ++i;
     } else {
-      word += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+      size_t b = i;
+      while (i < line.size() && !blank(line[i]) && !sentence_mark(line[i]) && line[i] != ',')
+        ++i;
+      pieces.push_back({Piece::kWord, b, i});
     }
   }
-  flush();
+  return pieces;
+}
+
+std::string lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return r;
+}
+
+constexpr std::array<std::string_view, 4> kPronouns = {"it", "them", "him", "her"};
+
+}  // namespace
+
+std::string_view cut_line(std::string_view line) {
+  line = line.substr(0, kMaxLineLength);
+  size_t words = 0;
+  for (const Piece& p : scan(line))
+    if (p.kind != Piece::kStop && ++words == kMaxWords) return line.substr(0, p.end);
+  return line;
+}
+
+std::vector<std::string> split_words(std::string_view line) {
+  std::vector<std::string> words;
+  for (const Piece& p : scan(line.substr(0, kMaxLineLength))) {
+    if (p.kind == Piece::kStop) continue;
+    if (words.size() == kMaxWords) break;
+    words.push_back(p.kind == Piece::kComma ? "," : lower(line.substr(p.begin, p.end - p.begin)));
+  }
   return words;
 }
 
 std::vector<std::string> split_commands(const Game& game, std::string_view line) {
   line = line.substr(0, kMaxLineLength);
   const bool then_separates = game.lookup("then") == 0;
+  std::vector<Piece> pieces = scan(line);
   std::vector<std::string> commands;
-  std::string current;
-  auto flush = [&] {
-    if (current.find_first_not_of(" \t\r\n") != std::string::npos) commands.push_back(current);
-    current.clear();
+  size_t start = 0;
+  bool starts_with_verb = false, seen_word = false;
+  auto cut = [&](size_t end, size_t next) {
+    std::string_view c = line.substr(start, end - start);
+    if (std::any_of(c.begin(), c.end(), [](char ch) { return !blank(ch); }))
+      commands.push_back(std::string(c));
+    start = next;
+    seen_word = false;
   };
-  for (size_t i = 0; i < line.size();) {
-    char c = line[i];
-    if (c == '.') {
-      flush();
-      ++i;
+  auto type_of = [&](const Piece& p) {
+    return game.word_type(game.lookup(line.substr(p.begin, p.end - p.begin)));
+  };
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    const Piece& p = pieces[k];
+    if (p.kind == Piece::kStop) {
+      cut(p.begin, p.end);
       continue;
     }
-    if (then_separates && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t') &&
-        line.size() - i >= 4 && (line[i] | 0x20) == 't' && (line[i + 1] | 0x20) == 'h' &&
-        (line[i + 2] | 0x20) == 'e' && (line[i + 3] | 0x20) == 'n' &&
-        (i + 4 == line.size() || line[i + 4] == ' ' || line[i + 4] == '\t' || line[i + 4] == '.' ||
-         line[i + 4] == ',')) {
-      flush();
-      i += 4;
+    bool verb_follows = k + 1 < pieces.size() && pieces[k + 1].kind == Piece::kWord &&
+                        type_of(pieces[k + 1]) == WT_VERB;
+    if (p.kind == Piece::kComma) {
+      // "n, e" is two commands; "robot, go north" is an order.
+      if (verb_follows && seen_word && starts_with_verb) cut(p.begin, p.end);
       continue;
     }
-    current += c;
-    ++i;
+    std::string word = lower(line.substr(p.begin, p.end - p.begin));
+    if (then_separates && word == "then") {
+      cut(p.begin, p.end);
+      continue;
+    }
+    if (seen_word && verb_follows && type_of(p) == WT_CONJUNCTION) {
+      cut(p.begin, p.end);
+      continue;
+    }
+    if (!seen_word) starts_with_verb = type_of(p) == WT_VERB;
+    seen_word = true;
   }
-  flush();
+  cut(line.size(), line.size());
   return commands;
+}
+
+bool game_has_all(const Game& game) {
+  uint16_t all = game.lookup("all");
+  if (all == 0 || game.word_type(all) != WT_NOUN) return false;
+  return std::any_of(game.objects.begin(), game.objects.end(), [&](const GameObject& o) {
+    return o.defined() && std::find(o.nouns.begin(), o.nouns.end(), all) != o.nouns.end();
+  });
 }
 
 namespace {
 
 struct Token {
+  enum Kind { kWord, kComma, kExcept, kPronoun } kind = kWord;
   std::string text;
-  uint16_t word = 0;  // 0 for a comma
+  uint16_t word = 0;
   uint8_t type = WT_UNKNOWN;
   int position = 0;  // 1-based among the words, commas not counted
-  bool comma() const { return text == ","; }
+  int pronoun = -1;
+  bool comma() const { return kind == kComma; }
+  bool preposition() const { return kind == kWord && type == WT_PREPOSITION; }
+  bool joins() const { return comma() || (kind == kWord && type == WT_CONJUNCTION); }
 };
 
-// Reads a noun phrase from tokens[i]; on success i is past its noun.
-bool read_noun_phrase(const std::vector<Token>& t, size_t& i, NounPhrase& phrase, int& bad) {
+// Reads a noun phrase from t[i]; on success i is past its noun.
+bool read_noun_phrase(const std::vector<Token>& t, size_t& i, size_t end, NounPhrase& phrase,
+                      int& bad) {
   phrase = NounPhrase{};
-  for (; i < t.size(); ++i) {
+  for (; i < end; ++i) {
     const Token& k = t[i];
-    if (k.type == WT_ARTICLE) continue;
-    if (k.type == WT_ADJECTIVE) {
+    if (k.kind == Token::kWord && k.type == WT_ARTICLE) continue;
+    if (k.kind == Token::kWord && k.type == WT_ADJECTIVE) {
       if (phrase.adjectives.empty()) phrase.start = k.position;
       phrase.adjectives.push_back(k.word);
       continue;
     }
-    if (k.type == WT_NOUN) {
+    bool pronoun = k.kind == Token::kPronoun && phrase.adjectives.empty();
+    if (pronoun || (k.kind == Token::kWord && k.type == WT_NOUN)) {
       phrase.noun = k.word;
       phrase.typed_noun = k.text;
       phrase.position = k.position;
+      phrase.pronoun = pronoun ? k.pronoun : -1;
       if (phrase.adjectives.empty()) phrase.start = k.position;
       ++i;
       return true;
@@ -89,47 +161,104 @@ bool read_noun_phrase(const std::vector<Token>& t, size_t& i, NounPhrase& phrase
     bad = k.comma() ? (i > 0 ? t[i - 1].position : 0) : k.position;
     return false;
   }
-  bad = t.empty() ? 0 : t.back().position;  // the phrase ran out before its noun
+  bad = t.empty() ? 0 : t[end - 1].position;  // the phrase ran out before its noun
   return false;
 }
 
 struct Parts {
   std::vector<NounPhrase> direct;
+  std::vector<NounPhrase> exceptions;  // after "all but"
   uint16_t preposition = 0;
   bool has_indirect = false;
   NounPhrase indirect;
+  bool dangling = false;   // a preposition ends the command: its object is missing
+  int two_phrases_at = 0;  // "give bob lamp": where the second phrase starts
 };
 
-// objects -> noun-phrase {(conjunction | ",") noun-phrase}, then an optional
-// preposition and noun phrase, to the end of the tokens.
-bool read_parts(const std::vector<Token>& t, size_t i, Parts& parts, int& bad) {
-  while (i < t.size() && t[i].type != WT_PREPOSITION) {
-    NounPhrase p;
-    if (!read_noun_phrase(t, i, p, bad)) return false;
-    parts.direct.push_back(p);
-    if (i < t.size() && (t[i].type == WT_CONJUNCTION || t[i].comma())) {
-      ++i;
-      if (i == t.size() || t[i].type == WT_PREPOSITION) {
-        bad = t[i - 1].position;
+struct Reader {
+  const Game& game;
+  uint16_t all_word = 0, everything_word = 0;
+
+  bool is_all(const NounPhrase& p) const {
+    return p.pronoun < 0 && p.adjectives.empty() && p.noun != 0 &&
+           (p.noun == all_word || p.noun == everything_word);
+  }
+
+  // objects, then an optional preposition and noun phrase, up to end.
+  bool read_parts(const std::vector<Token>& t, size_t i, size_t end, Parts& parts, int& bad) const {
+    while (i < end && !t[i].preposition()) {
+      NounPhrase p;
+      if (!read_noun_phrase(t, i, end, p, bad)) return false;
+      if (is_all(p) && i < end && t[i].kind == Token::kExcept) {
+        for (++i;;) {
+          NounPhrase e;
+          if (!read_noun_phrase(t, i, end, e, bad)) return false;
+          parts.exceptions.push_back(e);
+          if (i + 1 < end && t[i].joins() && !t[i + 1].preposition()) {
+            ++i;
+            continue;
+          }
+          break;
+        }
+      }
+      parts.direct.push_back(p);
+      if (i < end && t[i].joins()) {
+        ++i;
+        if (i == end || t[i].preposition()) {
+          bad = t[i - 1].position;
+          return false;
+        }
+      } else if (i < end && !t[i].preposition()) {
+        // "give the parrot the cracker": the first phrase is the indirect object.
+        int at = t[i].position;
+        NounPhrase second;
+        if (parts.direct.size() == 1 && read_noun_phrase(t, i, end, second, bad) && i == end) {
+          parts.indirect = parts.direct[0];
+          parts.has_indirect = true;
+          parts.direct = {second};
+          parts.two_phrases_at = at;
+          return true;
+        }
+        bad = at;
         return false;
       }
-    } else if (i < t.size() && t[i].type != WT_PREPOSITION) {
-      bad = t[i].position;
-      return false;
     }
-  }
-  if (i < t.size()) {
-    parts.preposition = t[i].word;
-    ++i;
-    if (!read_noun_phrase(t, i, parts.indirect, bad)) return false;
-    parts.has_indirect = true;
-    if (i < t.size()) {
-      bad = t[i].comma() ? t[i - 1].position : t[i].position;
-      return false;
+    if (i < end) {
+      parts.preposition = t[i].word;
+      if (++i == end) {
+        parts.dangling = true;
+        return true;
+      }
+      if (!read_noun_phrase(t, i, end, parts.indirect, bad)) return false;
+      parts.has_indirect = true;
+      if (i < end) {
+        bad = t[i].comma() ? t[i - 1].position : t[i].position;
+        return false;
+      }
     }
+    return true;
   }
-  return true;
-}
+
+  bool fits(const GameObject& o, const NounPhrase& phrase) const {
+    if (!o.defined() || std::find(o.nouns.begin(), o.nouns.end(), phrase.noun) == o.nouns.end())
+      return false;
+    return std::all_of(phrase.adjectives.begin(), phrase.adjectives.end(), [&](uint16_t a) {
+      return std::find(o.adjectives.begin(), o.adjectives.end(), a) != o.adjectives.end();
+    });
+  }
+
+  // Every object whose nouns hold the phrase's noun and whose adjectives
+  // hold every adjective of it; the first one is chosen.
+  bool resolve(NounPhrase& phrase) const {
+    phrase.candidates = 0;
+    phrase.object = 0;
+    for (size_t n = 0; n < game.objects.size(); ++n) {
+      if (!fits(game.objects[n], phrase)) continue;
+      if (phrase.candidates++ == 0) phrase.object = uint16_t(n + 1);
+    }
+    return phrase.candidates > 0;
+  }
+};
 
 bool flags_fit(const GameAction& a, uint8_t present) {
   for (uint8_t bit : {uint8_t(PHRASE_ACTOR), uint8_t(PHRASE_DOBJECT), uint8_t(PHRASE_IOBJECT)}) {
@@ -143,61 +272,76 @@ bool flags_fit(const GameAction& a, uint8_t present) {
   return true;
 }
 
-// Every object whose nouns hold the phrase's noun and whose adjectives hold
-// every adjective of it; the first one is chosen.
-bool resolve(const Game& game, NounPhrase& phrase) {
-  phrase.candidates = 0;
-  phrase.object = 0;
-  for (size_t n = 0; n < game.objects.size(); ++n) {
-    const GameObject& o = game.objects[n];
-    if (!o.defined() || std::find(o.nouns.begin(), o.nouns.end(), phrase.noun) == o.nouns.end())
-      continue;
-    bool all = std::all_of(phrase.adjectives.begin(), phrase.adjectives.end(), [&](uint16_t a) {
-      return std::find(o.adjectives.begin(), o.adjectives.end(), a) != o.adjectives.end();
-    });
-    if (!all) continue;
-    if (phrase.candidates++ == 0) phrase.object = uint16_t(n + 1);
+bool holds(const std::vector<uint16_t>& list, uint16_t word) {
+  return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+// The objects a pronoun stands for; empty when it stands for nothing yet.
+std::vector<uint16_t> pronoun_objects(const NounPhrase& p, const Pronouns& pronouns) {
+  switch (p.pronoun) {
+    case 0:
+      return pronouns.it ? std::vector<uint16_t>{pronouns.it} : std::vector<uint16_t>{};
+    case 1:
+      return pronouns.them;
+    case 2:
+      return pronouns.him ? std::vector<uint16_t>{pronouns.him} : std::vector<uint16_t>{};
+    default:
+      return pronouns.her ? std::vector<uint16_t>{pronouns.her} : std::vector<uint16_t>{};
   }
-  return phrase.candidates > 0;
 }
 
 }  // namespace
 
-Command parse_command(const Game& game, std::string_view line) {
+Command parse_command(const Game& game, std::string_view line, const Pronouns& pronouns) {
   Command command;
   std::vector<Token> tokens;
   for (std::string& w : split_words(line)) {
     Token t;
     t.text = w;
-    if (w != ",") {
+    if (w == ",") {
+      t.kind = Token::kComma;
+    } else {
       command.words.push_back(w);
       t.position = int(command.words.size());
       t.word = game.lookup(w);
       t.type = game.word_type(t.word);
-      if (t.word == 0 && command.error == ParseError::kNone) {
+      auto pronoun = std::find(kPronouns.begin(), kPronouns.end(), w);
+      if (pronoun != kPronouns.end() && (t.word == 0 || t.type == WT_NOUN)) {
+        t.kind = Token::kPronoun;
+        t.pronoun = int(pronoun - kPronouns.begin());
+      } else if (t.word == 0 && (w == "but" || w == "except")) {
+        t.kind = Token::kExcept;
+      } else if (t.word == 0 && command.error == ParseError::kNone) {
         command.error = ParseError::kUnknownWord;
         command.error_position = t.position;
       }
     }
     tokens.push_back(std::move(t));
   }
-  if (command.words.empty() || command.error != ParseError::kNone) return command;
+  if (command.words.empty()) command.error = ParseError::kEmpty;
+  if (command.error != ParseError::kNone) return command;
 
   auto fail = [&](ParseError e, int position) {
     command.error = e;
     command.error_position = position;
     return command;
   };
+  Reader reader{game};
+  if (game_has_all(game)) {
+    reader.all_word = game.lookup("all");
+    reader.everything_word = game.lookup("everything");
+    if (game.word_type(reader.everything_word) != WT_NOUN) reader.everything_word = 0;
+  }
 
   // "robot, go north": a noun phrase and a comma before the verb.
   size_t i = 0;
-  if (tokens[0].type != WT_VERB) {
+  if (tokens[0].type != WT_VERB || tokens[0].kind != Token::kWord) {
     auto comma =
         std::find_if(tokens.begin(), tokens.end(), [](const Token& t) { return t.comma(); });
     size_t j = 0;
     int bad = 0;
     NounPhrase actor;
-    if (comma != tokens.end() && read_noun_phrase(tokens, j, actor, bad) &&
+    if (comma != tokens.end() && read_noun_phrase(tokens, j, tokens.size(), actor, bad) &&
         j == size_t(comma - tokens.begin())) {
       command.has_actor = true;
       command.actor = actor;
@@ -205,52 +349,83 @@ Command parse_command(const Game& game, std::string_view line) {
     }
   }
   if (i >= tokens.size()) return fail(ParseError::kNotUnderstood, 0);
-  if (tokens[i].type != WT_VERB) return fail(ParseError::kNoVerb, tokens[i].position);
+  if (tokens[i].kind != Token::kWord || tokens[i].type != WT_VERB)
+    return fail(ParseError::kNoVerb, tokens[i].position);
   int verb_position = tokens[i].position;
 
-  // The verb phrases that match the words from the verb on, longest first.
+  // The verb phrases that match the words from the verb on, longest first; a
+  // phrase whose later words stand at the end ("pick the lamp up") after one
+  // of the same length that is typed whole.
   struct Candidate {
     size_t length;
+    bool split;
     uint16_t action;
+    size_t begin, end;  // the tokens of the objects
   };
   std::vector<Candidate> candidates;
+  const size_t n = tokens.size();
+  auto same = [&](size_t k, uint16_t word) {
+    return tokens[k].kind != Token::kComma && tokens[k].word == word;
+  };
   for (size_t a = 0; a < game.actions.size(); ++a) {
     for (const auto& phrase : game.actions[a].verb_phrases) {
-      if (phrase.empty() || i + phrase.size() > tokens.size()) continue;
-      bool match = true;
-      for (size_t k = 0; k < phrase.size() && match; ++k)
-        match = tokens[i + k].word == phrase[k] && !tokens[i + k].comma();
-      if (match) candidates.push_back({phrase.size(), uint16_t(a + 1)});
+      const size_t len = phrase.size();
+      if (len == 0 || i + len > n) continue;
+      bool whole = true;
+      for (size_t k = 0; k < len && whole; ++k)
+        whole = same(i + k, phrase[k]);
+      if (whole) candidates.push_back({len, false, uint16_t(a + 1), i + len, n});
+      if (len < 2 || i + len >= n || !same(i, phrase[0])) continue;
+      bool split = true;
+      for (size_t k = 1; k < len && split; ++k)
+        split = same(n - len + k, phrase[k]);
+      if (split) candidates.push_back({len, true, uint16_t(a + 1), i + 1, n - len + 1});
     }
   }
   std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& x, const Candidate& y) { return x.length > y.length; });
+                   [](const Candidate& x, const Candidate& y) {
+                     return x.length != y.length ? x.length > y.length : x.split < y.split;
+                   });
 
   ParseError error = candidates.empty() ? ParseError::kNoAction : ParseError::kNone;
   int error_position = verb_position;
-  bool chosen = false;
-  Parts parts;
-  for (size_t c = 0; c < candidates.size() && !chosen; ++c) {
+  const Candidate* chosen = nullptr;
+  const Candidate* missing = nullptr;
+  uint8_t missing_part = 0;
+  Parts parts, missing_parts;
+  for (const Candidate& c : candidates) {
     Parts p;
     int bad = 0;
-    if (!read_parts(tokens, i + candidates[c].length, p, bad)) {
+    const GameAction& a = game.actions[c.action - 1];
+    if (!reader.read_parts(tokens, c.begin, c.end, p, bad)) {
       if (error == ParseError::kNone) {
         error = ParseError::kNotUnderstood;
         error_position = bad;
       }
       continue;
     }
-    const GameAction& a = game.actions[candidates[c].action - 1];
     uint8_t present =
         uint8_t((command.has_actor ? PHRASE_ACTOR : 0) | (p.direct.empty() ? 0 : PHRASE_DOBJECT) |
                 (p.has_indirect ? PHRASE_IOBJECT : 0));
-    bool preposition_ok = p.preposition == 0 ||
-                          std::find(a.prepositions.begin(), a.prepositions.end(), p.preposition) !=
-                              a.prepositions.end();
-    if (preposition_ok && flags_fit(a, present)) {
-      chosen = true;
-      command.action = candidates[c].action;
+    bool preposition_ok = p.preposition == 0 || holds(a.prepositions, p.preposition);
+    if (!p.dangling && preposition_ok && flags_fit(a, present)) {
+      chosen = &c;
       parts = std::move(p);
+      break;
+    }
+    // Words that lack only an object the action needs make a question.
+    if (!missing && !p.dangling && p.direct.empty() && !p.has_indirect &&
+        (a.required & PHRASE_DOBJECT) && flags_fit(a, present | PHRASE_DOBJECT)) {
+      missing = &c, missing_part = PHRASE_DOBJECT, missing_parts = p;
+    } else if (!missing && !p.direct.empty() && !p.has_indirect && preposition_ok &&
+               (a.required & PHRASE_IOBJECT) && flags_fit(a, present | PHRASE_IOBJECT)) {
+      missing = &c, missing_part = PHRASE_IOBJECT, missing_parts = p;
+    }
+    if (p.dangling || p.two_phrases_at) {
+      if (error == ParseError::kNone) {
+        error = ParseError::kNotUnderstood;
+        error_position = p.dangling ? tokens.back().position : p.two_phrases_at;
+      }
     } else if (error == ParseError::kNone || error == ParseError::kNotUnderstood) {
       // Words that make a command for another action of the verb say more
       // than a reading of them that failed.
@@ -258,18 +433,104 @@ Command parse_command(const Game& game, std::string_view line) {
       error_position = verb_position;
     }
   }
+  if (!chosen && missing) {
+    const GameAction& a = game.actions[missing->action - 1];
+    command.action = missing->action;
+    command.missing = missing_part;
+    command.direct = std::move(missing_parts.direct);
+    for (size_t k = 0; k < missing->length; ++k)
+      command.verb_positions.push_back(
+          tokens[missing->split && k > 0 ? n - missing->length + k : i + k].position);
+    command.preposition_typed = missing_parts.preposition != 0;
+    command.missing_preposition = missing_parts.preposition
+                                      ? missing_parts.preposition
+                                      : (a.prepositions.empty() ? 0 : a.prepositions.front());
+    return fail(ParseError::kNoAction, verb_position);
+  }
   if (!chosen) return fail(error, error_position);
+  command.action = chosen->action;
 
-  command.direct = std::move(parts.direct);
+  // A phrase of words names the objects they fit; a pronoun what it stands
+  // for; `all` every object that fits no phrase after "but".
+  auto resolve = [&](NounPhrase& p, std::vector<NounPhrase>* several) {
+    if (p.pronoun >= 0) {
+      std::vector<uint16_t> objects = pronoun_objects(p, pronouns);
+      if (objects.empty()) {
+        if (p.noun != 0 && reader.resolve(p)) {  // a noun of the game's own: "him" for Bob
+          p.pronoun = -1;
+          if (several) several->push_back(p);
+          return true;
+        }
+        command.error_position = p.position;
+        return false;
+      }
+      p.noun = 0;
+      p.stand_in = true;
+      p.candidates = 1;
+      p.object = objects[0];
+      if (several)
+        for (uint16_t o : objects) {
+          several->push_back(p);
+          several->back().object = o;
+        }
+      return true;
+    }
+    if (several && reader.is_all(p)) {
+      std::vector<uint16_t> left_out;
+      for (NounPhrase& e : parts.exceptions) {
+        if (e.pronoun >= 0) {
+          std::vector<uint16_t> objects = pronoun_objects(e, pronouns);
+          if (!objects.empty()) {
+            left_out.insert(left_out.end(), objects.begin(), objects.end());
+            continue;
+          }
+        }
+        if (!reader.resolve(e)) {
+          command.error_position = e.position;
+          return false;
+        }
+      }
+      // "all" is every other object: not one the indirect object's or the
+      // actor's words name ("put all in the box").
+      auto named_elsewhere = [&](const GameObject& g) {
+        return (parts.has_indirect && parts.indirect.pronoun < 0 &&
+                reader.fits(g, parts.indirect)) ||
+               (command.has_actor && command.actor.pronoun < 0 && reader.fits(g, command.actor));
+      };
+      for (size_t o = 0; o < game.objects.size(); ++o) {
+        const GameObject& g = game.objects[o];
+        if (!g.defined() || holds(left_out, uint16_t(o + 1)) || named_elsewhere(g) ||
+            std::any_of(parts.exceptions.begin(), parts.exceptions.end(),
+                        [&](const NounPhrase& e) { return e.pronoun < 0 && reader.fits(g, e); }))
+          continue;
+        several->push_back(p);
+        several->back().object = uint16_t(o + 1);
+        several->back().candidates = 1;
+        several->back().stand_in = true;
+      }
+      return true;
+    }
+    if (!reader.resolve(p)) {
+      command.error_position = p.position;
+      return false;
+    }
+    if (several) several->push_back(p);
+    return true;
+  };
+  auto failed = [&](const NounPhrase& p) {
+    command.error = p.pronoun >= 0 && p.noun == 0 ? ParseError::kPronoun : ParseError::kNoObject;
+    return command;
+  };
+  if (command.has_actor && !resolve(command.actor, nullptr)) return failed(command.actor);
+  for (NounPhrase& p : parts.direct)
+    if (!resolve(p, &command.direct)) {
+      command.direct.push_back(p);  // the error message repeats its words
+      return failed(p);
+    }
   command.preposition = parts.preposition;
   command.has_indirect = parts.has_indirect;
   command.indirect = std::move(parts.indirect);
-  if (command.has_actor && !resolve(game, command.actor))
-    return fail(ParseError::kNoObject, command.actor.position);
-  for (NounPhrase& p : command.direct)
-    if (!resolve(game, p)) return fail(ParseError::kNoObject, p.position);
-  if (command.has_indirect && !resolve(game, command.indirect))
-    return fail(ParseError::kNoObject, command.indirect.position);
+  if (command.has_indirect && !resolve(command.indirect, nullptr)) return failed(command.indirect);
   return command;
 }
 

@@ -77,6 +77,7 @@ void Session::entered(uint16_t code, uint32_t depth) {
 void Session::start() {
   budget_ = options_.instruction_budget;
   run_init();
+  output_.end_turn();
 }
 
 void Session::run_init() {
@@ -99,48 +100,136 @@ std::optional<int16_t> Session::property(int object, int property) const {
 }
 
 void Session::feed(std::string_view text) {
+  // One budget for the whole line, however many commands it holds.
   budget_ = options_.instruction_budget;
   output_.input_ended();
-  std::string line = trim(text.substr(0, std::min(text.size(), kMaxLineLength)));
+  std::string line = trim(cut_line(text));
   if (waiting_ == Waiting::kYesOrNo || waiting_ == Waiting::kSaveName ||
       waiting_ == Waiting::kRestoreName) {
     answer(line);
     run();
+    if (waiting_ == Waiting::kCommand || waiting_ == Waiting::kFinished) output_.end_turn();
     return;
   }
   if (lower(line) == kUndoCommand) {
     undo();
+    output_.end_turn();
     return;
   }
   if (waiting_ == Waiting::kFinished) {
     output_.print("[The game has ended. Type \"undo\" to take back the last command.]\n");
+    output_.end_turn();
     return;
   }
+  std::vector<std::string> words = split_words(line);
+  if (std::none_of(words.begin(), words.end(), [](const std::string& w) { return w != ","; })) {
+    question_ = Question{};
+    interpreter_error(ParseError::kEmpty);
+    output_.end_turn();
+    return;
+  }
+  // A line that does not begin like a command answers the question asked.
+  if (question_ && !starts_command(*game_, line)) line = answered(*game_, question_, line);
+  question_ = Question{};
   // Several commands on one line run one after the other, each its own
   // turn and its own step for undo, until one cannot be carried out or the
   // game asks a question.
-  std::vector<std::string> commands = split_commands(*game_, line);
   bool first = true;
-  for (const std::string& piece : commands) {
+  for (const std::string& piece : split_commands(*game_, line)) {
     std::string command = trim(piece);
     // A command without words (blanks, commas, sentence marks) does nothing.
-    std::vector<std::string> words = split_words(command);
-    if (std::none_of(words.begin(), words.end(), [](const std::string& w) { return w != ","; }))
-      continue;
-    if (!first) {
-      if (waiting_ != Waiting::kCommand || command_.error != ParseError::kNone) break;
-      budget_ = options_.instruction_budget;
-      output_.input_ended();
-    }
+    std::vector<std::string> w = split_words(command);
+    if (std::none_of(w.begin(), w.end(), [](const std::string& x) { return x != ","; })) continue;
+    if (!first &&
+        (waiting_ != Waiting::kCommand || command_.error != ParseError::kNone || question_))
+      break;
     first = false;
-    if (lower(command) == kUndoCommand) {
-      undo();
-      continue;
-    }
-    push_undo(command);
-    begin_command(command);
-    run();
+    output_.input_ended();
+    run_command(command);
   }
+  output_.end_turn();
+}
+
+// One command of a line: the interpreter's own (undo, again, oops), or the
+// game's.
+void Session::run_command(std::string command) {
+  if (lower(command) == kUndoCommand) {
+    undo();
+    return;
+  }
+  std::vector<std::string> words = split_words(command);
+  if (words.size() == 1 && is_again(*game_, words[0])) {
+    if (last_command_.empty()) return interpreter_error(ParseError::kNoAgain);
+    command = last_command_;
+  } else if (!words.empty() && is_oops(*game_, words[0])) {
+    if (oops_command_.empty() || words.size() < 2) return interpreter_error(ParseError::kNoOops);
+    std::string with;
+    for (size_t k = 1; k < words.size(); ++k)
+      if (words[k] != ",") with += (with.empty() ? "" : " ") + words[k];
+    command = corrected(oops_command_, oops_position_, with);
+  }
+  last_command_ = command;
+  push_undo(command);
+  begin_command(command);
+  run();
+}
+
+// A message of the interpreter's own kind (an empty line, nothing to repeat
+// or correct): through the game's error handler, like a command the parser
+// could not read.
+void Session::interpreter_error(ParseError error) {
+  command_ = Command{};
+  command_.error = error;
+  command_text_.clear();
+  steps_.clear();
+  step_ = 0;
+  group_ = -1;
+  in_command_ = true;
+  begin_error();
+  run();
+}
+
+// What a finished command leaves for the next line: the question it asked,
+// the unknown word oops may correct, and what the pronouns stand for.
+void Session::command_ended() {
+  in_command_ = false;
+  oops_command_.clear();
+  if (command_.error == ParseError::kUnknownWord) {
+    oops_command_ = command_text_;
+    oops_position_ = command_.error_position;
+  } else if (command_.error == ParseError::kNoAction && command_.missing &&
+             machine_.variable(kOcount) == -1) {
+    question_ = missing_question(*game_, command_, command_text_);
+  } else if (command_.error == ParseError::kNone) {
+    int16_t asks = machine_.variable(kOcount);
+    size_t in_hand = group_ >= 1 ? size_t(group_ - 1) : 0;
+    if (asks == -1 && in_hand < command_.direct.size())
+      question_ = which_question(command_.direct[in_hand], command_text_);
+    else if (asks == -2 && command_.has_indirect)
+      question_ = which_question(command_.indirect, command_text_);
+  }
+  if (acted_.empty() && !acted_indirect_) return;
+  // What the pronouns stand for: a person says which one fits by having it
+  // among its nouns; `it` is the last other thing acted on, `them` all the
+  // things of a command about several.
+  auto has_noun = [&](uint16_t object, const char* spelling) {
+    uint16_t w = game_->lookup(spelling);
+    const GameObject* o = game_->object(object);
+    return w && o && std::find(o->nouns.begin(), o->nouns.end(), w) != o->nouns.end();
+  };
+  std::vector<uint16_t> all = acted_;
+  if (acted_indirect_) all.push_back(acted_indirect_);
+  for (uint16_t o : all) {
+    if (has_noun(o, "him"))
+      pronouns_.him = o;
+    else if (has_noun(o, "her"))
+      pronouns_.her = o;
+    else if (has_noun(o, "them"))
+      pronouns_.them = {o};
+    else
+      pronouns_.it = o;
+  }
+  if (acted_.size() > 1) pronouns_.them = acted_;
 }
 
 void Session::push_undo(const std::string& command) {
@@ -166,6 +255,8 @@ bool Session::undo() {
   machine_.set_random_state(s.random_state);
   waiting_ = Waiting::kCommand;
   command_ = Command{};
+  in_command_ = false;
+  question_ = Question{};
   output_.print("[Undone: " + s.command + "]\n");
   return true;
 }
@@ -181,7 +272,11 @@ void Session::restart() {
 }
 
 void Session::begin_command(std::string_view line) {
-  command_ = parse_command(*game_, line);
+  command_ = parse_command(*game_, line, pronouns_);
+  command_text_ = std::string(line);
+  in_command_ = true;
+  acted_.clear();
+  acted_indirect_ = 0;
   steps_.clear();
   step_ = 0;
   group_ = -1;
@@ -235,7 +330,11 @@ void Session::default_message() {
                : "I don't understand that sentence.";
       break;
     case ParseError::kNoAction:
-      text = "I don't know how to \"" + word + "\" like that.";
+      // A game that asks for the missing object gets the question.
+      if (command_.missing && machine_.variable(kOcount) == -1)
+        text = missing_question_text(*game_, command_);
+      else
+        text = "I don't know how to \"" + word + "\" like that.";
       break;
     case ParseError::kNoObject: {
       const NounPhrase* p = nullptr;
@@ -257,6 +356,18 @@ void Session::default_message() {
       text = "I don't see any " + phrase + ".";
       break;
     }
+    case ParseError::kEmpty:
+      text = "I beg your pardon?";
+      break;
+    case ParseError::kPronoun:
+      text = "I'm not sure what \"" + word + "\" refers to.";
+      break;
+    case ParseError::kNoAgain:
+      text = "You can hardly repeat that.";
+      break;
+    case ParseError::kNoOops:
+      text = "Sorry, that can't be corrected.";
+      break;
     case ParseError::kNone:
       return;
   }
@@ -344,6 +455,10 @@ void Session::run() {
         // have changed it.
         const GameAction* a = game_->action(machine_.variable(kAction));
         code = a ? a->code : 0;
+        if (int16_t d = machine_.variable(kDobject); d > 0 && game_->object(d))
+          acted_.push_back(uint16_t(d));
+        if (int16_t i = machine_.variable(kIobject); i > 0 && game_->object(i))
+          acted_indirect_ = uint16_t(i);
       }
       if (code == 0 || code >= game_->code_size) {
         ++step_;
@@ -375,6 +490,7 @@ void Session::run() {
         step_ = steps_.size();
         break;
       case Stop::kExit:
+        in_command_ = false;
         machine_.reset();
         steps_.clear();
         step_ = 0;
@@ -386,6 +502,7 @@ void Session::run() {
         machine_.state() = game_->initial_state;
         if (options_.seed) machine_.set_random_state(mix_seed(*options_.seed));
         command_ = Command{};
+        in_command_ = false;
         steps_.clear();
         if (game_->handlers[0]) steps_.push_back({StepKind::kHandler, game_->handlers[0], 0, -1});
         step_ = 0;
@@ -410,6 +527,7 @@ void Session::run() {
   steps_.clear();
   step_ = 0;
   waiting_ = Waiting::kCommand;
+  if (in_command_) command_ended();
   // A command that changed nothing but the variables the interpreter sets
   // for every command leaves nothing to undo.
   if (!undo_.empty() && undo_.back().command != "restart") {

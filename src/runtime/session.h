@@ -31,9 +31,11 @@
 #include <vector>
 
 #include "runtime/command.h"
+#include "runtime/dialogue.h"
 #include "runtime/game.h"
 #include "runtime/machine.h"
 #include "runtime/output.h"
+#include "runtime/parser.h"
 
 namespace morlix::runtime {
 
@@ -73,8 +75,9 @@ struct SessionOptions {
   // Seeds rand; with a seed, (randomize) keeps the sequence reproducible.
   // Without one the sequence starts from the clock.
   std::optional<uint64_t> seed;
-  // Instructions one input line may run (init, a command, a restart): a
-  // game that runs past it gets a run-time error and the turn ends.
+  // Instructions one input line may run (init, a line of commands, an
+  // answer, a restart): a game that runs past it gets a run-time error and
+  // the rest of the line is dropped.
   uint64_t instruction_budget = 50'000'000;
   // How many commands `undo` can take back.
   size_t undo_depth = 32;
@@ -145,6 +148,9 @@ class Session : private Tracer {
   static constexpr size_t kMaxErrors = 100;
   // The last command parsed, as the game saw it.
   const Command& command() const { return command_; }
+  // What the pronouns stand for now, and the question waiting for an answer.
+  const Pronouns& pronouns() const { return pronouns_; }
+  const Question& question() const { return question_; }
 
   const Game& game() const { return *game_; }
   // The game's state, for tests and tools: a variable (1-based), a property
@@ -162,8 +168,11 @@ class Session : private Tracer {
     int object;     // index into command_.direct, -1 for none
   };
 
+  void run_command(std::string command);
   void begin_command(std::string_view line);
   void begin_error();
+  void interpreter_error(ParseError error);
+  void command_ended();
   void run();
   void run_init();
   void report(const RuntimeError& e);
@@ -193,6 +202,19 @@ class Session : private Tracer {
   std::vector<Snapshot> undo_;
   std::vector<RuntimeError> errors_;
   MemoryStorage no_storage_;
+
+  // What the next line may refer to: the command `again` repeats, the one
+  // `oops` corrects (with its unknown word), the question it may answer,
+  // and the objects the pronouns stand for.
+  bool in_command_ = false;   // a command's steps are under way
+  std::string command_text_;
+  std::string last_command_;
+  std::string oops_command_;
+  int oops_position_ = 0;
+  Question question_;
+  Pronouns pronouns_;
+  std::vector<uint16_t> acted_;  // $dobject as each action step of the command began
+  uint16_t acted_indirect_ = 0;
 };
 
 }  // namespace morlix::runtime

@@ -101,16 +101,19 @@ TEST_F(MorlixrunCli, CommandLine) {
 }
 
 TEST_F(MorlixrunCli, PlaysStandardInputAndScriptsWithTranscripts) {
-  EXPECT_EQ(run("game.dat", "bump\nbump\n").out, "Hello.\ncount 1\ncount 2\n");
+  // Each turn's text ends with an empty line before the next prompt.
+  EXPECT_EQ(run("game.dat", "bump\nbump\n").out, "Hello.\n\ncount 1\n\ncount 2\n\n");
   write("script.txt", "bump\nundo\nbump\n");
   Ran script = run("--script script.txt --transcript log.txt game.dat");
   EXPECT_EQ(script.status, 0);
-  EXPECT_EQ(script.out, "Hello.\n> bump\ncount 1\n> undo\n[Undone: bump]\n> bump\ncount 1\n> ");
-  EXPECT_EQ(read("log.txt"), "Hello.\n> bump\ncount 1\n> undo\n[Undone: bump]\n> bump\ncount 1\n");
+  EXPECT_EQ(script.out,
+            "Hello.\n\n> bump\ncount 1\n\n> undo\n[Undone: bump]\n\n> bump\ncount 1\n\n> ");
+  EXPECT_EQ(read("log.txt"),
+            "Hello.\n\n> bump\ncount 1\n\n> undo\n[Undone: bump]\n\n> bump\ncount 1\n\n");
   // The move that ends the game is shown, and nothing is read after it.
-  EXPECT_EQ(run("game.dat", "bump\nend\nbump\n").out, "Hello.\ncount 1\nThe end.\n");
+  EXPECT_EQ(run("game.dat", "bump\nend\nbump\n").out, "Hello.\n\ncount 1\n\nThe end.\n\n");
   write("ending.txt", "end\nbump\n");
-  EXPECT_EQ(run("--script ending.txt game.dat").out, "Hello.\n> end\nThe end.\n");
+  EXPECT_EQ(run("--script ending.txt game.dat").out, "Hello.\n\n> end\nThe end.\n\n");
 }
 
 TEST_F(MorlixrunCli, ASeedRepeatsTheRandomNumbers) {
@@ -137,17 +140,19 @@ TEST_F(MorlixrunCli, WalkthroughFailuresAreReportedWithTheirCommand) {
 
 TEST_F(MorlixrunCli, SavedGamesAreFilesAndBadOnesAreRefused) {
   EXPECT_EQ(run("game.dat", "bump\nbump\nsave\nslot.sav\n").out,
-            "Hello.\ncount 1\ncount 2\nSaved.\n");
+            "Hello.\n\ncount 1\n\ncount 2\n\nSaved.\n\n");
   ASSERT_TRUE(fs::exists(dir_ / "slot.sav"));
-  EXPECT_EQ(run("game.dat", "restore\nslot.sav\nbump\n").out, "Hello.\nRestored.\ncount 3\n");
+  EXPECT_EQ(run("game.dat", "restore\nslot.sav\nbump\n").out, "Hello.\n\nRestored.\n\ncount 3\n\n");
   std::string damaged = read("slot.sav");
   damaged[damaged.size() / 2] ^= 0x40;
   write("damaged.sav", damaged);
-  EXPECT_EQ(run("game.dat", "bump\nrestore\ndamaged.sav\nbump\n").out,
-            "Hello.\ncount 1\n[Can't restore damaged.sav: the file is damaged.]\nNot restored.\n"
-            "count 2\n");
-  EXPECT_EQ(run("game.dat", "save\nno-such-dir/x.sav\n").out,
-            "Hello.\n[Can't save to no-such-dir/x.sav: No such file or directory.]\nNot saved.\n");
+  EXPECT_EQ(
+      run("game.dat", "bump\nrestore\ndamaged.sav\nbump\n").out,
+      "Hello.\n\ncount 1\n\n[Can't restore damaged.sav: the file is damaged.]\nNot restored.\n\n"
+      "count 2\n\n");
+  EXPECT_EQ(
+      run("game.dat", "save\nno-such-dir/x.sav\n").out,
+      "Hello.\n\n[Can't save to no-such-dir/x.sav: No such file or directory.]\nNot saved.\n\n");
 }
 
 TEST_F(MorlixrunCli, ASaveReplacesOnlyASavedGameAndFollowsNoPlantedLink) {
@@ -163,20 +168,20 @@ TEST_F(MorlixrunCli, ASaveReplacesOnlyASavedGameAndFollowsNoPlantedLink) {
   };
   for (const auto& [name, why] : refused)
     EXPECT_EQ(run("game.dat", std::string("save\n") + name + "\n").out,
-              "Hello.\n[Can't save to " + std::string(name) + ": " + why + ".]\nNot saved.\n")
+              "Hello.\n\n[Can't save to " + std::string(name) + ": " + why + ".]\nNot saved.\n\n")
         << name;
   EXPECT_EQ(read("game.mlx"), "(adventure cli 1)\n");
   EXPECT_EQ(read("game.dat"), data);
   // A saved game is replaced; a link planted where a temporary file might
   // go is not written through.
-  ASSERT_EQ(run("game.dat", "save\nslot.sav\n").out, "Hello.\nSaved.\n");
+  ASSERT_EQ(run("game.dat", "save\nslot.sav\n").out, "Hello.\n\nSaved.\n\n");
   fs::create_symlink("game.mlx", dir_ / "slot.sav.tmp");
-  EXPECT_EQ(run("game.dat", "bump\nsave\nslot.sav\n").out, "Hello.\ncount 1\nSaved.\n");
+  EXPECT_EQ(run("game.dat", "bump\nsave\nslot.sav\n").out, "Hello.\n\ncount 1\n\nSaved.\n\n");
   EXPECT_EQ(read("game.mlx"), "(adventure cli 1)\n");
-  EXPECT_EQ(run("game.dat", "restore\nslot.sav\nbump\n").out, "Hello.\nRestored.\ncount 2\n");
+  EXPECT_EQ(run("game.dat", "restore\nslot.sav\nbump\n").out, "Hello.\n\nRestored.\n\ncount 2\n\n");
   // Restoring from something that is not a file is refused at once.
   EXPECT_EQ(run("game.dat", "restore\nfifo\n").out,
-            "Hello.\n[Can't restore fifo: it is not a file.]\nNot restored.\n");
+            "Hello.\n\n[Can't restore fifo: it is not a file.]\nNot restored.\n\n");
   // No temporary file is left behind.
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp") &&
@@ -277,24 +282,24 @@ TEST_F(MorlixrunCli, TheSymbolFileNamesTheRoutineAndLineOfARunTimeError) {
   Ran build = shell("'" MORLIX_PATH "' build bad.mlx");
   ASSERT_EQ(build.status, 0) << build.out;
   EXPECT_EQ(run("bad.dat", "split\n").out,
-            "[Run-time error in function half at bad.mlx:3, code offset 6: division by zero]\n");
+            "[Run-time error in function half at bad.mlx:3, code offset 6: division by zero]\n\n");
   EXPECT_EQ(run("--trace bad.dat", "split\n").out,
             "[trace] action split at bad.mlx:4, code offset 8\n"
             "[trace]   function half at bad.mlx:2, code offset 1\n"
-            "[Run-time error in function half at bad.mlx:3, code offset 6: division by zero]\n");
+            "[Run-time error in function half at bad.mlx:3, code offset 6: division by zero]\n\n");
   // The same bytes written again later (morlixc after morlix build) keep
   // their symbol file, however old it looks.
   fs::last_write_time(dir_ / "bad.sym",
                       fs::last_write_time(dir_ / "bad.dat") - std::chrono::hours(1));
   EXPECT_EQ(run("bad.dat", "split\n").out,
-            "[Run-time error in function half at bad.mlx:3, code offset 6: division by zero]\n");
+            "[Run-time error in function half at bad.mlx:3, code offset 6: division by zero]\n\n");
   // A symbol file of another build is not used.
   write("other.mlx", "(adventure other 1)\n(action wait (verb wait) (code (print \"z\")))\n");
   ASSERT_EQ(shell("'" MORLIX_PATH "' build other.mlx").status, 0);
   fs::copy_file(dir_ / "other.sym", dir_ / "bad.sym", fs::copy_options::overwrite_existing);
   EXPECT_EQ(run("bad.dat", "split\n").out,
             "morlixrun: bad.sym was written for another build of bad.dat: not used\n"
-            "[Run-time error in function 1 at code offset 6: division by zero]\n");
+            "[Run-time error in function 1 at code offset 6: division by zero]\n\n");
 }
 
 // The symbol file is read only when a run-time error is named, never waited
@@ -306,7 +311,7 @@ TEST_F(MorlixrunCli, TheSymbolFileIsReadWhenNeededAndNeverTrusted) {
         "(action wait (verb wait) (code (print \"z\") (terpri)))\n");
   ASSERT_EQ(shell("'" MORLIX_PATH "' build bad.mlx").status, 0);
   const std::string good = read("bad.sym");
-  const std::string plain = "[Run-time error in action 1 at code offset 5: division by zero]\n";
+  const std::string plain = "[Run-time error in action 1 at code offset 5: division by zero]\n\n";
   struct Case {
     const char* what;
     std::string make;  // a shell command that puts the symbol file in place
@@ -323,7 +328,7 @@ TEST_F(MorlixrunCli, TheSymbolFileIsReadWhenNeededAndNeverTrusted) {
   for (const Case& c : cases) {
     ASSERT_EQ(shell(c.make).status, 0) << c.what;
     // A game that names no error never looks at the file.
-    EXPECT_EQ(run("bad.dat", "wait\n").out, "z\n") << c.what;
+    EXPECT_EQ(run("bad.dat", "wait\n").out, "z\n\n") << c.what;
     EXPECT_EQ(run("bad.dat", "split\n").out, "morlixrun: " + c.told + plain) << c.what;
   }
   // A forged symbol file cannot send escapes to the terminal.
@@ -335,7 +340,7 @@ TEST_F(MorlixrunCli, TheSymbolFileIsReadWhenNeededAndNeverTrusted) {
   write("bad.sym", forged);
   EXPECT_EQ(run("bad.dat", "split\n").out,
             "[Run-time error in action \\x1b]0;owned\\x07\\xc2\\x9b2J at bad.mlx:2, code offset 5: "
-            "division by zero]\n");
+            "division by zero]\n\n");
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST(HostileCode, EveryRunTimeErrorIsLocated) {
   session.start();
   EXPECT_EQ(session.take_output(), "[Run-time error in init handler at code offset " +
                                        std::to_string(init + 1) +
-                                       ": argument 9: the routine has no such argument]\n");
+                                       ": argument 9: the routine has no such argument]\n\n");
   auto jumping = std::make_shared<Game>(*base);
   jumping->code[init + 1] = 3;  // JUMP 0xFFFF
   jumping->code[init + 2] = 0xFF;

@@ -28,18 +28,25 @@ SessionOptions Play::default_options() {
   return o;
 }
 
+// The text of a turn without the empty line that ends every turn before the
+// next prompt (Session.ATurnEndsWithAnEmptyLine checks that one).
+static std::string turn_text(std::string text) {
+  if (text.size() >= 2 && text.ends_with("\n\n")) text.pop_back();
+  return text;
+}
+
 Play::Play(const std::string& source, SessionOptions options) : game(load(source)) {
   if (!game) return;
   if (!options.storage) options.storage = &storage;
   session = std::make_unique<Session>(game, options);
   session->start();
-  opening = session->take_output();
+  opening = turn_text(session->take_output());
 }
 
 std::string Play::operator()(const std::string& line) {
   if (!session) return "(no game)";
   session->feed(line);
-  return session->take_output();
+  return turn_text(session->take_output());
 }
 
 std::string example_source() {

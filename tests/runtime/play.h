@@ -20,7 +20,8 @@ std::shared_ptr<const Game> load(const std::string& source);
 // A started session over a compiled source, its opening text in `opening`.
 struct Play {
   explicit Play(const std::string& source, SessionOptions options = default_options());
-  // Feeds one line and gives the text it printed.
+  // Feeds one line and gives the text it printed, without the empty line
+  // that ends each turn.
   std::string operator()(const std::string& line);
   static SessionOptions default_options();
 

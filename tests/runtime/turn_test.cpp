@@ -161,10 +161,10 @@ TEST(TurnCycle, UpdateThenBeforeActionAfterForEachDirectObject) {
   // A command that reaches the error handler is no turn: update does not run.
   EXPECT_EQ(play("take d"), "I don't know the word \"d\".\n");
   // A line of nothing but commas and sentence marks has no words: like an
-  // empty line, it runs nothing (the parser fuzzer found it running the
-  // handlers with no action).
+  // empty line, it is no turn and no handler but error runs (the parser
+  // fuzzer found it running the handlers with no action).
   for (const char* nothing : {"", ",,,", " . , ! ? "})
-    EXPECT_EQ(play(nothing), "") << nothing;
+    EXPECT_EQ(play(nothing), "I beg your pardon?\n") << nothing;
 }
 
 }  // namespace

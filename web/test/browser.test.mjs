@@ -321,7 +321,8 @@ function readWalkthrough(text) {
   for (const line of text.split("\n")) {
     const step = steps[steps.length - 1];
     if (line.startsWith("#")) continue;
-    if (line.startsWith("> ")) steps.push({ command: line.slice(2), whole: [], expect: [] });
+    // A bare ">" is an empty command, as morlixrun --test reads it.
+    if (line === ">" || line.startsWith("> ")) steps.push({ command: line.slice(2), whole: [], expect: [] });
     else if (line.startsWith("~ ")) step.expect.push(["holds", line.slice(2)]);
     else if (line.startsWith("! ")) step.expect.push(["lacks", line.slice(2)]);
     else if (/^\/.*\/$/.test(line)) step.expect.push(["matches", line.slice(1, -1)]);
@@ -377,8 +378,13 @@ function games() {
   walk(join(root, "examples"));
   const library = join(root, "tests/library");
   list.push({ game: join(library, "world.mlx"), walk: join(library, "verbs.walk") });
+  // Which game each table is played on, as tests/library/CMakeLists.txt says.
+  const cmake = readFileSync(join(library, "CMakeLists.txt"), "utf8");
+  const gameOf = {};
+  for (const m of cmake.matchAll(/foreach\(feature ([^)]*)\)\s*morlix_walkthrough\(library\.\$\{feature\} tests\/library\/([\w.-]+\.mlx)/g))
+    for (const feature of m[1].trim().split(/\s+/)) gameOf[`${feature}.walk`] = m[2];
   for (const name of readdirSync(library).filter((n) => n.endsWith(".walk") && n !== "verbs.walk").sort())
-    list.push({ game: join(library, "parlour.mlx"), walk: join(library, name) });
+    list.push({ game: join(library, gameOf[name] ?? "parlour.mlx"), walk: join(library, name) });
   return list.map((g) => ({ walk: g.game.replace(/\.mlx$/, ".walk"), ends: false, ...g }));
 }
 
@@ -490,10 +496,11 @@ test("undo and restart, and a game caught in a loop stopped by its budget", asyn
   const edited = await compiled(() => page.evaluate(() => window.playground.view.dispatch({ changes: { from: 0, insert: "; edited\n" } })));
   assert.equal(edited.errors, 0);
   assert.match(await page.$eval("#play .play-note", (e) => e.textContent), /New game plays the new build/);
-  assert.equal((await command("look")).text, "A damp cellar. Something glints in the corner.\n");
+  // Each turn's text ends with an empty line before the next prompt.
+  assert.equal((await command("look")).text, "A damp cellar. Something glints in the corner.\n\n");
   const restarted = await answered(() => page.click("#play .play-bar button:nth-child(2)"));
   assert.match(restarted.text, /Welcome to the Cellar/);
-  assert.equal((await command("look")).text, "A dusty hall. A trapdoor in the floor leads down.\n");
+  assert.equal((await command("look")).text, "A dusty hall. A trapdoor in the floor leads down.\n\n");
 });
 
 test("the page raised no script errors", () => {
