@@ -16,6 +16,7 @@
 
 #include "driver/compilation.h"
 #include "platform/file_system.h"
+#include "support/command.h"
 
 namespace morlix::test {
 namespace {
@@ -49,15 +50,8 @@ class Driver : public ::testing::Test {
   Result run(const std::string& args, const std::string& redirections = "2>&1") {
     std::string command =
         "cd '" + dir_.string() + "' && '" MORLIXC_PATH "' " + args + " " + redirections;
-    FILE* pipe = popen(command.c_str(), "r");
-    Result result{"", -1};
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-      result.out.append(buffer, n);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    CommandResult ran = run_command(command);
+    return Result{std::move(ran.out), ran.status};
   }
 
   fs::path dir_;

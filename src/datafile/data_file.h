@@ -14,12 +14,9 @@
 #include <vector>
 
 #include "datafile/format.h"
+#include "platform/string_format.h"
 
 namespace morlix {
-
-// printf into a string, of any length: the reader's messages and
-// morlixdump's columns are built with it.
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
 // The 62-byte header, field by field, descrambled.
 struct Header {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/command.h"
 #include "dump.h"
 #include "helpers.h"
 
@@ -188,14 +189,8 @@ class Executable : public ::testing::Test {
   Result run(const std::string& args) {
     const std::string command =
         "cd '" + dir_.string() + "' && '" MORLIXDUMP_PATH "' " + args + " 2>stderr.txt";
-    FILE* pipe = popen(command.c_str(), "r");
-    Result result{-1, "", ""};
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-      result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    morlix::test::CommandResult ran = morlix::test::run_command(command);
+    Result result{ran.status, std::move(ran.out), ""};
     result.err = read_text(dir_ / "stderr.txt");
     return result;
   }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/command.h"
 #include "datafile/checker.h"
 #include "dump.h"
 #include "helpers.h"
@@ -260,15 +261,8 @@ class HostileExecutable : public ::testing::Test {
   Result run(const std::string& args, const std::string& redirections = ">/dev/null") {
     const std::string command = "cd '" + dir_.string() + "' && " + prefix_ +
                                 "'" MORLIXDUMP_PATH "' " + args + " 2>&1 " + redirections;
-    FILE* pipe = popen(command.c_str(), "r");
-    Result result{-1, ""};
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-      result.err.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    morlix::test::CommandResult ran = morlix::test::run_command(command);
+    return Result{ran.status, std::move(ran.out)};
   }
 
   fs::path dir_;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/command.h"
 #include "play.h"
 
 namespace morlix::runtime::test {
@@ -61,13 +62,10 @@ class MorlixrunCli : public ::testing::Test {
   Ran shell(const std::string& line, const std::string& input = "") {
     write("input.txt", input);
     std::string command = "cd '" + dir_.string() + "' && " + line + " <input.txt 2>&1";
+    morlix::test::CommandResult ran = morlix::test::run_command(command);
     Ran r;
-    std::FILE* p = ::popen(command.c_str(), "r");
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-      r.out.append(buffer, n);
-    int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = std::move(ran.out);
+    r.status = ran.status;
     return r;
   }
 
