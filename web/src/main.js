@@ -47,6 +47,7 @@ async function openLink(page) {
 async function start() {
   const page = new Playground();
   $("download").onclick = () => page.download();
+  $("publish").onclick = () => page.publish();
   $("download-source").onclick = () => page.downloadSource();
   $("share").onclick = () => page.share();
   $("add-file").onclick = () => page.addFile();

@@ -11,6 +11,7 @@ import { WorkerLink } from "./workers.js";
 import { renderProblems, renderStatistics, plural, MISSING_INCLUDE } from "./problems.js";
 import { renderFileTabs } from "./tabs.js";
 import { offerDownload, zipProject } from "./files.js";
+import { fillPlayerPage, gameTitle } from "../../player/publish.mjs";
 
 const params = new URLSearchParams(location.search);
 // A compilation that runs longer than this is stopped: the worker is ended
@@ -252,6 +253,7 @@ export class Playground {
     this.dumpStale = true;
     if (!$("dump-pane").hidden) this.refreshDump();
     $("download").disabled = result.data.length === 0;
+    $("publish").disabled = true; // until the check finds no error
     const ms = result.compileMs.toFixed(1);
     if (result.status !== 0) this.setStatus(`Stopped after ${ms} ms · checking…`, "error");
     else this.setStatus(`Compiled in ${ms} ms · ${result.data.length} bytes · checking…`, "");
@@ -269,6 +271,7 @@ export class Playground {
     this.dumpStale = true;
     if (!$("dump-pane").hidden) this.refreshDump();
     $("download").disabled = result.data.length === 0;
+    $("publish").disabled = result.data.length === 0 || result.errorCount > 0;
     this.diagnostics.clear();
     this.errorCounts.clear();
     for (const d of result.diagnostics) {
@@ -349,6 +352,31 @@ export class Playground {
     if (!this.result || !this.result.data.length) return;
     // Named after the game, as `morlix build` names it after the main source.
     offerDownload(`${this.project.main.split("/").pop().replace(/\.mlx$/, "")}.dat`, this.result.data);
+  }
+
+  // The game as one web page, the same file `morlix publish` writes for it:
+  // the player page filled in as it fills it (player/publish.mjs), titled
+  // by the project's morlix.json, else the main file's first comment line.
+  async publish() {
+    const result = this.result;
+    if (!result || !result.data.length || result.errorCount > 0) return;
+    const files = Object.fromEntries(this.project.files.map((f) => [f.name, f.text]));
+    let project = {};
+    try {
+      project = JSON.parse(files["morlix.json"] ?? "{}") ?? {};
+    } catch {
+      // not a project file: the title comes from the source
+    }
+    const text = (v) => (typeof v === "string" ? v : "");
+    const title = gameTitle({ projectTitle: text(project.title), source: files[this.project.main] ?? "", data: result.data });
+    try {
+      const template = await (await fetch("player.html")).text();
+      const page = fillPlayerPage(template, { title, author: text(project.author), data: result.data });
+      if (!page) throw new Error("the player page is damaged");
+      offerDownload(`${this.project.main.split("/").pop().replace(/\.mlx$/, "")}.html`, page, "text/html;charset=utf-8");
+    } catch (error) {
+      this.setStatus(`Not published: ${error.message}`, "error");
+    }
   }
 
   downloadSource() {

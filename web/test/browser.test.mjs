@@ -11,6 +11,7 @@
 // playground.png at the end of the example game, playground-problems.png
 // with a mistake in an include file, playground-library.png with the
 // library's tab open beside the manor (those of docs/).
+import { fillPlayerPage } from "../../player/publish.mjs";
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -228,6 +229,18 @@ test("the statistics, the dump and the download of the data file", async () => {
     const downloaded = readFileSync(join(folder, "lighthouse.dat"));
     const shown = await page.evaluate(() => [...window.playground.result.data]);
     assert.deepEqual([...downloaded], shown);
+
+    // Publish: the page `morlix publish` writes for the same data file and
+    // title (publish.same_page holds the filling to morlix publish's).
+    await page.click("#publish");
+    for (let i = 0; i < 100 && !files.includes("lighthouse.html"); i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      files = readdirSync(folder);
+    }
+    assert.ok(files.includes("lighthouse.html"), files.join(", "));
+    const template = readFileSync(join(out, "player.html"), "utf8");
+    const expected = fillPlayerPage(template, { title: "The Lighthouse", data: new Uint8Array(downloaded) });
+    assert.equal(readFileSync(join(folder, "lighthouse.html"), "utf8"), expected);
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
