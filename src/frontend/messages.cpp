@@ -6,25 +6,27 @@
 #include "datafile/format.h"
 #include "frontend/analysis_internal.h"
 #include "frontend/source_files.h"
+#include "source/language.h"
 #include "symbols/dictionary.h"
 #include "symbols/symbol_table.h"
 
 namespace morlix::frontend {
 
 // The words a statement, a clause or a mode may begin with: what "did you
-// mean" chooses from.
-const std::vector<std::string> kStatementKeywords = {
-    "adventure", "adjective", "preposition", "conjunction", "article", "synonym",
-    "define",    "variable",  "default",     "property",    "init",    "update",
-    "before",    "after",     "error",       "action",      "object"};
-const std::vector<std::string> kObjectClauses = {"noun", "adjective", "property", "class-property",
-                                                 "method"};
-const std::vector<std::string> kActionClauses = {"actor",       "verb", "direct-object",
-                                                 "preposition", "code", "indirect-object"};
-const std::vector<std::string> kDefaultClauses = {"actor", "direct-object", "indirect-object"};
-const std::vector<std::string> kModes = {"required", "forbidden", "optional"};
-const std::vector<std::string> kSpecialForms = {"cond",  "and",  "or",     "if",   "while",
-                                                "progn", "setq", "return", "send", "send-super"};
+// mean" chooses from (source/language.h).
+namespace {
+template <size_t N>
+std::vector<std::string> words_of(const std::array<std::string_view, N>& words) {
+  return {words.begin(), words.end()};
+}
+}  // namespace
+
+const std::vector<std::string> kStatementKeywords = words_of(language::kStatements);
+const std::vector<std::string> kObjectClauses = words_of(language::kObjectClauses);
+const std::vector<std::string> kActionClauses = words_of(language::kActionClauses);
+const std::vector<std::string> kDefaultClauses = words_of(language::kDefaultClauses);
+const std::vector<std::string> kModes = words_of(language::kModes);
+const std::vector<std::string> kSpecialForms = words_of(language::kSpecialForms);
 
 namespace {
 

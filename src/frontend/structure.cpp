@@ -10,16 +10,23 @@
 
 #include "codegen/opcodes.h"
 #include "frontend/analysis_internal.h"
+#include "source/language.h"
 
 namespace morlix::frontend {
 
 namespace {
 
-// Keywords that begin a statement and nothing else: met inside a statement,
-// they show that the statement before was not closed.
-const std::unordered_set<std::string_view> kStatementOnly = {
-    "adventure",   "synonym", "define", "variable", "action", "object", "article",
-    "conjunction", "init",    "update", "before",   "after",  "error",  "default"};
+// Keywords that begin a statement and nothing else (no clause begins with
+// them): met inside a statement, they show that the statement before was
+// not closed.
+const std::unordered_set<std::string_view> kStatementOnly = [] {
+  std::unordered_set<std::string_view> only(language::kStatements.begin(),
+                                            language::kStatements.end());
+  for (size_t s = 0; s < language::kStatements.size(); ++s)
+    for (std::string_view clause : language::clauses_of(static_cast<language::Statement>(s)))
+      only.erase(clause);
+  return only;
+}();
 
 }  // namespace
 
