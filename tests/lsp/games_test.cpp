@@ -2,10 +2,12 @@
 // server must never block on or read without bound: over the real frontend,
 // with a scripted client, on games written to a temporary folder.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "client.h"
 #include "lsp/frontend_analyzer.h"
@@ -124,7 +126,16 @@ TEST_F(Games, AFileNoCompilationReachesIsToldWhy) {
 // the server answers at once, and grows by nothing.
 TEST_F(Games, SpecialFilesAreRefusedNotRead) {
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
-  for (std::string name : {"/dev/zero", "fifo", "/dev/stdin", "/proc/self/fd/1"}) {
+  // A pipe of the test's own behind /proc/self/fd: the test's standard
+  // output may be a regular file (valgrind's log), which is readable.
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  std::vector<std::string> names = {"/dev/zero", "fifo",
+                                    "/proc/self/fd/" + std::to_string(pipe_ends[1])};
+  // Standard input, unless it was redirected from a regular file.
+  struct stat in {};
+  if (::fstat(0, &in) != 0 || !S_ISREG(in.st_mode)) names.push_back("/dev/stdin");
+  for (const std::string& name : names) {
     std::string text = "(adventure g 1)\n@" + name + "\n";
     std::string main = write("special.mlx", text);
     client_.open(main, text);
@@ -138,6 +149,8 @@ TEST_F(Games, SpecialFilesAreRefusedNotRead) {
   client_.open(room, "(property p)\n");
   EXPECT_TRUE(holds(messages(path_to_uri((dir_ / "fifo").string())), "cannot open"))
       << client_.sent().back().dump();
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
 }
 
 TEST_F(Games, ALoneSurrogateIsTakenAsAReplacementCharacter) {
