@@ -147,6 +147,8 @@ void Session::feed(std::string_view text) {
     output_.input_ended();
     run_command(command);
   }
+  // Words, but no command among them ("then", "then,,,"): as an empty line.
+  if (first) interpreter_error(ParseError::kEmpty);
   output_.end_turn();
 }
 
