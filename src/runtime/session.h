@@ -206,7 +206,7 @@ class Session : private Tracer {
   // What the next line may refer to: the command `again` repeats, the one
   // `oops` corrects (with its unknown word), the question it may answer,
   // and the objects the pronouns stand for.
-  bool in_command_ = false;   // a command's steps are under way
+  bool in_command_ = false;  // a command's steps are under way
   std::string command_text_;
   std::string last_command_;
   std::string oops_command_;
