@@ -1,24 +1,13 @@
 #include "runtime/fused.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace morlix::runtime::fused {
 
 namespace {
 
-// The length of the instruction each byte begins: the opcode and its operand.
-const std::array<uint8_t, 256> kLengths = [] {
-  std::array<uint8_t, 256> lengths{};
-  for (uint32_t b = 0; b < 256; ++b) {
-    std::optional<DecodedOpcode> d = decode_opcode(uint8_t(b));
-    lengths[b] = uint8_t(1 + (d ? operand_size(d->operand) : 0));
-  }
-  return lengths;
-}();
-
 uint32_t instruction_length(uint8_t b) {
-  return kLengths[b];
+  return kInstructionLengths[b];
 }
 
 bool is_small(uint8_t b) {
