@@ -14,6 +14,7 @@
 
 #include "datafile/format.h"
 #include "source/diagnostics.h"
+#include "symbols/name_hash.h"
 
 namespace morlix {
 
@@ -95,11 +96,6 @@ class SymbolTable {
   }
 
  private:
-  // Names are compared as views, so a lookup never builds a string.
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
   // The name's number, or the next number of its kind, up to `limit`.
   Numbered find_or_add_numbered(std::string_view name, SymbolKind kind, int& count, int limit,
                                 MessageKind limit_message);
@@ -111,7 +107,8 @@ class SymbolTable {
   Diagnostics& diagnostics_;
   // A node-based map: a name's address stays put as the table grows, so
   // object_names_ can point at the names.
-  std::unordered_map<std::string, Symbol, Hash, std::equal_to<>> symbols_;
+  // Names are compared as views, so a lookup never builds a string.
+  std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> symbols_;
   int object_count_ = 0;
   int action_count_ = 0;
   // Wide, so that a count past what the data file can hold is seen at the
