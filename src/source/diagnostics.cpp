@@ -10,21 +10,20 @@ void Diagnostics::report_error(const Message& message) {
   // A console that throws the text away (the language server's) is not
   // given it: the line and its caret would be built for nothing.
   if (!console_.discards()) {
-    line_.assign(">>> ");
-    line_.append(message_text(message));
-    line_.append(" <<<\n>>> in line ");
-    line_.append(std::to_string(reader_.line_number()));
-    line_.append(" <<<\n");
-    const std::string_view line = reader_.line_buffer();
-    line_.append(line);
+    console_.write(">>> ");
+    console_.write(message_text(message));
+    console_.write(" <<<\n>>> in line ");
+    console_.write_number(reader_.line_number());
+    console_.write(" <<<\n");
+    std::string_view line = reader_.line_buffer();
+    console_.write(line);
     // Tabs stay tabs, so the caret lands under the right column whatever the
     // terminal's tab width.
-    const size_t caret_at = line_.size();
-    line_.append(reader_.read_position(), ' ');
-    for (size_t i = 0; i < reader_.read_position(); ++i)
-      if (line[i] == '\t') line_[caret_at + i] = '\t';
-    line_.append("^\n");
-    console_.write(line_);
+    std::string caret(reader_.read_position(), ' ');
+    for (size_t i = 0; i < caret.size(); ++i)
+      if (line[i] == '\t') caret[i] = '\t';
+    caret += "^\n";
+    console_.write(caret);
   }
   ++error_count_;
   if (observer_)
@@ -34,13 +33,11 @@ void Diagnostics::report_error(const Message& message) {
 
 void Diagnostics::report_progress(std::string_view before, std::string_view name,
                                   std::string_view after) {
-  if (console_.discards()) return;
-  line_.assign("[ ");
-  line_.append(before);
-  line_.append(name);
-  line_.append(after);
-  line_.append(" ]\n");
-  console_.write(line_);
+  console_.write("[ ");
+  console_.write(before);
+  console_.write(name);
+  console_.write(after);
+  console_.write(" ]\n");
 }
 
 void Diagnostics::report_note(const Message& message) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/console.h"
@@ -40,9 +39,8 @@ class Diagnostics {
 
   // Progress lines, "[ action: take ]": not diagnostics, the compilation's
   // account of where it is, on the same console.
-  // "[ %s%s%s ]\n", written as one piece.
-  void report_progress(std::string_view before, std::string_view name = {},
-                       std::string_view after = {});
+  // "[ %s%s%s ]\n".
+  void report_progress(std::string_view before, std::string_view name, std::string_view after);
   // "[ KIND: NAME ]\n" for a name still to be read: the line is begun first,
   // since reading the name may report an error, and ends with what
   // read_name() gives.
@@ -62,8 +60,6 @@ class Diagnostics {
   Console& console_;
   const SourceReader& reader_;
   CompileObserver* observer_ = nullptr;
-  // The line being printed, kept so that its capacity is reused.
-  std::string line_;
   bool fatal_told_ = false;
   // 64 bits, like the line number: the count cannot wrap on any input.
   int64_t error_count_ = 0;
