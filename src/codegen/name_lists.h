@@ -29,7 +29,7 @@ class NameList {
     if (size <= kScanned) {
       // Newest first: the latest declaration of a name is the one found.
       for (size_t i = size; i-- > 0;)
-        if (names_[i] == name) return static_cast<int>(size - 1 - i);
+        if (same_name(names_[i], name)) return static_cast<int>(size - 1 - i);
       return -1;
     }
     auto it = latest_.find(name);
@@ -49,7 +49,7 @@ class NameList {
   static constexpr size_t kScanned = 8;
   std::vector<std::string> names_;  // in declaration order, duplicates included
   // Each name's latest declaration, once the list is long.
-  std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> latest_;
+  std::unordered_map<std::string, size_t, NameHash, NameEqual> latest_;
 };
 
 // Both lists of the routine being compiled; empty outside functions and

@@ -29,10 +29,32 @@ inline size_t name_hash(std::string_view name) {
   return static_cast<size_t>(h ^ (h >> 29));
 }
 
+// Two names the same, compared inline: std::string's == calls memcmp,
+// which costs more than comparing a short name a word at a time.
+inline bool same_name(std::string_view a, std::string_view b) {
+  size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  for (; n >= 8; n -= 8, p += 8, q += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, p, 8);
+    std::memcpy(&y, q, 8);
+    if (x != y) return false;
+  }
+  for (; n > 0; --n, ++p, ++q)
+    if (*p != *q) return false;
+  return true;
+}
+
 // For the standard unordered containers, looked up by view.
 struct NameHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const { return name_hash(s); }
+};
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return same_name(a, b); }
 };
 
 }  // namespace morlix

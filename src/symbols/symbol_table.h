@@ -108,7 +108,7 @@ class SymbolTable {
   // A node-based map: a name's address stays put as the table grows, so
   // object_names_ can point at the names.
   // Names are compared as views, so a lookup never builds a string.
-  std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> symbols_;
+  std::unordered_map<std::string, Symbol, NameHash, NameEqual> symbols_;
   int object_count_ = 0;
   int action_count_ = 0;
   // Wide, so that a count past what the data file can hold is seen at the
