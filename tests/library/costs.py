@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""docs/library.md's "What it costs" against the compiler: the library alone
+(a game that is the include line) and the examples are compiled by morlixc,
+and every figure the section gives is computed from morlixc's closing
+statistics. A figure that differs fails the test, which prints the text the
+document should hold in its place.
+
+usage: costs.py MORLIXC PROJECT_ROOT WORKDIR [--write]
+
+With --write it puts the compiler's figures into the document instead.
+"""
+
+import pathlib
+import re
+import subprocess
+import sys
+
+OBJECTS, ACTIONS, WORDS, SPACE = 500, 200, 500, 16384
+
+
+def compile_game(morlixc, root, source, out):
+    # morlixc opens include files relative to the directory it runs in.
+    run = subprocess.run([morlixc, str(source), str(out)], cwd=root, capture_output=True, text=True)
+    if run.returncode != 0:
+        sys.exit(f"{source}: morlixc failed:\n{run.stdout}{run.stderr}")
+    stats = {k: int(v) for k, v in re.findall(r"^\[ (\w[\w ]*?): +(\d+) \]$", run.stdout, re.M)}
+    stats["action lines"] = len(re.findall(r"^\[ action: ", run.stdout, re.M))
+    stats["function lines"] = len(re.findall(r"^\[ (?:function|method): ", run.stdout, re.M))
+    return stats
+
+
+def percent(n):
+    return f"{round(100 * n / SPACE)}%"
+
+
+def library_rows(s):
+    data = s["data"] + s["dictionary"]
+    return [
+        f"| objects | {s['objects']} | {OBJECTS} | {OBJECTS - s['objects']} |",
+        f"| actions, functions and methods | {s['actions']} ({s['action lines']} actions, "
+        f"{s['function lines']} functions) | {ACTIONS} | {ACTIONS - s['actions']} |",
+        f"| vocabulary words | {s['words']} | {WORDS} | {WORDS - s['words']} |",
+        f"| code | {s['code']} bytes | {SPACE} | {SPACE - s['code']} bytes "
+        f"({percent(SPACE - s['code'])}) |",
+        f"| data space: records and word lists, and the dictionary | {s['data']} + "
+        f"{s['dictionary']} = {data} bytes | {SPACE} | {SPACE - data} bytes "
+        f"({percent(SPACE - data)}) |",
+        f"| text | {s['text']} bytes | 262140 | nearly all |",
+    ]
+
+
+def manor_text(s):
+    data = s["data"] + s["dictionary"]
+    return (f"compiles to {s['objects']} objects, {s['actions']} actions, {s['code']} bytes of "
+            f"code and {s['data']} + {s['dictionary']} bytes of data space: it leaves "
+            f"{OBJECTS - s['objects']} objects, {ACTIONS - s['actions']} actions, "
+            f"{SPACE - s['code']} bytes of code ({percent(SPACE - s['code'])}) and "
+            f"{SPACE - data} bytes of data space ({percent(SPACE - data)})")
+
+
+def lighthouse_text(s):
+    data = s["data"] + s["dictionary"]
+    return (f"compiles to {s['objects']} objects, {s['actions']} actions "
+            f"({ACTIONS - s['actions']} left), {s['code']} bytes of code "
+            f"({SPACE - s['code']} left) and {s['data']} + {s['dictionary']} bytes of data "
+            f"space ({SPACE - data} left)")
+
+
+def scope_functions(library):
+    # The section of the library from its "scope, questions" heading to the
+    # turn cycle: how many functions it defines.
+    text = library.read_text(encoding="utf-8")
+    start = text.index("; ==== scope, questions")
+    end = text.index("; ---- the turn cycle", start)
+    return len(re.findall(r"^\(define \(", text[start:end], re.M))
+
+
+def pattern(expected):
+    # The same sentence with any figures, to find the one the document holds.
+    parts = re.split(r"\d+", expected)
+    return r"\d+".join(re.escape(p) for p in parts)
+
+
+def main():
+    morlixc, root, work = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
+    write = sys.argv[4:] == ["--write"]
+    work.mkdir(parents=True, exist_ok=True)
+    empty = work / "empty.mlx"
+    empty.write_text("(adventure empty 1)\n@lib/morlix.mlx\n", encoding="utf-8")
+    library = compile_game(morlixc, root, work / "empty", work / "empty")
+    manor = compile_game(morlixc, root, root / "examples/manor", work / "manor")
+    lighthouse = compile_game(morlixc, root, root / "examples/lighthouse", work / "lighthouse")
+
+    document = root / "docs/library.md"
+    original = document.read_text(encoding="utf-8")
+    # Sentences run over lines in the document: compare with the line breaks as blanks.
+    text = re.sub(r"\s*\n\s*", " ", original)
+    expected = library_rows(library) + [
+        manor_text(manor),
+        lighthouse_text(lighthouse),
+        f"take {scope_functions(root / 'lib/morlix.mlx')} functions",
+    ]
+    wrong = 0
+    for e in expected:
+        if e in text:
+            continue
+        wrong += 1
+        found = re.search(pattern(e), text)
+        if write and found:
+            # The same words, each blank of the pattern free to be a line break.
+            where = re.search(pattern(found.group(0)).replace(r"\ ", r"\s+"), original)
+            if where:
+                original = original[:where.start()] + e + original[where.end():]
+                continue
+        print(f"{document.name} says:   {found.group(0) if found else '(nothing of this shape)'}")
+        print(f"it should say: {e}\n")
+    if write:
+        document.write_text(original, encoding="utf-8")
+        print(f"{document.name}: wrote the figures; rewrap the paragraphs it changed")
+        return 0
+    if wrong:
+        print(f"{wrong} of the figures of \"What it costs\" differ: put the text above in their "
+              "place in docs/library.md, or run this test's command with --write (the figures come from morlixc's closing statistics of "
+              "the game that is the include line alone, examples/manor and examples/lighthouse).")
+        return 1
+    print(f"{document.name}: the {len(expected)} cost figures hold")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
