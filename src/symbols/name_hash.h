@@ -1,7 +1,7 @@
-// The hash of a name for the compiler's tables: inline and a word at a time,
-// since every identifier of a program is hashed at least once and names are
-// short. (The tables are never walked in hash order, so the function is free
-// to change.)
+// The hash of a name for the compiler's tables, and the comparison of two
+// names: inline and a word at a time, since every identifier of a program is
+// looked up at least once and names are short. (The tables are never walked
+// in hash order, so the function is free to change.)
 #pragma once
 
 #include <cstdint>
@@ -10,41 +10,54 @@
 
 namespace morlix {
 
+namespace name_bytes {
+
+inline uint64_t load64(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+inline uint64_t load32(const char* p) {
+  uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+// Every byte of the last n < 8 of a name, in one number: two overlapping
+// loads from 4 bytes up, the first, middle and last byte below.
+inline uint64_t short_tail(const char* p, size_t n) {
+  if (n >= 4) return load32(p) | (load32(p + n - 4) << 32);
+  if (n == 0) return 0;
+  return static_cast<uint8_t>(p[0]) | (static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8) |
+         (static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16);
+}
+
+}  // namespace name_bytes
+
 inline size_t name_hash(std::string_view name) {
+  using namespace name_bytes;
   const char* p = name.data();
   size_t n = name.size();
   uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-  while (n >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-    p += 8;
-    n -= 8;
-  }
-  uint64_t tail = 0;
-  for (size_t i = 0; i < n; ++i)
-    tail |= static_cast<uint64_t>(static_cast<uint8_t>(p[i])) << (8 * i);
-  h = (h ^ tail) * 0x94D049BB133111EBull;
-  return static_cast<size_t>(h ^ (h >> 29));
+  for (; n >= 8; n -= 8, p += 8)
+    h = (h ^ load64(p)) * 0xBF58476D1CE4E5B9ull;
+  h ^= short_tail(p, n);
+  // Every bit of the input into the low bits, which pick the slot.
+  h = (h ^ (h >> 32)) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 29)) * 0x94D049BB133111EBull;
+  return static_cast<size_t>(h ^ (h >> 32));
 }
 
-// Two names the same, compared inline: std::string's == calls memcmp,
-// which costs more than comparing a short name a word at a time.
+// Two names the same: std::string's == calls memcmp, which costs more than
+// comparing a short name a word at a time.
 inline bool same_name(std::string_view a, std::string_view b) {
+  using namespace name_bytes;
   size_t n = a.size();
   if (n != b.size()) return false;
   const char* p = a.data();
   const char* q = b.data();
-  for (; n >= 8; n -= 8, p += 8, q += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, p, 8);
-    std::memcpy(&y, q, 8);
-    if (x != y) return false;
-  }
-  for (; n > 0; --n, ++p, ++q)
-    if (*p != *q) return false;
-  return true;
+  for (; n >= 8; n -= 8, p += 8, q += 8)
+    if (load64(p) != load64(q)) return false;
+  return short_tail(p, n) == short_tail(q, n);
 }
 
 // For the standard unordered containers, looked up by view.

@@ -6,15 +6,13 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "datafile/format.h"
 #include "source/diagnostics.h"
-#include "symbols/name_hash.h"
+#include "symbols/name_table.h"
 
 namespace morlix {
 
@@ -60,10 +58,7 @@ class SymbolTable {
  public:
   explicit SymbolTable(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
 
-  const Symbol* find_symbol(std::string_view name) const {
-    auto it = symbols_.find(name);
-    return it == symbols_.end() ? nullptr : &it->second;
-  }
+  const Symbol* find_symbol(std::string_view name) const { return symbols_.find(name); }
   // The caller has looked the name up first: a name occurs once.
   void add_symbol(std::string_view name, SymbolKind kind, int16_t value);
 
@@ -105,10 +100,9 @@ class SymbolTable {
   void report_wrong_kind(SymbolKind kind);
 
   Diagnostics& diagnostics_;
-  // A node-based map: a name's address stays put as the table grows, so
-  // object_names_ can point at the names.
-  // Names are compared as views, so a lookup never builds a string.
-  std::unordered_map<std::string, Symbol, NameHash, NameEqual> symbols_;
+  // A name's address stays put as the table grows, so object_names_ can
+  // point at the names; names are looked up as views.
+  NameTable<Symbol> symbols_;
   int object_count_ = 0;
   int action_count_ = 0;
   // Wide, so that a count past what the data file can hold is seen at the
