@@ -57,6 +57,13 @@ class SourceFiles final : public FileSystem {
 
   const std::map<std::string, std::string>& texts() const { return texts_; }
   const std::map<std::string, std::vector<uint8_t>>& outputs() const { return outputs_; }
+  // What was written to `name` (empty for nothing), and every text read,
+  // handed over once the compilation is done with them.
+  std::vector<uint8_t> take_output(const std::string& name) {
+    auto it = outputs_.find(name);
+    return it == outputs_.end() ? std::vector<uint8_t>() : std::move(it->second);
+  }
+  std::map<std::string, std::string> take_texts() { return std::move(texts_); }
 
  private:
   // The file's text, from the overlay or the base, into texts_.

@@ -23,7 +23,7 @@ Location token_location(const Collector& c, int token) {
 
 }  // namespace
 
-Symbols collect_symbols(const Collector& c, const DataFile* data, bool code) {
+Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code) {
   // Names are looked up by view into the collector's records, which outlive
   // this: a large game has thousands of names and uses, and a tree of
   // copied strings cost more than the rest of the work.
@@ -138,12 +138,9 @@ Symbols collect_symbols(const Collector& c, const DataFile* data, bool code) {
 
   if (data) {
     symbols.words.reserve(data->dictionary.size());
-    for (const DictionaryEntry& entry : data->dictionary) {
-      const uint8_t type = entry.word >= 1 && entry.word <= data->word_types.size()
-                               ? data->word_types[entry.word - 1]
-                               : 0;
-      symbols.words.push_back(Word{entry.spelling, entry.word, std::string(word_type_name(type))});
-    }
+    for (const Vocabulary::Entry& entry : data->dictionary)
+      symbols.words.push_back(
+          Word{entry.spelling, entry.word, std::string(word_type_name(data->type_of(entry.word)))});
   }
 
   if (!code) return symbols;
