@@ -19,10 +19,16 @@ void Collector::token(const TokenEvent& event) {
   pending_token_ = -1;
   if (file_stack_.empty()) {
     file_stack_.push_back(file_index(source_.current()));
-    // Some four bytes of source a token: room for the main file's at once.
+    // A token takes some twelve bytes of source, its text fewer: room for
+    // the main file's at once.
+    // A name is used every hundred bytes or so. (Growing these as they
+    // fill copied them over and over, into fresh pages each time.)
     if (const std::string* main = text_of(file_stack_.back())) {
-      tokens.reserve(main->size() / 3);
-      texts_.reserve(main->size());
+      tokens.reserve(main->size() / 8);
+      texts_.reserve(main->size() / 2);
+      uses.reserve(main->size() / 64);
+      definitions.reserve(main->size() / 128);
+      lines.reserve(main->size() / 32);
     }
   }
   // A parenthesis's text is kept once; the others' are copied.

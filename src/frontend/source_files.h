@@ -76,6 +76,7 @@ class SourceFiles final : public FileSystem {
   std::vector<std::string> stack_;
   std::string last_found_;
   std::map<std::string, std::string> texts_;
+  std::vector<std::map<std::string, std::string>::node_type> earlier_;  // replaced texts, kept
   std::string read_failure_;
   std::map<std::string, std::string> problems_;               // by the name asked for
   std::map<std::string, std::vector<std::string>> searched_;  // by the name asked for
