@@ -108,6 +108,9 @@ bool starts_command(const Game& game, std::string_view line) {
       std::find_if(words.begin(), words.end(), [](const std::string& w) { return w != ","; });
   if (first == words.end()) return true;
   if (*first == "undo" || is_again(game, *first) || is_oops(game, *first)) return true;
+  // An order ("guard, wait") is a command too: a verb after a comma.
+  for (auto w = first; w + 1 != words.end(); ++w)
+    if (*w == "," && game.word_type(game.lookup(*(w + 1))) == WT_VERB) return true;
   return game.word_type(game.lookup(*first)) == WT_VERB;
 }
 

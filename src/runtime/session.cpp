@@ -215,6 +215,8 @@ void Session::command_ended() {
       question_ = which_question(command_.direct[in_hand], command_text_);
     else if (asks == -2 && command_.has_indirect)
       question_ = which_question(command_.indirect, command_text_);
+    else if (asks == -3 && command_.has_actor)
+      question_ = which_question(command_.actor, command_text_);
   }
   if (acted_.empty() && !acted_indirect_) return;
   // What the pronouns stand for: a person says which one fits by having it
