@@ -25,6 +25,10 @@ struct NounPhrase {
   // Words the game does not know, read as a phrase that names no object
   // (object 0): a topic of conversation the game has no word for.
   bool unknown = false;
+  // Typed after "all" or "both" ("both balls"): the phrase stands for every
+  // object it fits, and the object with the noun "both" (this word) answers
+  // to it too, which is how the game tells it from a phrase of one object.
+  uint16_t every = 0;
 };
 
 // Why a command reaches the error handler; the handler finds the code in

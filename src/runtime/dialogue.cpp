@@ -126,6 +126,28 @@ std::string answered(const Game& game, const Question& q, std::string_view answe
       return replace(q.command, 1 << 30, (1 << 30) - 1, words);
     }
     case Question::kWhich: {
+      // "both", "all" (or "all of them"): every one of them, where the game has the word
+      // "both" for that; the phrase asked about becomes "both" and its words.
+      std::vector<std::string> content;
+      for (const std::string& w : words)
+        if (w != "," && game.word_type(game.lookup(w)) != WT_ARTICLE) content.push_back(w);
+      if (content.size() == 3 && content[1] == "of" && content[2] == "them") content.resize(1);
+      if (content.size() == 1 && (content[0] == "both" || content[0] == "all") &&
+          object_noun(game, "both") != 0) {
+        std::vector<std::string> phrase = {"both"};
+        int first = q.first, position = 0;
+        std::vector<std::string> typed;
+        for (const std::string& w : split_words(q.command))
+          if (w != ",") typed.push_back(w);
+        // The articles before the phrase go: "take the ball" + both = "take both ball".
+        while (first > 1 && game.word_type(game.lookup(typed[size_t(first - 2)])) == WT_ARTICLE)
+          --first;
+        for (const std::string& w : typed)
+          if (++position >= q.first && position <= q.last &&
+              game.word_type(game.lookup(w)) != WT_ARTICLE)
+            phrase.push_back(w);
+        return replace(q.command, first, q.last, phrase);
+      }
       // A noun in the answer names the object anew ("blue ball"); adjectives
       // alone narrow the phrase asked about ("blue", "the blue one").
       std::vector<std::string> kept;

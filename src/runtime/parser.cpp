@@ -114,12 +114,17 @@ std::vector<std::string> split_commands(const Game& game, std::string_view line)
   return commands;
 }
 
-bool game_has_all(const Game& game) {
-  uint16_t all = game.lookup("all");
-  if (all == 0 || game.word_type(all) != WT_NOUN) return false;
-  return std::any_of(game.objects.begin(), game.objects.end(), [&](const GameObject& o) {
-    return o.defined() && std::find(o.nouns.begin(), o.nouns.end(), all) != o.nouns.end();
+uint16_t object_noun(const Game& game, std::string_view spelling) {
+  uint16_t word = game.lookup(spelling);
+  if (word == 0 || game.word_type(word) != WT_NOUN) return 0;
+  bool held = std::any_of(game.objects.begin(), game.objects.end(), [&](const GameObject& o) {
+    return o.defined() && std::find(o.nouns.begin(), o.nouns.end(), word) != o.nouns.end();
   });
+  return held ? word : 0;
+}
+
+bool game_has_all(const Game& game) {
+  return object_noun(game, "all") != 0;
 }
 
 namespace {
@@ -191,18 +196,41 @@ struct Parts {
 struct Reader {
   const Game& game;
   uint16_t all_word = 0, everything_word = 0;
+  uint16_t both_word = 0;      // "both", when some object has it as its noun
   bool unknown_nouns = false;  // words the game lacks may stand as objects
 
   bool is_all(const NounPhrase& p) const {
-    return p.pronoun < 0 && p.adjectives.empty() && p.noun != 0 &&
+    return p.pronoun < 0 && p.adjectives.empty() && p.noun != 0 && p.every == 0 &&
            (p.noun == all_word || p.noun == everything_word);
+  }
+
+  // A noun phrase; "all" or "both" before one ("both balls", "all the red
+  // balls") makes it stand for every object it fits.
+  bool read_phrase(const std::vector<Token>& t, size_t& i, size_t end, NounPhrase& p,
+                   int& bad) const {
+    auto starts_phrase = [](const Token& k) {
+      return k.kind == Token::kWord &&
+             (k.type == WT_ARTICLE || k.type == WT_ADJECTIVE || k.type == WT_NOUN);
+    };
+    size_t at = i;
+    bool every = both_word != 0 && i + 1 < end && t[i].kind == Token::kWord &&
+                 (t[i].word == both_word ||
+                  (t[i].word != 0 && (t[i].word == all_word || t[i].word == everything_word))) &&
+                 starts_phrase(t[i + 1]);
+    if (every) ++i;
+    if (!read_noun_phrase(t, i, end, p, bad, unknown_nouns)) return false;
+    if (every && p.pronoun < 0 && !p.unknown) {
+      p.every = both_word;
+      p.start = t[at].position;
+    }
+    return true;
   }
 
   // objects, then an optional preposition and noun phrase, up to end.
   bool read_parts(const std::vector<Token>& t, size_t i, size_t end, Parts& parts, int& bad) const {
     while (i < end && !t[i].preposition()) {
       NounPhrase p;
-      if (!read_noun_phrase(t, i, end, p, bad, unknown_nouns)) return false;
+      if (!read_phrase(t, i, end, p, bad)) return false;
       if (is_all(p) && i < end && t[i].kind == Token::kExcept) {
         for (++i;;) {
           NounPhrase e;
@@ -226,8 +254,7 @@ struct Reader {
         // "give the parrot the cracker": the first phrase is the indirect object.
         int at = t[i].position;
         NounPhrase second;
-        if (parts.direct.size() == 1 && read_noun_phrase(t, i, end, second, bad, unknown_nouns) &&
-            i == end) {
+        if (parts.direct.size() == 1 && read_phrase(t, i, end, second, bad) && i == end) {
           parts.indirect = parts.direct[0];
           parts.has_indirect = true;
           parts.direct = {second};
@@ -244,7 +271,7 @@ struct Reader {
         parts.dangling = true;
         return true;
       }
-      if (!read_noun_phrase(t, i, end, parts.indirect, bad, unknown_nouns)) return false;
+      if (!read_phrase(t, i, end, parts.indirect, bad)) return false;
       parts.has_indirect = true;
       if (i < end) {
         bad = t[i].comma() ? t[i - 1].position : t[i].position;
@@ -321,6 +348,7 @@ Command read_command(const Game& game, const std::vector<Token>& tokens, Command
     reader.everything_word = game.lookup("everything");
     if (game.word_type(reader.everything_word) != WT_NOUN) reader.everything_word = 0;
   }
+  reader.both_word = object_noun(game, "both");
 
   // "robot, go north": a noun phrase and a comma before the verb.
   size_t i = 0;
@@ -330,7 +358,9 @@ Command read_command(const Game& game, const std::vector<Token>& tokens, Command
     size_t j = 0;
     int bad = 0;
     NounPhrase actor;
-    if (comma != tokens.end() && read_noun_phrase(tokens, j, tokens.size(), actor, bad) &&
+    Reader actors = reader;
+    actors.unknown_nouns = false;  // an actor is never in words the game lacks
+    if (comma != tokens.end() && actors.read_phrase(tokens, j, tokens.size(), actor, bad) &&
         j == size_t(comma - tokens.begin())) {
       command.has_actor = true;
       command.actor = actor;
@@ -446,6 +476,18 @@ Command read_command(const Game& game, const std::vector<Token>& tokens, Command
       if (several) several->push_back(p);
       return true;
     }
+    if (several && p.every) {  // "both balls": one direct object for each ball
+      size_t first = several->size();
+      for (size_t o = 0; o < game.objects.size(); ++o) {
+        if (!reader.fits(game.objects[o], p)) continue;
+        several->push_back(p);
+        several->back().object = uint16_t(o + 1);
+        several->back().candidates = 1;
+      }
+      if (several->size() > first) return true;
+      command.error_position = p.position;
+      return false;
+    }
     if (p.pronoun >= 0) {
       std::vector<uint16_t> objects = pronoun_objects(p, pronouns);
       if (objects.empty()) {
@@ -533,6 +575,27 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
   Command command;
   std::vector<Token> tokens;
   int unknown = 0;  // the first word the game does not know
+  const uint16_t every_words[] = {object_noun(game, "both"), object_noun(game, "all"),
+                                  object_noun(game, "everything")};
+  // "both balls", "all the boxes": a plural the game lacks, after "all" or
+  // "both", is the noun it is the plural of.
+  auto plural_of = [&](const std::string& w) -> uint16_t {
+    if (every_words[0] == 0 || tokens.empty()) return 0;
+    size_t j = tokens.size();
+    while (j > 0 && tokens[j - 1].kind == Token::kWord &&
+           (tokens[j - 1].type == WT_ARTICLE || tokens[j - 1].type == WT_ADJECTIVE))
+      --j;
+    if (j == 0 || tokens[j - 1].kind != Token::kWord || tokens[j - 1].word == 0 ||
+        std::find(std::begin(every_words), std::end(every_words), tokens[j - 1].word) ==
+            std::end(every_words))
+      return 0;
+    for (size_t cut : {size_t(1), size_t(2)}) {
+      if (w.size() <= cut + 1 || w.back() != 's' || (cut == 2 && w[w.size() - 2] != 'e')) continue;
+      uint16_t singular = game.lookup(w.substr(0, w.size() - cut));
+      if (singular && game.word_type(singular) == WT_NOUN) return singular;
+    }
+    return 0;
+  };
   for (std::string& w : split_words(line)) {
     Token t;
     t.text = w;
@@ -549,6 +612,9 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
         t.pronoun = int(pronoun - kPronouns.begin());
       } else if (t.word == 0 && (w == "but" || w == "except")) {
         t.kind = Token::kExcept;
+      } else if (uint16_t singular = t.word == 0 ? plural_of(w) : 0) {
+        t.word = singular;
+        t.type = WT_NOUN;
       } else if (t.word == 0 && unknown == 0) {
         unknown = t.position;
       }
