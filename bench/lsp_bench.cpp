@@ -3,13 +3,15 @@
 // allows, over a long editing session; and the server's resident memory as
 // the session goes on, which must stay flat.
 //
-//   lsp_bench [SOURCE.mlx] [CHANGES]
+//   lsp_bench [SOURCE.mlx] [CHANGES] [--no-scaling]
 //
 // The source defaults to the generated largest game (bench/generate.py,
 // which bench/run.sh writes to build/bench/sources). Each change types one
 // character into a comment at the end of the file or deletes it again, as
 // an editor sends it: an incremental change, then the server's idle moment,
-// in which it compiles and publishes.
+// in which it compiles and publishes. --no-scaling leaves out the last
+// part (how the outline's and opening's costs grow), for profiling the
+// changes alone.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "lsp/documents.h"
@@ -48,6 +51,12 @@ double cpu_ms() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -188,7 +197,7 @@ int main(int argc, char** argv) {
              {"text", "; "}}}}}}});
   server.idle();
 
-  std::vector<double> milliseconds, cpu_milliseconds;
+  std::vector<double> milliseconds, cpu_milliseconds, faults;
   long memory_start = resident_kib(), memory_tenth = 0;
   for (int i = 0; i < changes; ++i) {
     bool type = i % 2 == 0;
@@ -203,10 +212,12 @@ int main(int argc, char** argv) {
     size_t before = published;
     Clock::time_point start = Clock::now();
     double cpu_start = cpu_ms();
+    long faults_start = minor_faults();
     server.handle(body);
     server.idle();
     Clock::time_point end = Clock::now();
     cpu_milliseconds.push_back(cpu_ms() - cpu_start);
+    faults.push_back(static_cast<double>(minor_faults() - faults_start));
     if (published != before + 1) {
       std::fprintf(stderr, "lsp_bench: change %d published %zu times\n", i, published - before);
       return 1;
@@ -238,12 +249,14 @@ int main(int argc, char** argv) {
       *std::max_element(milliseconds.begin(), milliseconds.end()));
   std::printf("  in CPU time: median %.2f ms, p95 %.2f ms\n", percentile(cpu_milliseconds, 0.5),
               percentile(cpu_milliseconds, 0.95));
+  std::printf("  page faults per change: median %.0f, p95 %.0f\n", percentile(faults, 0.5),
+              percentile(faults, 0.95));
   std::printf(
       "of which the frontend's compilation and its diagnostics: median %.2f ms (CPU %.2f ms)\n",
       percentile(compile_ms, 0.5), percentile(compile_cpu_ms, 0.5));
   std::printf(
       "resident memory: %ld KiB after opening, %ld KiB after %d changes, %ld KiB after %d\n",
       memory_start, memory_tenth, changes / 10, memory_end, changes);
-  scaling();
+  if (!(argc > 3 && std::string(argv[3]) == "--no-scaling")) scaling();
   return 0;
 }

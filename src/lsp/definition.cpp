@@ -22,6 +22,19 @@ std::string include_name(std::string_view line) {
 
 }  // namespace
 
+// Every use of a vocabulary word in the files of a game: where definition
+// and references both go for a word.
+json Server::word_locations(const GameState& state, const WordUse& word) {
+  json locations = json::array();
+  for (const PlacedWord& placed : word_uses_in(state, word_key(word.word))) {
+    const Text* text = text_of_path(placed.path);
+    locations.push_back(
+        {{"uri", uri_of(placed.path)},
+         {"range", range_of(*text, placed.use.offset, placed.use.offset + placed.use.length)}});
+  }
+  return locations;
+}
+
 json Server::definition(const json& params) {
   Place at = place(params);
   // An include directive: its file.
@@ -56,16 +69,9 @@ json Server::definition(const json& params) {
   GameState* state = game_of(at.uri);
   if (!state) return nullptr;
   json locations = json::array();
-  if (std::optional<WordUse> word = word_at(at, &names(*state))) {
-    // A word has no one definition: the places that give it.
-    for (const PlacedWord& placed : word_uses_in(*state, word_key(word->word))) {
-      const Text* text = text_of_path(placed.path);
-      locations.push_back(
-          {{"uri", uri_of(placed.path)},
-           {"range", range_of(*text, placed.use.offset, placed.use.offset + placed.use.length)}});
-    }
-    return locations;
-  }
+  // A word has no one definition: the places that give it.
+  if (std::optional<WordUse> word = word_at(at, &names(*state)))
+    return word_locations(*state, *word);
   for (const Definition& definition : names(*state).definitions) {
     if (definition.name == *name) locations.push_back(location(definition.where));
   }
@@ -98,15 +104,8 @@ json Server::references(const json& params) {
   }
   GameState* state = game_of(at.uri);
   if (!state) return nullptr;
-  if (std::optional<WordUse> word = word_at(at, &names(*state))) {
-    for (const PlacedWord& placed : word_uses_in(*state, word_key(word->word))) {
-      const Text* text = text_of_path(placed.path);
-      locations.push_back(
-          {{"uri", uri_of(placed.path)},
-           {"range", range_of(*text, placed.use.offset, placed.use.offset + placed.use.length)}});
-    }
-    return locations;
-  }
+  if (std::optional<WordUse> word = word_at(at, &names(*state)))
+    return word_locations(*state, *word);
   const Analysis& analysis = names(*state);
   std::set<std::tuple<std::string, int, int>> seen;
   auto add = [&](const Span& span) {

@@ -310,6 +310,9 @@ void Server::compile(GameState& state) {
   }
   for (const auto& [file, text] : analysis.sources)
     readers_[file].insert(main);
+  // The last analysis and its names are freed once the diagnostics are out.
+  retired_.push_back(std::make_shared<const Analysis>(std::move(state.analysis)));
+  retired_.push_back(std::move(state.names));
   state.analysis = std::move(analysis);
   state.names.reset();
   state.stale = false;
@@ -333,6 +336,7 @@ const Analysis& Server::names(GameState& state) {
 }
 
 void Server::background() {
+  retired_.clear();
   std::set<std::string> waiting = std::move(unnamed_);
   unnamed_.clear();
   for (const std::string& main : waiting) {
@@ -455,6 +459,9 @@ void Server::idle() {
     compile(found->second);
     publish(found->second);
   }
+  // A client that never pauses gets no background(): what waits to be
+  // freed stays bounded all the same.
+  if (retired_.size() > 16) retired_.clear();
 }
 
 Server::GameState* Server::game_of(const std::string& uri) {

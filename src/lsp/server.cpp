@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "lsp/features.h"
 #include "lsp/params.h"
 
@@ -12,10 +16,30 @@ namespace {
 
 constexpr std::string_view kServerVersion = "1.2";
 
+// Every change compiles its game anew: a few megabytes allocated and freed
+// again. glibc gives the free memory at the top of its heap back to the
+// system and serves large blocks from mappings of their own, so each
+// compilation faulted its pages in afresh (about 720 page faults a change on
+// the largest game, a millisecond, and most of the slow outliers). The
+// server keeps what it has freed for the next compilation instead: its
+// memory stays at its peak, a few megabytes above its size after opening.
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+  static const bool done = [] {
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    return true;
+  }();
+  (void)done;
+#endif
+}
+
 }  // namespace
 
 Server::Server(Analyzer& analyzer, std::function<void(const std::string&)> send)
-    : analyzer_(analyzer), send_(std::move(send)) {}
+    : analyzer_(analyzer), send_(std::move(send)) {
+  keep_freed_memory();
+}
 
 void Server::frame_error(const std::string& why) {
   send_(error_response(nullptr, ErrorCode::kParseError, why));

@@ -164,6 +164,7 @@ class Server {
   };
   std::vector<PlacedWord> word_uses_in(const GameState& state, const std::string& key);
   json word_hover(const GameState& state, const WordUse& word);
+  json word_locations(const GameState& state, const WordUse& word);
   // The object names of an analysis, for where_in.
   static std::set<std::string> object_names(const Analysis& names);
   // The declared name at a place: its lower-case spelling and the atom.
@@ -187,6 +188,8 @@ class Server {
   std::set<std::string> unnamed_;                         // games whose names wait
   Overlay overlay_;                                       // the open documents' texts, by path
   std::map<std::string, Text> texts_;                     // by path
+  // Analyses replaced by a compilation, freed in background().
+  std::vector<std::shared_ptr<const void>> retired_;
 };
 
 // Reads messages from `in` and writes responses to the file descriptor
