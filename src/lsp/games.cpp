@@ -433,6 +433,7 @@ void Server::publish(GameState& state) {
     for (const Entry& entry : list) {
       out.begin_object();
       if (!entry.diagnostic) {
+        out.key("range");
         write_range(out, Range{});
         out.key("severity").value(3).key("source").value("morlix");
         out.key("message").value(entry.why).end_object();

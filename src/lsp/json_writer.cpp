@@ -6,9 +6,11 @@ namespace morlix::lsp {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at the start of `bytes`, or 0:
-// no overlong forms, no surrogates, nothing above U+10FFFF.
-size_t utf8_length(std::string_view bytes) {
+// The UTF-8 sequence at the start of `bytes`: its length if it is valid (no
+// overlong forms, no surrogates, nothing above U+10FFFF), else 0 and in
+// `bad` how many bytes one U+FFFD stands for: the longest start of a valid
+// sequence there, at least one byte.
+size_t utf8_length(std::string_view bytes, size_t& bad) {
   auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
   unsigned char lead = byte(0);
   size_t length;
@@ -24,11 +26,16 @@ size_t utf8_length(std::string_view bytes) {
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
+    bad = 1;
     return 0;
   }
-  if (bytes.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    bool fits =
+        i < bytes.size() && (i == 1 ? byte(i) >= low && byte(i) <= high : (byte(i) & 0xC0) == 0x80);
+    if (!fits) {
+      bad = i;
+      return 0;
+    }
   }
   return length;
 }
@@ -110,13 +117,14 @@ void JsonWriter::string(std::string_view text) {
       continue;
     }
     if (c >= 0x80) {
-      if (size_t length = utf8_length(text.substr(i))) {
+      size_t bad = 0;
+      if (size_t length = utf8_length(text.substr(i), bad)) {
         i += length;
         continue;
       }
       flush(i);
       out_ += "\xEF\xBF\xBD";  // U+FFFD
-      plain = ++i;
+      plain = i += bad;
       continue;
     }
     flush(i);

@@ -1,7 +1,8 @@
 // JSON text written straight into a string, for the server's largest and
 // most frequent messages (a change's diagnostics, a document's outline):
 // no tree of values is built, copied and walked to print them. Strings
-// that are not valid UTF-8 get U+FFFD for each bad byte, as dump() does.
+// that are not valid UTF-8 get a U+FFFD for each bad sequence, as dump()
+// does.
 #pragma once
 
 #include <cstdint>
