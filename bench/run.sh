@@ -9,7 +9,8 @@
 #                           server's latency over 5000 changes in process, and from a client
 #   bench/run.sh --smoke    the CI smoke test: every series at 100x and 1000x,
 #                           5 rounds, failing on a linearity regression
-#                           (growth past 13x per 10x of input; see measure.py)
+#                           (growth past 13x per 10x of input; see measure.py),
+#                           on the release build's morlixc
 #
 # Results also land in build/bench/results.json and build/bench/stages.json.
 set -euo pipefail
@@ -18,16 +19,20 @@ cd "$(dirname "$0")/.."
 mode=full
 [[ ${1:-} == --smoke ]] && mode=smoke
 
-cmake --preset bench >/dev/null
-cmake --build --preset bench >/dev/null
-
 sources=build/bench/sources
-rm -rf "$sources"
 if [[ $mode == smoke ]]; then
+  # The release build's morlixc, the same program the bench preset builds:
+  # CI has built it already, so the smoke test builds nothing again.
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target morlixc morlix_timed_run >/dev/null
+  rm -rf "$sources"
   python3 bench/generate.py "$sources" --scales 100,1000
-  python3 bench/measure.py build/bench/morlixc build/bench/bench/morlix_timed_run "$sources" \
+  python3 bench/measure.py build/release/morlixc build/release/bench/morlix_timed_run "$sources" \
     --runs 5 --check-linear --json build/bench/results.json
 else
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench >/dev/null
+  rm -rf "$sources"
   python3 bench/generate.py "$sources"
   build/bench/bench/morlix_bench --benchmark_out=build/bench/stages.json \
     --benchmark_out_format=json

@@ -1,8 +1,8 @@
 // The player module: the interpreter (src/runtime) in WebAssembly, for the
 // page `morlix publish` writes. It holds one game and its session; the page
-// calls these functions from its one script, copies lines in and takes the
-// game's text out of the buffer held here (valid until the next call that
-// replaces it). Saved games go to the page's storage through two functions
+// calls these functions from its one script, starts the game here and plays
+// it through the session's C interface, which the playground's module
+// shares (session_exports.h). Saved games go to the page's storage through two functions
 // the page provides (player.js), so the game's own save and restore keep
 // them in the browser, under the game's name.
 #include <emscripten/emscripten.h>
@@ -10,14 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "runtime/game.h"
 #include "runtime/session.h"
+#include "session_exports.h"
 
 // The page's storage (player.js). Write returns 0 when kept; else the page
 // has put its reason with mlx_put_reason. Read returns the size of the bytes
@@ -28,9 +27,6 @@ EM_JS(int, page_save_read, (const char* name), { return Module.saveRead(UTF8ToSt
 
 namespace {
 
-std::shared_ptr<const morlix::runtime::Game> game;
-std::unique_ptr<morlix::runtime::Session> session;
-std::string text;          // what the game printed, or why it did not load
 std::string reason;        // why the page's storage refused
 std::vector<uint8_t> put;  // bytes the page's storage read
 std::string build_text;
@@ -60,83 +56,30 @@ PageStorage storage;
 
 extern "C" {
 
-// Loads a data file and starts its game: 0 when it plays (its opening text
-// is waiting), 1 when the interpreter refuses the file (the reasons are
-// waiting, one a line). `seed` seeds rand.
-EMSCRIPTEN_KEEPALIVE int mlx_start(const uint8_t* bytes, size_t size, double seed) {
-  session.reset();
-  text.clear();
-  morlix::runtime::LoadResult loaded =
-      morlix::runtime::load_game(std::span<const uint8_t>(bytes, size));
-  if (!loaded.game) {
-    for (const std::string& error : loaded.errors)
-      text += error + "\n";
-    return 1;
-  }
-  game = loaded.game;
+// Loads a data file and starts its game, as start_session does
+// (session_exports.h): 0 when it plays, 1 when the interpreter refuses the
+// file. `seed` seeds rand. The game is then played through the mlx_play_*
+// functions of session_exports.cpp.
+EMSCRIPTEN_KEEPALIVE int mlx_play_start(const uint8_t* bytes, size_t size, double seed) {
   morlix::runtime::SessionOptions options;
   options.seed = static_cast<uint64_t>(seed);
   options.storage = &storage;
-  session = std::make_unique<morlix::runtime::Session>(game, options);
-  session->start();
-  return 0;
+  return morlix::wasm::start_session(std::span<const uint8_t>(bytes, size), options);
 }
 
 // The game's name and its build, as saved games record them: the page keeps
 // saves under the name and shows which build each came from.
 EMSCRIPTEN_KEEPALIVE const char* mlx_name() {
+  const morlix::runtime::Game* game = morlix::wasm::session_game();
   return game ? game->name.c_str() : "";
 }
 EMSCRIPTEN_KEEPALIVE const char* mlx_build() {
+  const morlix::runtime::Game* game = morlix::wasm::session_game();
   char hex[17] = "";
   if (game)
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(game->build_id));
   build_text = hex;
   return build_text.c_str();
-}
-
-// What the game waits for: 0 a command, 1 a yes-or-no answer, 2 a name to
-// save under, 3 a name to restore, 4 nothing more (it has ended), -1 no game.
-EMSCRIPTEN_KEEPALIVE int mlx_waiting() {
-  if (!session) return -1;
-  switch (session->waiting()) {
-    case morlix::runtime::Waiting::kCommand:
-      return 0;
-    case morlix::runtime::Waiting::kYesOrNo:
-      return 1;
-    case morlix::runtime::Waiting::kSaveName:
-      return 2;
-    case morlix::runtime::Waiting::kRestoreName:
-      return 3;
-    case morlix::runtime::Waiting::kFinished:
-      return 4;
-  }
-  return -1;
-}
-
-EMSCRIPTEN_KEEPALIVE void mlx_feed(const char* line) {
-  if (session) session->feed(line);
-}
-
-// 1 when a command was taken back, 0 when there was nothing to undo.
-EMSCRIPTEN_KEEPALIVE int mlx_undo() {
-  return session && session->undo() ? 1 : 0;
-}
-
-EMSCRIPTEN_KEEPALIVE void mlx_restart() {
-  if (session) session->restart();
-}
-
-// Takes what the game printed since the last call: its size, then the text.
-EMSCRIPTEN_KEEPALIVE size_t mlx_output() {
-  if (session) text += session->take_output();
-  return text.size();
-}
-EMSCRIPTEN_KEEPALIVE const char* mlx_text() {
-  return text.data();
-}
-EMSCRIPTEN_KEEPALIVE void mlx_taken() {
-  text.clear();
 }
 
 // For the page's storage, while it answers a read or a write.

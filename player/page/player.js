@@ -117,9 +117,9 @@
     if (s.trim()) setTimeout(() => (announce.textContent = s), 50);
   }
   function take() {
-    const size = wasm._mlx_output();
-    const s = new TextDecoder().decode(wasm.HEAPU8.subarray(wasm._mlx_text(), wasm._mlx_text() + size));
-    wasm._mlx_taken();
+    const size = wasm._mlx_play_output();
+    const s = new TextDecoder().decode(wasm.HEAPU8.subarray(wasm._mlx_play_text(), wasm._mlx_play_text() + size));
+    wasm._mlx_play_taken();
     return s;
   }
   function show() {
@@ -134,7 +134,7 @@
 
   // ---- what the game waits for -------------------------------------------------
   function waiting() {
-    return wasm ? wasm._mlx_waiting() : -1;
+    return wasm ? wasm._mlx_play_waiting() : -1;
   }
   function update() {
     const w = waiting();
@@ -182,7 +182,7 @@
       if (history[history.length - 1] !== line) history.push(line);
     }
     historyAt = history.length;
-    withString(line, (p) => wasm._mlx_feed(p));
+    withString(line, (p) => wasm._mlx_play_feed(p));
     show();
     input.focus();
   }
@@ -202,14 +202,14 @@
   });
   const refocus = () => input.focus();
   $("undo").onclick = () => {
-    if (!wasm._mlx_undo()) note("There is nothing to undo.");
+    if (!wasm._mlx_play_undo()) note("There is nothing to undo.");
     else show();
     refocus();
   };
   $("restart").onclick = () => {
     paragraph("Restarted.", "note");
     lines.push("[Restarted]");
-    wasm._mlx_restart();
+    wasm._mlx_play_restart();
     show();
     refocus();
   };
@@ -240,7 +240,7 @@
     const data = decode(game.data);
     const ptr = wasm._malloc(data.length);
     wasm.HEAPU8.set(data, ptr);
-    const refused = wasm._mlx_start(ptr, data.length, Math.floor(Math.random() * 2 ** 31));
+    const refused = wasm._mlx_play_start(ptr, data.length, Math.floor(Math.random() * 2 ** 31));
     wasm._free(ptr);
     if (refused) {
       note(`This game cannot be played: ${take()}`);

@@ -6,12 +6,13 @@
 //   MORLIX=build/release/morlix MORLIX_ROOT=. MORLIX_WORK=DIR node --test player/test/player.test.mjs
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
 import { after, before, test } from "node:test";
 import { pathToFileURL } from "node:url";
-import { launch } from "./chromium.mjs";
+import puppeteer from "puppeteer-core";
+import { download, launch } from "../../tests/support/chromium.mjs";
 
 const morlix = resolve(process.env.MORLIX);
 const root = resolve(process.env.MORLIX_ROOT);
@@ -40,7 +41,7 @@ const lighthouse = join(work, "lighthouse.html");
 
 before(async () => {
   publish("--author", "The morlix project", "-o", lighthouse, join(root, "examples/lighthouse.mlx"));
-  browser = await launch();
+  browser = await launch(puppeteer);
 });
 after(async () => {
   await browser?.close();
@@ -124,14 +125,9 @@ test("the lighthouse is won by its walkthrough typed into the page; history, und
   // The transcript downloads as text.
   const downloads = join(work, "downloads");
   mkdirSync(downloads, { recursive: true });
-  const cdp = await page.createCDPSession();
-  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
-  await page.click("#download");
-  await page.waitForFunction(() => true);
-  for (let i = 0; i < 100 && !readdirSync(downloads).some((f) => f.endsWith(".txt")); i++) await new Promise((r) => setTimeout(r, 50));
-  const file = readdirSync(downloads).find((f) => f.endsWith(".txt"));
-  assert.equal(file, "lighthouse-transcript.txt");
-  const text = readFileSync(join(downloads, file), "utf8");
+  const file = await download(page, downloads, () => page.click("#download"));
+  assert.equal(basename(file), "lighthouse-transcript.txt");
+  const text = readFileSync(file, "utf8");
   assert.match(text, /^Night, and a gale/);
   assert.match(text, /> open pot\n\nYou open the lobster pot\./);
 

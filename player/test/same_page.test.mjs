@@ -1,7 +1,7 @@
 // The playground's Publish (publish.mjs) and `morlix publish` make the same
 // file: the same template, game, title and author give the same bytes,
 // awkward characters included; and the title found without --title agrees.
-//   MORLIX=build/release/morlix MORLIX_ROOT=. MORLIX_PAGE=build/release/player/player.html \
+//   MORLIX=build/release/morlix MORLIX_ROOT=. MORLIX_PAGE=build/player/out/player.html \
 //   MORLIX_WORK=DIR node --test player/test/same_page.test.mjs
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";

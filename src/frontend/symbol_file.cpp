@@ -19,10 +19,16 @@ std::string symbol_file_name(const std::string& data_file) {
 
 uint32_t data_file_hash(std::span<const uint8_t> bytes) {
   uint32_t hash = 2166136261u;
-  for (uint8_t b : bytes) {
-    hash ^= b;
-    hash *= 16777619u;
+  const auto step = [&hash](uint8_t b) { hash = (hash ^ b) * 16777619u; };
+  // Eight bytes a turn: a data file is up to 512 KB, and the loop's own
+  // instructions were half of the hash's.
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    step(bytes[i]), step(bytes[i + 1]), step(bytes[i + 2]), step(bytes[i + 3]);
+    step(bytes[i + 4]), step(bytes[i + 5]), step(bytes[i + 6]), step(bytes[i + 7]);
   }
+  for (; i < bytes.size(); ++i)
+    step(bytes[i]);
   return hash;
 }
 
@@ -31,104 +37,158 @@ namespace {
 // The symbol file is written straight into its text, one entry a line, as
 // the readers' JSON library would print each entry: a large game's file is
 // as large as its source, and a document tree of it cost most of a build.
+// The text grows in steps of its own, and each piece is copied to the end
+// of what is written (`room` makes the space first), so that a number or a
+// key costs a few instructions rather than a call to append.
 class Writer {
  public:
-  explicit Writer(std::string& out) : out_(out) {}
+  // `expected`: about how long the text will be, to make room once.
+  Writer(std::string& out, size_t expected) : out_(out) { out_.resize(expected); }
+  // The text is as long as what was written.
+  void finish() { out_.resize(used_); }
 
   // A JSON string: quotes, backslashes and control characters escaped;
   // UTF-8 as it is, and a byte that is no part of valid UTF-8 (a source may
   // hold any) as U+FFFD.
   Writer& string(std::string_view s) {
     static const char kHex[] = "0123456789abcdef";
-    out_ += '"';
+    // Six bytes at most for each byte of s (\u00XX), and the quotes.
+    char* at = room(6 * s.size() + 2);
+    *at++ = '"';
     for (size_t i = 0; i < s.size();) {
-      // A run of printable ASCII goes in as it is.
-      size_t plain = i;
-      while (plain < s.size() && s[plain] >= 0x20 && s[plain] < 0x7F && s[plain] != '"' &&
-             s[plain] != '\\')
-        ++plain;
-      if (plain > i) {
-        out_.append(s.substr(i, plain - i));
-        i = plain;
+      const unsigned char b = static_cast<unsigned char>(s[i]);
+      // Printable ASCII goes in as it is.
+      if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+        *at++ = static_cast<char>(b);
+        ++i;
         continue;
       }
-      const unsigned char b = static_cast<unsigned char>(s[i]);
       if (b >= 0x80) {
         const size_t n = utf8_length(s, i);
         if (n == 0) {
-          out_ += "\xEF\xBF\xBD";
+          at = put(at, "\xEF\xBF\xBD");
           ++i;
         } else {
-          out_.append(s.substr(i, n));
+          at = std::copy_n(s.data() + i, n, at);
           i += n;
         }
         continue;
       }
       switch (b) {
         case '"':
-          out_ += "\\\"";
+          at = put(at, "\\\"");
           break;
         case '\\':
-          out_ += "\\\\";
+          at = put(at, "\\\\");
           break;
         case '\b':
-          out_ += "\\b";
+          at = put(at, "\\b");
           break;
         case '\f':
-          out_ += "\\f";
+          at = put(at, "\\f");
           break;
         case '\n':
-          out_ += "\\n";
+          at = put(at, "\\n");
           break;
         case '\r':
-          out_ += "\\r";
+          at = put(at, "\\r");
           break;
         case '\t':
-          out_ += "\\t";
+          at = put(at, "\\t");
           break;
         default:
           if (b < 0x20) {
-            out_ += "\\u00";
-            out_ += kHex[b >> 4];
-            out_ += kHex[b & 15];
+            at = put(at, "\\u00");
+            *at++ = kHex[b >> 4];
+            *at++ = kHex[b & 15];
           } else {
-            out_ += char(b);
+            *at++ = static_cast<char>(b);  // DEL
           }
       }
       ++i;
     }
-    out_ += '"';
+    *at++ = '"';
+    used_ = static_cast<size_t>(at - out_.data());
     return *this;
   }
   Writer& number(long long n) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out_.append(digits, size_t(end - digits));
+    char* at = room(24);
+    if (n < 0 || n > 0xFFFFFFFFll) {
+      at = std::to_chars(at, at + 24, n).ptr;
+    } else {
+      // Lines, columns, offsets: small and never negative. The digits go
+      // in two at a time from the last, once their count is known.
+      static constexpr char kPairs[] =
+          "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+          "8081828384858687888990919293949596979899";
+      uint32_t u = static_cast<uint32_t>(n);
+      int count = 1;
+      for (uint32_t rest = u; rest >= 100; rest /= 100)
+        count += 2;
+      if (u >= (count == 1   ? 10u
+                : count == 3 ? 1000u
+                : count == 5 ? 100000u
+                : count == 7 ? 10000000u
+                             : 1000000000u))
+        ++count;
+      at += count;
+      char* d = at;
+      for (; u >= 100; u /= 100) {
+        const char* pair = kPairs + 2 * (u % 100);
+        *--d = pair[1];
+        *--d = pair[0];
+      }
+      if (u >= 10) {
+        *--d = kPairs[2 * u + 1];
+        *--d = kPairs[2 * u];
+      } else {
+        *--d = static_cast<char>('0' + u);
+      }
+    }
+    used_ = static_cast<size_t>(at - out_.data());
     return *this;
   }
   Writer& raw(std::string_view text) {
-    out_ += text;
+    char* at = room(text.size());
+    std::copy_n(text.data(), text.size(), at);
+    used_ += text.size();
     return *this;
   }
   // "key": as the first (`first`) or a later member of an object.
   Writer& key(std::string_view name, bool first = false) {
-    if (!first) out_ += ',';
-    out_ += '"';
-    out_ += name;
-    out_ += "\":";
+    char* at = room(name.size() + 4);
+    if (!first) *at++ = ',';
+    *at++ = '"';
+    at = std::copy_n(name.data(), name.size(), at);
+    *at++ = '"';
+    *at++ = ':';
+    used_ = static_cast<size_t>(at - out_.data());
     return *this;
   }
   Writer& strings(const std::vector<std::string>& list) {
-    out_ += '[';
+    raw("[");
     for (size_t i = 0; i < list.size(); ++i) {
-      if (i) out_ += ',';
+      if (i) raw(",");
       string(list[i]);
     }
-    out_ += ']';
-    return *this;
+    return raw("]");
   }
 
  private:
+  // Where `n` more bytes go: the end of what is written, with room for them.
+  char* room(size_t n) {
+    if (used_ + n > out_.size()) [[unlikely]]
+      grow(n);
+    return out_.data() + used_;
+  }
+  [[gnu::noinline]] void grow(size_t n) {
+    out_.resize(std::max(2 * out_.size(), used_ + n + 4096));
+  }
+  template <size_t N>
+  static char* put(char* at, const char (&text)[N]) {
+    return std::copy_n(text, N - 1, at);
+  }
   // The length of the valid UTF-8 sequence at s[i], or 0.
   static size_t utf8_length(std::string_view s, size_t i) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -145,6 +205,7 @@ class Writer {
   }
 
   std::string& out_;
+  size_t used_ = 0;  // of out_, whose size is the room made
 };
 
 }  // namespace
@@ -176,9 +237,8 @@ std::string symbol_file_json(const Result& result) {
     file_index(l.where.file);
 
   std::string out;
-  out.reserve(256 + 160 * (symbols.definitions.size() + symbols.strings.size()) +
-              24 * symbols.lines.size() + 48 * symbols.words.size());
-  Writer w(out);
+  Writer w(out, 256 + 160 * (symbols.definitions.size() + symbols.strings.size()) +
+                    24 * symbols.lines.size() + 48 * symbols.words.size());
   w.raw("{\n\"format\": ").string(kSymbolFormat);
   w.raw(",\n\"version\": ").number(kSymbolVersion);
   w.raw(",\n\"data_size\": ").number(static_cast<long long>(result.data_file.size()));
@@ -253,7 +313,7 @@ std::string symbol_file_json(const Result& result) {
     w.key("type").string(word.type);
     w.raw("}");
   });
-  out += "\n}\n";
+  w.raw("\n}\n").finish();
   return out;
 }
 

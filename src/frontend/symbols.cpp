@@ -1,10 +1,9 @@
 // The symbols of a compilation, from the definitions and uses the compiler
 // reported, the vocabulary of its data file and the tokens it read.
 #include <algorithm>
-#include <map>
-#include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "frontend/analysis.h"
 
@@ -25,90 +24,107 @@ Location token_location(const Collector& c, int token) {
 }  // namespace
 
 Symbols collect_symbols(const Collector& c, const DataFile* data, bool code) {
+  // Names are looked up by view into the collector's records, which outlive
+  // this: a large game has thousands of names and uses, and a tree of
+  // copied strings cost more than the rest of the work.
   Symbols symbols;
-  std::set<std::string> classes;
+  std::unordered_set<std::string_view> classes;
   for (const RawUse& u : c.uses)
     if (u.context == UseContext::kClass) classes.insert(u.name);
-  std::map<int, std::string> object_names;  // by number
+  std::unordered_map<int, std::string_view> object_names;  // by number: the first
   for (const RawDefinition& d : c.definitions)
-    if (d.kind == NameKind::kObject && d.own) object_names.emplace(d.number, d.name);
+    if (d.kind == NameKind::kObject && d.own) object_names.try_emplace(d.number, d.name);
 
-  // Definitions, with the properties a clause introduced: a property's
-  // first use in an object is where it is declared.
-  struct Pending {
+  // What defines a name: a definition of its own, or a use that created a
+  // property (a property's first use in an object's clause declares it).
+  // In source order: by token, and in this order among those of one token.
+  struct Source {
     int token;
-    Definition definition;
+    int index;  // >= 0: into c.definitions; < 0: -1 - index into c.uses
   };
-  std::vector<Pending> pending;
-  pending.reserve(c.definitions.size());
-  for (const RawDefinition& d : c.definitions) {
-    if (!d.own) continue;
-    Definition def;
-    def.kind = d.kind;
-    if (def.kind == SymbolKind::kObject && classes.count(d.name)) def.kind = SymbolKind::kClass;
-    def.name = d.name;
-    def.number = d.kind == NameKind::kConstant  ? d.value
-                 : d.kind == NameKind::kHandler ? d.detail
-                                                : d.number;
-    def.where = token_location(c, d.token);
-    if (d.kind == NameKind::kObject && d.detail != 0) {
-      if (auto it = object_names.find(d.detail); it != object_names.end())
-        def.class_name = it->second;
+  std::vector<Source> order;
+  order.reserve(c.definitions.size() + c.uses.size() / 4);
+  for (size_t i = 0; i < c.definitions.size(); ++i)
+    if (c.definitions[i].own) order.push_back({c.definitions[i].token, static_cast<int>(i)});
+  const auto uses_from = static_cast<std::ptrdiff_t>(order.size());
+  for (size_t i = 0; i < c.uses.size(); ++i)
+    if (c.uses[i].created && c.uses[i].kind == NameKind::kProperty)
+      order.push_back({c.uses[i].token, -1 - static_cast<int>(i)});
+  // Each kind is nearly always in source order already: then the two are
+  // merged, equal tokens keeping this order.
+  const auto by_token = [](const Source& a, const Source& b) { return a.token < b.token; };
+  const auto middle = order.begin() + uses_from;
+  if (std::is_sorted(order.begin(), middle, by_token) &&
+      std::is_sorted(middle, order.end(), by_token))
+    std::inplace_merge(order.begin(), middle, order.end(), by_token);
+  else
+    std::stable_sort(order.begin(), order.end(), by_token);
+
+  std::vector<int> placed(c.definitions.size(), -1);  // c.definitions -> symbols.definitions
+  std::unordered_map<std::string_view, int> first_by_name;
+  first_by_name.reserve(order.size());
+  symbols.definitions.reserve(order.size());
+  for (const Source& source : order) {
+    Definition& def = symbols.definitions.emplace_back();
+    if (source.index < 0) {
+      const RawUse& u = c.uses[-1 - source.index];
+      def.kind = SymbolKind::kProperty;
+      def.name = u.name;
+      def.number = u.number;
+    } else {
+      const RawDefinition& d = c.definitions[source.index];
+      placed[source.index] = static_cast<int>(symbols.definitions.size()) - 1;
+      def.kind = d.kind;
+      if (def.kind == SymbolKind::kObject && classes.count(d.name)) def.kind = SymbolKind::kClass;
+      def.name = d.name;
+      def.number = d.kind == NameKind::kConstant  ? d.value
+                   : d.kind == NameKind::kHandler ? d.detail
+                                                  : d.number;
+      if (d.kind == NameKind::kObject && d.detail != 0) {
+        if (auto it = object_names.find(d.detail); it != object_names.end())
+          def.class_name = it->second;
+      }
+      for (int use : d.properties)
+        if (std::find(def.properties.begin(), def.properties.end(), c.uses[use].name) ==
+            def.properties.end())
+          def.properties.push_back(c.uses[use].name);
+      if (d.kind == NameKind::kMethod) {
+        if (d.owner >= 0) def.object = c.definitions[d.owner].name;
+        def.property = d.detail;
+      }
+      def.code_start = d.code_start;
+      def.code_end = d.code_end;
     }
-    for (int use : d.properties)
-      if (std::find(def.properties.begin(), def.properties.end(), c.uses[use].name) ==
-          def.properties.end())
-        def.properties.push_back(c.uses[use].name);
-    if (d.kind == NameKind::kMethod) {
-      if (d.owner >= 0) def.object = c.definitions[d.owner].name;
-      def.property = d.detail;
-    }
-    def.code_start = d.code_start;
-    def.code_end = d.code_end;
-    pending.push_back({d.token, std::move(def)});
+    def.where = token_location(c, source.token);
+    first_by_name.try_emplace(def.name, static_cast<int>(symbols.definitions.size()) - 1);
   }
-  // Methods are properties of their object too. (Objects are found by name
-  // through an index: a large game has hundreds of objects and methods.)
-  std::unordered_map<std::string_view, std::vector<Definition*>> objects_by_name;
-  for (Pending& o : pending)
-    if (o.definition.kind == SymbolKind::kObject || o.definition.kind == SymbolKind::kClass)
-      objects_by_name[o.definition.name].push_back(&o.definition);
-  for (const Pending& p : pending) {
-    if (p.definition.kind != SymbolKind::kMethod || p.definition.object.empty()) continue;
-    auto found = objects_by_name.find(p.definition.object);
+  // Methods are properties of their object too, added in the order the
+  // methods were defined. (Objects are found by name through an index: a
+  // large game has hundreds of objects and methods.)
+  std::unordered_map<std::string_view, std::vector<int>> objects_by_name;
+  for (size_t i = 0; i < symbols.definitions.size(); ++i) {
+    const Definition& o = symbols.definitions[i];
+    if (o.kind == SymbolKind::kObject || o.kind == SymbolKind::kClass)
+      objects_by_name[o.name].push_back(static_cast<int>(i));
+  }
+  for (size_t i = 0; i < c.definitions.size(); ++i) {
+    if (placed[i] < 0) continue;
+    const Definition& method = symbols.definitions[placed[i]];
+    if (method.kind != SymbolKind::kMethod || method.object.empty()) continue;
+    auto found = objects_by_name.find(method.object);
     if (found == objects_by_name.end()) continue;
-    for (Definition* o : found->second)
-      if (std::find(o->properties.begin(), o->properties.end(), p.definition.name) ==
-          o->properties.end())
-        o->properties.push_back(p.definition.name);
-  }
-  for (const RawUse& u : c.uses) {
-    if (!(u.created && u.kind == NameKind::kProperty)) continue;
-    Definition def;
-    def.kind = SymbolKind::kProperty;
-    def.name = u.name;
-    def.number = u.number;
-    def.where = token_location(c, u.token);
-    pending.push_back({u.token, std::move(def)});
-  }
-  // In source order; sorting (token, index) pairs and moving each
-  // definition once is cheaper than sorting the definitions themselves.
-  std::vector<std::pair<int, size_t>> order;
-  order.reserve(pending.size());
-  for (size_t i = 0; i < pending.size(); ++i)
-    order.emplace_back(pending[i].token, i);
-  std::sort(order.begin(), order.end());
-  std::map<std::string, int> first_by_name;
-  symbols.definitions.reserve(pending.size());
-  for (const auto& [token, index] : order) {
-    Definition& definition = pending[index].definition;
-    first_by_name.emplace(definition.name, static_cast<int>(symbols.definitions.size()));
-    symbols.definitions.push_back(std::move(definition));
+    for (int object : found->second) {
+      std::vector<std::string>& properties = symbols.definitions[object].properties;
+      if (std::find(properties.begin(), properties.end(), method.name) == properties.end())
+        properties.push_back(method.name);
+    }
   }
 
   symbols.references.reserve(c.uses.size());
   for (const RawUse& u : c.uses) {
-    Reference ref;
+    // A property created by this very use is its definition, not a reference.
+    if (u.created && u.kind == NameKind::kProperty) continue;
+    Reference& ref = symbols.references.emplace_back();
     ref.name = u.name;
     ref.number = u.number;
     ref.where = token_location(c, u.token);
@@ -118,12 +134,10 @@ Symbols collect_symbols(const Collector& c, const DataFile* data, bool code) {
       const SymbolKind defined = symbols.definitions[it->second].kind;
       if (defined != SymbolKind::kMethod && defined != SymbolKind::kHandler) ref.kind = defined;
     }
-    // A property created by this very use is its definition, not a reference.
-    if (u.created && u.kind == NameKind::kProperty) continue;
-    symbols.references.push_back(std::move(ref));
   }
 
   if (data) {
+    symbols.words.reserve(data->dictionary.size());
     for (const DictionaryEntry& entry : data->dictionary) {
       const uint8_t type = entry.word >= 1 && entry.word <= data->word_types.size()
                                ? data->word_types[entry.word - 1]
@@ -133,23 +147,42 @@ Symbols collect_symbols(const Collector& c, const DataFile* data, bool code) {
   }
 
   if (!code) return symbols;
-  std::map<int, uint16_t> loads;  // a string token compiled as an expression -> its code
+  // The expressions, in the order compiled: a string token compiled as an
+  // expression is loaded by the code of its first one.
+  struct Load {
+    int token;
+    uint16_t code_offset;
+  };
+  std::vector<Load> loads;
   for (const Collector::Line& line : c.lines)
     if (line.token >= 0 && c.tokens[line.token].kind == TOKEN_STRING)
-      loads.emplace(line.token, line.code_offset);
+      loads.push_back({line.token, line.code_offset});
+  const auto load_order = [](const Load& a, const Load& b) { return a.token < b.token; };
+  if (!std::is_sorted(loads.begin(), loads.end(), load_order))
+    std::stable_sort(loads.begin(), loads.end(), load_order);
+  auto load = loads.begin();
   for (size_t i = 0; i < c.tokens.size(); ++i) {
     if (c.tokens[i].kind != TOKEN_STRING) continue;
-    auto load = loads.find(static_cast<int>(i));
-    symbols.strings.push_back(StringLiteral{token_location(c, static_cast<int>(i)),
-                                            static_cast<uint16_t>(c.tokens[i].value),
-                                            load == loads.end() ? uint16_t{0} : load->second});
+    const int token = static_cast<int>(i);
+    while (load != loads.end() && load->token < token)
+      ++load;
+    const uint16_t loaded_at = load != loads.end() && load->token == token ? load->code_offset : 0;
+    symbols.strings.push_back(StringLiteral{token_location(c, token),
+                                            static_cast<uint16_t>(c.tokens[i].value), loaded_at});
   }
 
-  std::map<uint16_t, int> line_by_offset;  // the outermost expression at each offset
-  for (const Collector::Line& line : c.lines)
-    line_by_offset.emplace(line.code_offset, line.token);
-  for (const auto& [offset, token] : line_by_offset)
-    symbols.lines.push_back(LineEntry{offset, token_location(c, token)});
+  // The line table: by code offset, the outermost expression (the first
+  // compiled) at each.
+  std::vector<Collector::Line> lines(c.lines);
+  const auto by_offset = [](const Collector::Line& a, const Collector::Line& b) {
+    return a.code_offset < b.code_offset;
+  };
+  if (!std::is_sorted(lines.begin(), lines.end(), by_offset))
+    std::stable_sort(lines.begin(), lines.end(), by_offset);
+  symbols.lines.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (i == 0 || lines[i].code_offset != lines[i - 1].code_offset)
+      symbols.lines.push_back(LineEntry{lines[i].code_offset, token_location(c, lines[i].token)});
   return symbols;
 }
 

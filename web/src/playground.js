@@ -47,6 +47,11 @@ export class Playground {
     // A link that could not be read stays in the address until the author
     // changes something, so that it can still be copied.
     this.keepAddress = false;
+    // Saves in flight: a timer set, or saved() between its start and its
+    // end. `saving` is true while either is (the tests wait on it).
+    this.saveTimer = null;
+    this.saveTurn = 0;
+    this.savesRunning = 0;
     this.kit = editorKit({
       names: () => this.definitions,
       goTo: (d) => this.reveal(d),
@@ -120,6 +125,12 @@ export class Playground {
   // ---- the project ----------------------------------------------------------
 
   open(project) {
+    // The project open until now keeps its last change.
+    if (this.saveTimer !== null) {
+      clearTimeout(this.saveTimer);
+      this.saveTimer = null;
+      this.saved();
+    }
     const another = !this.project || this.project.id !== project.id || !project.id;
     this.project = project;
     this.states.clear();
@@ -387,13 +398,41 @@ export class Playground {
 
   saveSoon() {
     clearTimeout(this.saveTimer);
-    this.saveTimer = setTimeout(() => this.saved(), 300);
+    this.saveTimer = setTimeout(() => {
+      this.saveTimer = null;
+      this.saved();
+    }, 300);
+  }
+
+  // Whether a save is still to come or under way.
+  get saving() {
+    return this.saveTimer !== null || this.savesRunning > 0;
   }
 
   // Puts the project into the address, then keeps it in local storage, and
   // says so when the browser refuses (the address then holds the newest).
+  // Of saves that overlap (the address is compressed in the background),
+  // only the last begun writes: an earlier one would put older text there.
   async saved() {
-    const hash = await encodeHash(this.project);
+    const project = this.project;
+    const turn = ++this.saveTurn;
+    this.savesRunning++;
+    try {
+      const hash = await encodeHash(project);
+      this.keep(project, turn === this.saveTurn && project === this.project ? hash : null);
+    } finally {
+      this.savesRunning--;
+    }
+  }
+
+  // Keeps the project in local storage, and `hash` (unless null: a newer
+  // save has it, or another project is open now) in the address.
+  keep(project, hash) {
+    if (hash === null) {
+      const kept = this.store.save(project, { open: false });
+      if (!kept.ok) this.tell("save", `Not saved: ${kept.reason}. The project ${project.name} is safe only while this tab stays open: download its source, or delete projects you no longer need.`);
+      return;
+    }
     this.shareUrl = null;
     if (hash.length <= MAX_HASH) {
       const url = new URL(location.href);
@@ -416,6 +455,7 @@ export class Playground {
 
   async share() {
     clearTimeout(this.saveTimer);
+    this.saveTimer = null;
     this.keepAddress = false;
     await this.saved();
     if (!this.shareUrl) {

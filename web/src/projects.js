@@ -131,7 +131,9 @@ export class ProjectStore {
 
   // Keeps a project (giving it an id if it has none): its text first, then
   // the index, so that a full storage never leaves an entry without text.
-  save(project) {
+  // `open: false` keeps one that the tab no longer has open (its last change,
+  // kept after another was opened): it does not become the tab's project.
+  save(project, { open = true } = {}) {
     if (!project.id) project.id = Date.now().toString(36) + Math.random().toString(36).slice(2, 8);
     let kept = this.write(PROJECT_KEY + project.id, { ...project.toJSON(), id: project.id });
     if (kept.ok) {
@@ -139,6 +141,7 @@ export class ProjectStore {
       index.push({ id: project.id, name: project.name, saved: Date.now() });
       kept = this.write(INDEX_KEY, index);
     }
+    if (!open) return kept;
     try {
       if (kept.ok) this.session?.removeItem(UNSAVED_KEY);
       else this.session?.setItem(UNSAVED_KEY, project.id);

@@ -10,14 +10,15 @@
 // MORLIX_SCREENSHOTS, if set, is a folder for the pictures of docs/.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
+import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { unzipSync, strFromU8 } from "fflate";
+import puppeteer from "puppeteer-core";
 import { serve } from "./server.mjs";
-import { launch } from "./browser.mjs";
+import { download as downloaded, launch } from "../../tests/support/chromium.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const out = process.env.MORLIX_PLAYGROUND || join(root, "build/wasm/playground");
@@ -32,7 +33,7 @@ const errors = [];
 
 before(async () => {
   server = await serve(out);
-  browser = await launch();
+  browser = await launch(puppeteer);
 });
 
 after(async () => {
@@ -85,17 +86,14 @@ const box = (page, selector) => page.$eval(selector, (e) => {
 
 async function download(page, click, name) {
   const folder = mkdtempSync(join(tmpdir(), "morlix-download-"));
-  const cdp = await page.createCDPSession();
-  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder, browserContextId: page.ctx.id });
-  await click();
-  let files = [];
-  for (let i = 0; i < 100 && !files.includes(name); i++) {
-    await new Promise((r) => setTimeout(r, 50));
-    files = readdirSync(folder).filter((f) => !f.endsWith(".crdownload"));
-  }
-  assert.ok(files.includes(name), `downloaded ${files.join(", ")}, not ${name}`);
-  return { folder, path: join(folder, name), bytes: readFileSync(join(folder, name)) };
+  const path = await downloaded(page, folder, click, page.ctx);
+  assert.equal(basename(path), name);
+  return { folder, path, bytes: readFileSync(path) };
 }
+
+// Waits until the page has kept its project: in the address and in local
+// storage, or said why not.
+const settled = (page) => page.waitForFunction(() => !window.playground.saving);
 
 // ---- accessibility ------------------------------------------------------------
 
@@ -246,7 +244,7 @@ test("named projects: new, listed, renamed, deleted; each tab keeps its own", as
   const other = await page.ctx.newPage();
   await other.goto(server.url, { waitUntil: "load" });
   await other.waitForFunction(() => window.playground?.checks > 0);
-  await new Promise((r) => setTimeout(r, 400));
+  await settled(other);
   await page.bringToFront();
   await page.reload({ waitUntil: "load" });
   await page.waitForFunction(() => window.playground?.checks > 0);
@@ -289,7 +287,7 @@ test("the source downloads as a .zip and uploads again as a project", async () =
 
 test("a link that cannot be read is said so, and stays in the address", async () => {
   const first = await visit();
-  await new Promise((r) => setTimeout(r, 400));
+  await settled(first);
   const good = first.url();
   assert.match(good, /#project=/);
   await first.ctx.close();
@@ -297,7 +295,7 @@ test("a link that cannot be read is said so, and stays in the address", async ()
     const page = await visit({ url: link });
     assert.match(await page.$eval("#alerts", (e) => e.textContent), /The link in the address cannot be opened: .*cut short/);
     if (shots && link.endsWith("garbage")) await page.screenshot({ path: join(shots, "playground-broken-link.png") });
-    await new Promise((r) => setTimeout(r, 400));
+    await settled(page);
     assert.equal(page.url(), link, "the address is as it came");
     await page.ctx.close();
   }
@@ -305,12 +303,12 @@ test("a link that cannot be read is said so, and stays in the address", async ()
 
 test("a link opened in a tab adds its project; the tab's own, of the same name, is kept", async () => {
   const other = await visit();
-  await new Promise((r) => setTimeout(r, 400));
+  await settled(other);
   const link = other.url();
   await other.ctx.close();
   const page = await visit();
   await checked(page, () => page.evaluate(() => window.playground.view.dispatch({ changes: { from: 0, insert: "; mine\n" } })));
-  await new Promise((r) => setTimeout(r, 400));
+  await settled(page);
   await page.goto(link, { waitUntil: "load" });
   await page.waitForFunction(() => window.playground?.checks > 0);
   const kept = await page.evaluate(() => window.playground.store.list().map((e) => window.playground.store.load(e.id).files[0].text.slice(0, 7)));
@@ -339,7 +337,11 @@ test("a save the browser refuses is said so, and a reload still has the newest s
     }
   });
   await checked(page, () => page.evaluate(() => window.playground.view.dispatch({ changes: { from: 0, insert: "; the newest line\n" } })));
-  await page.waitForFunction(() => /Not saved: the browser's storage for this page is full/.test(document.getElementById("alerts").textContent));
+  // The save of that change, not an earlier one the full storage refused
+  // too, is the one the alert and the address are about.
+  await settled(page);
+  assert.match(await page.$eval("#alerts", (e) => e.textContent), /Not saved: the browser's storage for this page is full/);
+  assert.ok(await page.evaluate(() => window.playground.store.unsaved(window.playground.project.id)));
   await page.reload({ waitUntil: "load" });
   await page.waitForFunction(() => window.playground?.checks > 0);
   assert.match(await page.evaluate(() => window.playground.project.files[0].text), /^; the newest line\n/);

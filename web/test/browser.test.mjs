@@ -17,10 +17,11 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
+import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import puppeteer from "puppeteer-core";
 import { serve } from "./server.mjs";
-import { launch } from "./browser.mjs";
+import { download, launch } from "../../tests/support/chromium.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const out = process.env.MORLIX_PLAYGROUND || join(root, "build/wasm/playground");
@@ -37,7 +38,7 @@ const errors = [];
 
 before(async () => {
   server = await serve(out);
-  browser = await launch();
+  browser = await launch(puppeteer);
   page = await browser.newPage();
   page.on("pageerror", (e) => errors.push(e.message));
   page.setDefaultTimeout(20000);
@@ -181,7 +182,8 @@ test("an include file is a tab: missing, created, reported in its own tab", asyn
 });
 
 test("a reload loses nothing: the address holds the project", async () => {
-  await new Promise((r) => setTimeout(r, 500)); // the page keeps the project 300 ms after a change
+  // The page keeps the project a moment after a change.
+  await page.waitForFunction(() => !window.playground.saving);
   const url = page.url();
   assert.match(url, /#project=/);
   const again = await compiled(() => page.reload({ waitUntil: "load" }), { navigation: true });
@@ -217,30 +219,19 @@ test("the statistics, the dump and the download of the data file", async () => {
 
   const folder = mkdtempSync(join(tmpdir(), "morlix-download-"));
   try {
-    const cdp = await page.createCDPSession();
-    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
-    await page.click("#download");
-    let files = [];
-    for (let i = 0; i < 100 && !files.includes("lighthouse.dat"); i++) {
-      await new Promise((r) => setTimeout(r, 50));
-      files = readdirSync(folder);
-    }
-    assert.ok(files.includes("lighthouse.dat"), files.join(", "));
-    const downloaded = readFileSync(join(folder, "lighthouse.dat"));
+    const dat = await download(page, folder, () => page.click("#download"));
+    assert.equal(basename(dat), "lighthouse.dat");
+    const downloaded = readFileSync(dat);
     const shown = await page.evaluate(() => [...window.playground.result.data]);
     assert.deepEqual([...downloaded], shown);
 
     // Publish: the page `morlix publish` writes for the same data file and
     // title (publish.same_page holds the filling to morlix publish's).
-    await page.click("#publish");
-    for (let i = 0; i < 100 && !files.includes("lighthouse.html"); i++) {
-      await new Promise((r) => setTimeout(r, 50));
-      files = readdirSync(folder);
-    }
-    assert.ok(files.includes("lighthouse.html"), files.join(", "));
+    const published = await download(page, folder, () => page.click("#publish"));
+    assert.equal(basename(published), "lighthouse.html");
     const template = readFileSync(join(out, "player.html"), "utf8");
     const expected = fillPlayerPage(template, { title: "The Lighthouse", data: new Uint8Array(downloaded) });
-    assert.equal(readFileSync(join(folder, "lighthouse.html"), "utf8"), expected);
+    assert.equal(readFileSync(published, "utf8"), expected);
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
@@ -276,7 +267,8 @@ test("the largest game the format allows is compiled on every change, its speed 
       await checked;
       const { analyseMs } = window.playground.result;
       result.push({ total, checked: performance.now() - start, compile: detail.compileMs, analyse: analyseMs });
-      await new Promise((r) => setTimeout(r, 20));
+      // The results drawn before the next change.
+      await new Promise((r) => requestAnimationFrame(r));
     }
     return result;
   }, 21);

@@ -25,8 +25,8 @@
 #include "frontend/symbol_file.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "runtime/game.h"
 #include "runtime/session.h"
+#include "session_exports.h"
 
 namespace {
 
@@ -88,15 +88,13 @@ std::string report(const morlix::frontend::Result& result) {
       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// The game being played, and what it printed for the worker to take.
-std::unique_ptr<morlix::runtime::Session> session;
-// The names of its build, when the page has its symbol file: a run-time
-// error then names the routine and the source line, as `morlix run` does.
+// The names of the build being played, when the page has its symbol file:
+// a run-time error then names the routine and the source line, as
+// `morlix run` does.
 std::unique_ptr<morlix::frontend::SymbolPlaces> places;
 // Saved games live as long as the page: restore finds what save kept, also
 // in a later game of the same build.
 morlix::runtime::MemoryStorage saved_games;
-std::string play_text;
 
 }  // namespace
 
@@ -222,89 +220,34 @@ EMSCRIPTEN_KEEPALIVE const char* mlx_dump_text() {
 
 // ---- playing ----------------------------------------------------------------
 
-// Starts a game from a data file's bytes: 0 when it plays (its opening text
-// is then waiting), 1 when the interpreter refuses the file (the reasons are
-// waiting, one a line). The page plays in a worker of its own, so that a
+// Starts a game from a data file's bytes, as start_session does
+// (player/session_exports.h): 0 when it plays, 1 when the interpreter
+// refuses the file. The page plays in a worker of its own, so that a
 // compilation never waits for a turn and a stopped compilation never ends a
-// game. `budget` is the instructions one line of input
-// may run before the game is stopped with a run-time error; `seed` seeds
-// rand. `symbols` is the build's symbol file (JSON, may be empty); one that
-// does not describe these bytes is ignored.
+// game. `budget` is the instructions one line of input may run before the
+// game is stopped with a run-time error; `seed` seeds rand. `symbols` is the
+// build's symbol file (JSON, may be empty); one that does not describe these
+// bytes is ignored. The game is then played through the mlx_play_*
+// functions that the player module shares.
 EMSCRIPTEN_KEEPALIVE int mlx_play_start(const uint8_t* bytes, size_t size, double budget,
                                         double seed, const char* symbols, size_t symbols_size) {
-  session.reset();
-  places.reset();
-  play_text.clear();
-  morlix::runtime::LoadResult loaded =
-      morlix::runtime::load_game(std::span<const uint8_t>(bytes, size));
-  if (!loaded.game) {
-    for (const std::string& error : loaded.errors)
-      play_text += error + "\n";
-    return 1;
-  }
+  const std::span<const uint8_t> data(bytes, size);
   morlix::runtime::SessionOptions options;
   options.seed = static_cast<uint64_t>(seed);
   options.instruction_budget = static_cast<uint64_t>(budget);
   options.storage = &saved_games;
-  std::optional<morlix::frontend::SymbolFile> names =
+  // The names outlive the session that points at them: the old ones go only
+  // once the old session has.
+  std::unique_ptr<morlix::frontend::SymbolPlaces> names;
+  std::optional<morlix::frontend::SymbolFile> file =
       morlix::frontend::read_symbol_file(std::string_view(symbols, symbols_size));
-  if (names && names->describes(std::span<const uint8_t>(bytes, size))) {
-    places = std::make_unique<morlix::frontend::SymbolPlaces>(std::move(*names));
-    options.symbols = places.get();
+  if (file && file->describes(data)) {
+    names = std::make_unique<morlix::frontend::SymbolPlaces>(std::move(*file));
+    options.symbols = names.get();
   }
-  session = std::make_unique<morlix::runtime::Session>(loaded.game, options);
-  session->start();
-  return 0;
-}
-
-// What the game waits for: 0 a command, 1 a yes-or-no answer, 2 a name to
-// save under, 3 a name to restore, 4 nothing more (it has ended), -1 no game.
-EMSCRIPTEN_KEEPALIVE int mlx_play_waiting() {
-  if (!session) return -1;
-  switch (session->waiting()) {
-    case morlix::runtime::Waiting::kCommand:
-      return 0;
-    case morlix::runtime::Waiting::kYesOrNo:
-      return 1;
-    case morlix::runtime::Waiting::kSaveName:
-      return 2;
-    case morlix::runtime::Waiting::kRestoreName:
-      return 3;
-    case morlix::runtime::Waiting::kFinished:
-      return 4;
-  }
-  return -1;
-}
-
-EMSCRIPTEN_KEEPALIVE void mlx_play_feed(const char* line) {
-  if (session) session->feed(line);
-}
-
-// 1 when a command was taken back, 0 when there was nothing to undo.
-EMSCRIPTEN_KEEPALIVE int mlx_play_undo() {
-  return session && session->undo() ? 1 : 0;
-}
-
-EMSCRIPTEN_KEEPALIVE void mlx_play_restart() {
-  if (session) session->restart();
-}
-
-// How many run-time errors the game has had: the worker tells a game
-// stopped by its instruction budget from one that ran to its prompt.
-EMSCRIPTEN_KEEPALIVE size_t mlx_play_errors() {
-  return session ? session->errors().size() : 0;
-}
-
-// Takes what the game printed since the last call.
-EMSCRIPTEN_KEEPALIVE size_t mlx_play_output() {
-  if (session) play_text += session->take_output();
-  return play_text.size();
-}
-EMSCRIPTEN_KEEPALIVE const char* mlx_play_text() {
-  return play_text.data();
-}
-EMSCRIPTEN_KEEPALIVE void mlx_play_taken() {
-  play_text.clear();
+  const int status = morlix::wasm::start_session(data, options);
+  places = std::move(names);
+  return status;
 }
 
 }  // extern "C"
