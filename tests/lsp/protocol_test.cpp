@@ -142,7 +142,7 @@ TEST(JsonRpc, ClassifiesMessagesAndRefusesMalformedOnes) {
 TEST(JsonWriter, PrintsStringsAsDumpDoes) {
   for (const std::string& text : std::vector<std::string>{
            "", "plain", "say \"hi\" \\ there", "tab\tnew\nline\r\b\f",
-           std::string("nul\0and\x01\x1f", 13), "caf\xC3\xA9 \xF0\x9D\x84\x9E", "caf\xE9!",
+           std::string("nul\0and\x01\x1f", 9), "caf\xC3\xA9 \xF0\x9D\x84\x9E", "caf\xE9!",
            "cut \xC3", "overlong \xC0\xAF", "surrogate \xED\xA0\x80", "too high \xF4\x90\x80\x80",
            "\xFF\xFE", "\xE2\x82 euro cut"}) {
     JsonWriter out;
