@@ -34,7 +34,7 @@ struct TokenizerRig {
   };
   Token next() {
     TokenKind kind = tokenizer.next_token();
-    return {kind, tokenizer.token_text(), tokenizer.token_value()};
+    return {kind, std::string(tokenizer.token_text()), tokenizer.token_value()};
   }
   // The text area as written so far, unscrambled.
   std::string text_area() {

@@ -1,5 +1,6 @@
 #include "codegen/expression_compiler.h"
 
+#include "codegen/form_words.h"
 #include "codegen/instructions.h"
 #include "source/language.h"
 
@@ -65,11 +66,14 @@ void ExpressionCompiler::compile_expression() {
 void ExpressionCompiler::compile_form() {
   TokenKind kind = tokenizer_.next_token();
   if (kind == TOKEN_IDENTIFIER) {
-    if (const BuiltIn* builtin = find_builtin(tokenizer_.token_text())) {
-      compile_builtin_call(*builtin);
+    if (const FormWord* word = find_form_word(tokenizer_.token_text())) {
+      if (word->builtin) {
+        compile_builtin_call(*word->builtin);
+      } else {
+        compile_special_form(word->special);
+      }
       return;
     }
-    if (compile_special_form(tokenizer_.token_text())) return;
   }
   tokenizer_.push_back_token(kind);
   compile_call();
@@ -119,7 +123,7 @@ bool ExpressionCompiler::emit_local(std::string_view name, Opcode argument, Opco
 
 // t, nil, an argument, a temporary, a symbol, or else a new object.
 void ExpressionCompiler::compile_identifier() {
-  const std::string& name = tokenizer_.token_text();
+  const std::string_view name = tokenizer_.token_text();
   if (name == language::kTrue) {
     code_.emit_byte(LOAD_T);
     return;

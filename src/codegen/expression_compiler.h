@@ -15,6 +15,7 @@
 #include "codegen/name_lists.h"
 #include "codegen/opcodes.h"
 #include "source/diagnostics.h"
+#include "source/language.h"
 #include "source/tokenizer.h"
 #include "symbols/symbol_table.h"
 
@@ -62,7 +63,7 @@ class ExpressionCompiler {
   bool emit_local(std::string_view name, Opcode argument, Opcode temporary);
 
   // The special forms, in special_forms.cpp.
-  bool compile_special_form(std::string_view name);
+  void compile_special_form(language::SpecialForm form);
   void compile_cond();
   void compile_and_or(Opcode jump, Opcode empty);
   void compile_if();

@@ -6,34 +6,50 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include "symbols/name_hash.h"
 
 namespace morlix {
 
 class NameList {
  public:
-  void add_name(std::string_view name) { latest_[std::string(name)] = size_++; }
+  void add_name(std::string_view name) {
+    names_.emplace_back(name);
+    if (names_.size() == kScanned + 1) {
+      for (size_t i = 0; i < names_.size(); ++i)
+        latest_[names_[i]] = i;
+    } else if (names_.size() > kScanned) {
+      latest_[names_.back()] = names_.size() - 1;
+    }
+  }
   // The index of the name, or -1 when it is not in the list.
   int find(std::string_view name) const {
-    if (size_ == 0) return -1;  // outside routines: no hashing at all
+    const size_t size = names_.size();
+    if (size <= kScanned) {
+      // Newest first: the latest declaration of a name is the one found.
+      for (size_t i = size; i-- > 0;)
+        if (same_name(names_[i], name)) return static_cast<int>(size - 1 - i);
+      return -1;
+    }
     auto it = latest_.find(name);
     if (it == latest_.end()) return -1;
-    return static_cast<int>(size_ - 1 - it->second);
+    return static_cast<int>(size - 1 - it->second);
   }
   void free_names() {
-    size_ = 0;
+    names_.clear();
     latest_.clear();
   }
-  bool empty() const { return size_ == 0; }
-  size_t size() const { return size_; }
+  bool empty() const { return names_.empty(); }
+  size_t size() const { return names_.size(); }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  size_t size_ = 0;  // names declared, duplicates included
-  // Each name's latest declaration, counted from 0 in declaration order.
-  std::unordered_map<std::string, size_t, Hash, std::equal_to<>> latest_;
+  // A routine has a few names: a short list is searched faster than hashed.
+  // Past this many the index below is kept as well.
+  static constexpr size_t kScanned = 8;
+  std::vector<std::string> names_;  // in declaration order, duplicates included
+  // Each name's latest declaration, once the list is long.
+  std::unordered_map<std::string, size_t, NameHash, NameEqual> latest_;
 };
 
 // Both lists of the routine being compiled; empty outside functions and

@@ -11,11 +11,9 @@
 
 namespace morlix {
 
-bool ExpressionCompiler::compile_special_form(std::string_view name) {
+void ExpressionCompiler::compile_special_form(language::SpecialForm form) {
   using language::SpecialForm;
-  const auto form = language::find_word<SpecialForm>(name, language::kSpecialForms);
-  if (!form) return false;
-  switch (*form) {
+  switch (form) {
     case SpecialForm::kCond:
       compile_cond();
       break;
@@ -47,7 +45,6 @@ bool ExpressionCompiler::compile_special_form(std::string_view name) {
       compile_send_super();
       break;
   }
-  return true;
 }
 
 // (cond (TEST EXPR...) ...)
@@ -136,7 +133,7 @@ void ExpressionCompiler::compile_progn() {
 // a target that is not yet defined becomes a new global variable.
 void ExpressionCompiler::compile_setq() {
   tokenizer_.expect_token(TOKEN_IDENTIFIER);
-  std::string name = tokenizer_.token_text();
+  std::string name(tokenizer_.token_text());
   const uint32_t name_token = tokenizer_.token_serial();
   compile_expression();
   if (!emit_local(name, STORE_ARGUMENT, STORE_TEMPORARY)) {

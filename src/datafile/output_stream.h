@@ -41,24 +41,11 @@ class OutputStream {
     write_data_byte(uint8_t(w >> 8));
   }
   void write_data_bytes(const uint8_t* bytes, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-      write_data_byte(bytes[i]);
+    write_bytes(bytes, length, [](uint8_t b) { return data_scramble(b); });
   }
   void write_text_byte(uint8_t b) { write_raw_byte(text_scramble(b)); }
-  // write_text_byte of each byte of the run in order, a buffer at a time: the
-  // buffer is flushed at the same bytes as byte by byte.
   void write_text_bytes(const uint8_t* bytes, size_t length) {
-    while (length > 0) {
-      const size_t n = std::min(length, kOutputBufferSize - fill_);
-      uint8_t* out = buffer_.data() + fill_;
-      for (size_t i = 0; i < n; ++i)
-        out[i] = text_scramble(bytes[i]);
-      fill_ += n;
-      output_position_ += static_cast<uint32_t>(n);
-      bytes += n;
-      length -= n;
-      if (fill_ == kOutputBufferSize) flush_output();
-    }
+    write_bytes(bytes, length, [](uint8_t b) { return text_scramble(b); });
   }
 
   // Writes the buffered bytes in one request; fatal "error writing to output
@@ -78,6 +65,23 @@ class OutputStream {
   std::optional<FileId> identity() const { return file_ ? file_->identity() : std::nullopt; }
 
  private:
+  // Each byte of the run through `scramble`, in order, a buffer at a time:
+  // the buffer is flushed at the same bytes as byte by byte.
+  template <typename Scramble>
+  void write_bytes(const uint8_t* bytes, size_t length, Scramble scramble) {
+    while (length > 0) {
+      const size_t n = std::min(length, kOutputBufferSize - fill_);
+      uint8_t* out = buffer_.data() + fill_;
+      for (size_t i = 0; i < n; ++i)
+        out[i] = scramble(bytes[i]);
+      fill_ += n;
+      output_position_ += static_cast<uint32_t>(n);
+      bytes += n;
+      length -= n;
+      if (fill_ == kOutputBufferSize) flush_output();
+    }
+  }
+
   Failure failure_ = Failure::kNone;
   Console& console_;
   std::unique_ptr<OutputFile> file_;

@@ -14,7 +14,7 @@ namespace morlix {
 //          |  (verb PHRASE...) | (preposition WORD...) | (code EXPR...)
 void ActionCompiler::compile_action() {
   tokenizer_.expect_token(TOKEN_IDENTIFIER);
-  diagnostics_.report_progress("action: " + tokenizer_.token_text());
+  diagnostics_.report_progress("action: ", tokenizer_.token_text(), "");
   Numbered number = symbols_.find_or_add_action(tokenizer_.token_text());
   CompileObserver* observer = diagnostics_.observer();
   if (observer)

@@ -9,7 +9,7 @@ int16_t read_constant_operand(Tokenizer& tokenizer, SymbolTable& symbols,
     case TOKEN_NUMBER:
       return tokenizer.token_value();
     case TOKEN_IDENTIFIER: {
-      const std::string& name = tokenizer.token_text();
+      const std::string_view name = tokenizer.token_text();
       CompileObserver* observer = diagnostics.observer();
       if (const Symbol* s = symbols.find_symbol(name)) {
         if (observer)

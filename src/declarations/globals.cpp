@@ -20,7 +20,7 @@ void GlobalDeclarations::compile_name_list(EachName&& each) {
 // (adventure NAME VERSION)
 void GlobalDeclarations::compile_adventure() {
   tokenizer_.expect_token(TOKEN_IDENTIFIER);
-  const std::string& name = tokenizer_.token_text();
+  const std::string_view name = tokenizer_.token_text();
   settings_.adventure_name.fill(0);
   std::copy_n(name.begin(), std::min(name.size(), kAdventureNameLength),
               settings_.adventure_name.begin());
@@ -32,7 +32,7 @@ void GlobalDeclarations::compile_adventure() {
 // (adjective WORD...), (preposition WORD...), (conjunction WORD...),
 // (article WORD...)
 void GlobalDeclarations::compile_word_list(WordType type) {
-  compile_name_list([&](const std::string& word) { dictionary_.add_word(word, type); });
+  compile_name_list([&](std::string_view word) { dictionary_.add_word(word, type); });
 }
 
 // (synonym WORD SYNONYM...): the first word is found or numbered without
@@ -40,7 +40,7 @@ void GlobalDeclarations::compile_word_list(WordType type) {
 void GlobalDeclarations::compile_synonym() {
   tokenizer_.expect_token(TOKEN_IDENTIFIER);
   uint16_t number = dictionary_.add_word(tokenizer_.token_text(), WT_UNKNOWN);
-  compile_name_list([&](const std::string& word) { dictionary_.add_synonym(word, number); });
+  compile_name_list([&](std::string_view word) { dictionary_.add_synonym(word, number); });
 }
 
 // (define NAME VALUE ...)
@@ -48,7 +48,7 @@ void GlobalDeclarations::compile_define() {
   TokenKind kind;
   while ((kind = tokenizer_.next_token()) == TOKEN_IDENTIFIER) {
     // The value is read before the name is looked up.
-    std::string name = tokenizer_.token_text();
+    std::string name(tokenizer_.token_text());
     CompileObserver* observer = diagnostics_.observer();
     const uint32_t name_token = tokenizer_.token_serial();
     if (observer)
@@ -65,7 +65,7 @@ void GlobalDeclarations::compile_define() {
 
 // (variable NAME...)
 void GlobalDeclarations::compile_variables() {
-  compile_name_list([&](const std::string& name) {
+  compile_name_list([&](std::string_view name) {
     Numbered number = symbols_.find_or_add_variable(name);
     if (CompileObserver* observer = diagnostics_.observer())
       observer->defined(NameKind::kVariable, name, number.value, number.own, 0);
@@ -74,7 +74,7 @@ void GlobalDeclarations::compile_variables() {
 
 // (property NAME...)
 void GlobalDeclarations::compile_properties() {
-  compile_name_list([&](const std::string& name) {
+  compile_name_list([&](std::string_view name) {
     Numbered number = symbols_.find_or_add_property(name);
     if (CompileObserver* observer = diagnostics_.observer())
       observer->defined(NameKind::kProperty, name, number.value, number.own, 0);

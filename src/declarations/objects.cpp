@@ -30,7 +30,7 @@ class CurrentObjectScope {
 //   CLAUSE -> (noun WORD...) | (adjective WORD...) | (property P V...)
 //          |  (class-property P V...) | (method (NAME ARG...) EXPR...)
 int16_t ObjectCompiler::compile_object(std::string_view label, int class_number) {
-  diagnostics_.report_progress_of(label, [&]() -> const std::string& {
+  diagnostics_.report_progress_of(label, [&]() -> std::string_view {
     tokenizer_.expect_token(TOKEN_IDENTIFIER);
     return tokenizer_.token_text();
   });

@@ -8,7 +8,7 @@
 namespace morlix {
 
 uint16_t RoutineCompiler::compile_body(std::optional<std::string_view> label) {
-  if (label) diagnostics_.report_progress("compiling " + std::string(*label) + " code");
+  if (label) diagnostics_.report_progress("compiling ", *label, " code");
   uint16_t start = code_.emit_byte(PUSH);
   expressions_.compile_expressions_until_close();
   code_.emit_byte(RETURN);
@@ -68,8 +68,8 @@ void RoutineCompiler::compile_routine(uint16_t record) {
 
 void RoutineCompiler::compile_function() {
   tokenizer_.expect_token(TOKEN_IDENTIFIER);
-  std::string name = tokenizer_.token_text();
-  diagnostics_.report_progress("function: " + name);
+  std::string name(tokenizer_.token_text());
+  diagnostics_.report_progress("function: ", name, "");
   Numbered number = symbols_.find_or_add_action(name);
   if (CompileObserver* observer = diagnostics_.observer())
     observer->defined(NameKind::kFunction, name, number.value, number.own, 0);
@@ -81,8 +81,8 @@ void RoutineCompiler::compile_function() {
 void RoutineCompiler::compile_method(ObjectBuffer& object) {
   tokenizer_.expect_token(TOKEN_OPEN);
   tokenizer_.expect_token(TOKEN_IDENTIFIER);
-  std::string name = tokenizer_.token_text();
-  diagnostics_.report_progress("method: " + name);
+  std::string name(tokenizer_.token_text());
+  diagnostics_.report_progress("method: ", name, "");
   uint16_t property = static_cast<uint16_t>(symbols_.find_or_add_property(name).value);
   // Methods take the next action number, without a symbol.
   bool numbered = symbols_.take_action_number();

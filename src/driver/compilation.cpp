@@ -160,7 +160,7 @@ void Compilation::compile_statements() {
 void Compilation::dispatch_statement() {
   // A copy, since the statement's compiler reads on; compared as a view, so
   // that each test looks at the lengths before the characters.
-  const std::string keyword_text = tokenizer_.token_text();
+  const std::string keyword_text(tokenizer_.token_text());
   const std::string_view keyword = keyword_text;
   using language::Statement;
   const std::optional<Statement> statement =

@@ -28,6 +28,9 @@ class Console {
   }
   void write(char c) { write(std::string_view(&c, 1)); }
   void write_number(long value) { write(std::to_string(value)); }
+  // True when everything written is thrown away, so that a writer may
+  // leave out what it would only build to be written.
+  bool discards() const { return !file_ && !buffer_; }
   void flush() {
     if (file_ && std::fflush(file_) != 0) failed();
   }

@@ -39,7 +39,8 @@ class Diagnostics {
 
   // Progress lines, "[ action: take ]": not diagnostics, the compilation's
   // account of where it is, on the same console.
-  void report_progress(std::string_view text);  // "[ %s ]\n"
+  // "[ %s%s%s ]\n".
+  void report_progress(std::string_view before, std::string_view name, std::string_view after);
   // "[ KIND: NAME ]\n" for a name still to be read: the line is begun first,
   // since reading the name may report an error, and ends with what
   // read_name() gives.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "source/byte_scan.h"
 
@@ -122,13 +123,10 @@ TokenKind Tokenizer::lex_token() {
       if (CompileObserver* observer = diagnostics_.observer()) observer->string_started();
       return read_string();
     }
-    if (c == '(') {
-      set_token_text("(");
-      return TOKEN_OPEN;
-    }
-    if (c == ')') {
-      set_token_text(")");
-      return TOKEN_CLOSE;
+    if (c == '(' || c == ')') {
+      token_text_[0] = static_cast<char>(c);
+      token_text_size_ = 1;
+      return c == '(' ? TOKEN_OPEN : TOKEN_CLOSE;
     }
     if (c == ';') {
       reader_.skip_rest_of_line();
@@ -139,8 +137,8 @@ TokenKind Tokenizer::lex_token() {
 }
 
 void Tokenizer::report_token(CompileObserver& observer, TokenKind kind) {
-  TokenEvent event{kind,          token_text_, token_value_,      token_line_,
-                   token_column_, token_line_, token_column_ + 1, true};
+  TokenEvent event{kind,          token_text(), token_value_,      token_line_,
+                   token_column_, token_line_,  token_column_ + 1, true};
   if (kind == TOKEN_STRING) {
     // The closing quote has been read: the reading position is past it.
     event.end_line = static_cast<int>(reader_.line_number());
@@ -156,8 +154,8 @@ void Tokenizer::report_token(CompileObserver& observer, TokenKind kind) {
 }
 
 TokenKind Tokenizer::read_identifier(int c) {
-  token_text_.clear();
-  token_text_.push_back(to_lower(c));
+  token_text_[0] = to_lower(c);
+  size_t size = 1;
   bool too_long = false;
   const std::string_view rest = reader_.unread();
   bool upper = false;
@@ -167,10 +165,11 @@ TokenKind Tokenizer::read_identifier(int c) {
     // the character that ends it included, and give that one back. Most
     // atoms are written in lower case already.
     const size_t keep = std::min(n, kMaxTokenLength - 1);
-    token_text_.append(rest.data(), keep);
+    std::memcpy(token_text_ + 1, rest.data(), keep);
+    size += keep;
     if (upper) {
-      for (char& ch : token_text_)
-        ch = to_lower(static_cast<uint8_t>(ch));
+      for (size_t i = 1; i < size; ++i)
+        token_text_[i] = to_lower(static_cast<uint8_t>(token_text_[i]));
     }
     too_long = n > keep;
     c = static_cast<uint8_t>(rest[n]);
@@ -179,34 +178,39 @@ TokenKind Tokenizer::read_identifier(int c) {
     for (;;) {
       c = reader_.next_char();
       if (c == kEndOfInput || !is_identifier_char(c)) break;
-      if (token_text_.size() < kMaxTokenLength) {
-        token_text_.push_back(to_lower(c));
+      if (size < kMaxTokenLength) {
+        token_text_[size++] = to_lower(c);
       } else {
         too_long = true;
       }
     }
   }
+  token_text_size_ = size;
   reader_.push_back_char(c);
   if (too_long) diagnostics_.report_error(MessageKind::kTokenTooLong);
-  if (parse_number()) return TOKEN_NUMBER;
+  // Only an atom that begins with a digit or a sign can be a number.
+  const char first = token_text_[0];
+  if ((first == '+' || first == '-' || (first >= '0' && first <= '9')) && parse_number())
+    return TOKEN_NUMBER;
   return TOKEN_IDENTIFIER;
 }
 
 // [+-]digits, read modulo 65536 as a 16-bit two's-complement value.
 bool Tokenizer::parse_number() {
+  const std::string_view text = token_text();
   size_t i = 0;
   bool negative = false;
-  if (i < token_text_.size() && (token_text_[i] == '+' || token_text_[i] == '-')) {
-    negative = token_text_[i] == '-';
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
     ++i;
   }
   size_t first_digit = i;
   uint16_t value = 0;
-  while (i < token_text_.size() && token_text_[i] >= '0' && token_text_[i] <= '9') {
-    value = static_cast<uint16_t>(value * 10 + (token_text_[i] - '0'));
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    value = static_cast<uint16_t>(value * 10 + (text[i] - '0'));
     ++i;
   }
-  if (i == first_digit || i != token_text_.size()) return false;
+  if (i == first_digit || i != text.size()) return false;
   if (negative) value = static_cast<uint16_t>(-value);
   token_value_ = static_cast<int16_t>(value);
   return true;

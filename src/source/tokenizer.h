@@ -16,7 +16,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <cstring>
 #include <string_view>
 
 #include "datafile/output_stream.h"
@@ -64,9 +64,10 @@ class Tokenizer {
   void expect_token(TokenKind wanted) { check_token(next_token(), wanted); }
   // Reports "Expecting %s" on a mismatch; the token stays consumed.
   void check_token(TokenKind got, TokenKind wanted);
-  bool match_keyword(std::string_view keyword) const { return token_text_ == keyword; }
+  bool match_keyword(std::string_view keyword) const { return token_text() == keyword; }
 
-  const std::string& token_text() const { return token_text_; }
+  // A view of the tokenizer's own buffer: valid until the next token is read.
+  std::string_view token_text() const { return {token_text_, token_text_size_}; }
   int16_t token_value() const { return token_value_; }
   // How many tokens have been read from the source: the number of the
   // current token, counted from 1, as an observer is told them.
@@ -90,15 +91,18 @@ class Tokenizer {
   }
   void end_string();
   void set_token_text(std::string_view text) {
-    token_text_.clear();
-    token_text_.append(text);
+    std::memcpy(token_text_, text.data(), text.size());
+    token_text_size_ = text.size();
   }
 
   SourceReader& reader_;
   Diagnostics& diagnostics_;
   OutputStream& output_;
   TextArea& text_;
-  std::string token_text_;
+  // A fixed buffer, not a string: no token is longer, and an atom is copied
+  // in with one memcpy.
+  char token_text_[kMaxTokenLength];
+  size_t token_text_size_ = 0;
   int16_t token_value_ = 0;
   TokenKind pushed_back_token_ = TOKEN_NONE;
   uint32_t token_serial_ = 0;

@@ -26,19 +26,20 @@ uint16_t Dictionary::add_word(std::string_view text, WordType type) {
 }
 
 uint16_t Dictionary::find_word(std::string_view text) const {
-  std::string_view key = key_of(text);
+  const uint64_t order = order_of(key_of(text));
   int32_t n = root_;
   while (n != kNone) {
-    int order = key.compare(nodes_[n].spelling);
-    if (order == 0) return nodes_[n].number;
-    n = order < 0 ? nodes_[n].left : nodes_[n].right;
+    const uint64_t here = nodes_[n].order;
+    if (order == here) return nodes_[n].number;
+    n = order < here ? nodes_[n].left : nodes_[n].right;
   }
   return 0;
 }
 
 uint16_t Dictionary::insert_spelling(std::string_view text, uint16_t number) {
   bool grew = false;
-  return insert(&root_, key_of(text), number, grew);
+  const std::string_view key = key_of(text);
+  return insert(&root_, key, order_of(key), number, grew);
 }
 
 // The left subtree of `top` grew and `top` was already left-heavy: rotate.
@@ -88,10 +89,12 @@ static int32_t rebalance_right(std::vector<Dictionary::Node>& t, int32_t top) {
   return new_top;
 }
 
-uint16_t Dictionary::insert(int32_t* link, std::string_view key, uint16_t number, bool& grew) {
+uint16_t Dictionary::insert(int32_t* link, std::string_view key, uint64_t order, uint16_t number,
+                            bool& grew) {
   if (*link == kNone) {
     Node node;
     node.spelling = std::string(key);
+    node.order = order;
     node.number = number;
     nodes_.push_back(std::move(node));
     *link = static_cast<int32_t>(nodes_.size() - 1);
@@ -99,16 +102,16 @@ uint16_t Dictionary::insert(int32_t* link, std::string_view key, uint16_t number
     return number;
   }
   int32_t n = *link;
-  int order = key.compare(nodes_[n].spelling);
-  if (order == 0) {
+  const uint64_t here = nodes_[n].order;
+  if (order == here) {
     grew = false;
     return nodes_[n].number;
   }
   // The child link is re-read after the recursion: nodes_ may have moved.
   uint16_t result;
-  if (order < 0) {
+  if (order < here) {
     int32_t child = nodes_[n].left;
-    result = insert(&child, key, number, grew);
+    result = insert(&child, key, order, number, grew);
     nodes_[n].left = child;
     if (grew) {
       switch (nodes_[n].balance) {
@@ -127,7 +130,7 @@ uint16_t Dictionary::insert(int32_t* link, std::string_view key, uint16_t number
     }
   } else {
     int32_t child = nodes_[n].right;
-    result = insert(&child, key, number, grew);
+    result = insert(&child, key, order, number, grew);
     nodes_[n].right = child;
     if (grew) {
       switch (nodes_[n].balance) {

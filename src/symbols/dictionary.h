@@ -22,6 +22,7 @@ class Dictionary {
     int32_t left = kNone;
     int32_t right = kNone;
     std::string spelling;  // the key: at most six characters
+    uint64_t order = 0;    // order_of(spelling)
     uint16_t number = 0;   // the word number; the entry's offset once written
   };
   static constexpr int32_t kNone = -1;
@@ -69,8 +70,18 @@ class Dictionary {
   static std::string_view key_of(std::string_view text) {
     return text.substr(0, std::min(text.size(), kSignificantCharacters));
   }
+  // A key of at most six characters as one number that sorts as the key
+  // does: its bytes from the top, then its length, which puts a key after
+  // every key it begins with (zero bytes included).
+  static uint64_t order_of(std::string_view key) {
+    static_assert(kSignificantCharacters <= 7, "a key and its length fill 64 bits");
+    uint64_t order = 0;
+    for (size_t i = 0; i < key.size(); ++i)
+      order |= static_cast<uint64_t>(static_cast<uint8_t>(key[i])) << (56 - 8 * i);
+    return order | key.size();
+  }
   // Inserts below *link; sets grew when that subtree grew in height.
-  uint16_t insert(int32_t* link, std::string_view key, uint16_t number, bool& grew);
+  uint16_t insert(int32_t* link, std::string_view key, uint64_t order, uint16_t number, bool& grew);
 
   Diagnostics& diagnostics_;
   std::vector<Node> nodes_;

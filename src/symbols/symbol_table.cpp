@@ -5,8 +5,8 @@
 namespace morlix {
 
 void SymbolTable::add_symbol(std::string_view name, SymbolKind kind, int16_t value) {
-  auto [it, added] = symbols_.emplace(std::string(name), Symbol{kind, value});
-  if (added && kind == SYM_OBJECT) object_names_[value] = &it->first;
+  auto [entry, added] = symbols_.insert(name, Symbol{kind, value});
+  if (added && kind == SYM_OBJECT) object_names_[value] = &entry->name;
 }
 
 void SymbolTable::report_wrong_kind(SymbolKind kind) {

@@ -6,14 +6,13 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "datafile/format.h"
 #include "source/diagnostics.h"
+#include "symbols/name_table.h"
 
 namespace morlix {
 
@@ -59,10 +58,7 @@ class SymbolTable {
  public:
   explicit SymbolTable(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
 
-  const Symbol* find_symbol(std::string_view name) const {
-    auto it = symbols_.find(name);
-    return it == symbols_.end() ? nullptr : &it->second;
-  }
+  const Symbol* find_symbol(std::string_view name) const { return symbols_.find(name); }
   // The caller has looked the name up first: a name occurs once.
   void add_symbol(std::string_view name, SymbolKind kind, int16_t value);
 
@@ -95,11 +91,6 @@ class SymbolTable {
   }
 
  private:
-  // Names are compared as views, so a lookup never builds a string.
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
   // The name's number, or the next number of its kind, up to `limit`.
   Numbered find_or_add_numbered(std::string_view name, SymbolKind kind, int& count, int limit,
                                 MessageKind limit_message);
@@ -109,9 +100,9 @@ class SymbolTable {
   void report_wrong_kind(SymbolKind kind);
 
   Diagnostics& diagnostics_;
-  // A node-based map: a name's address stays put as the table grows, so
-  // object_names_ can point at the names.
-  std::unordered_map<std::string, Symbol, Hash, std::equal_to<>> symbols_;
+  // A name's address stays put as the table grows, so object_names_ can
+  // point at the names; names are looked up as views.
+  NameTable<Symbol> symbols_;
   int object_count_ = 0;
   int action_count_ = 0;
   // Wide, so that a count past what the data file can hold is seen at the

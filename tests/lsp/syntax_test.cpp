@@ -45,7 +45,7 @@ std::vector<std::string> compiler_tokens(const std::string& source) {
         tokens.push_back("string");
         break;
       default:
-        tokens.push_back("atom:" + tokenizer.token_text());
+        tokens.push_back("atom:" + std::string(tokenizer.token_text()));
     }
   }
   return tokens;
