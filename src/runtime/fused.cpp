@@ -6,13 +6,17 @@ namespace morlix::runtime::fused {
 
 namespace {
 
-constexpr std::array<bool, 256> kIsInstruction = [] {
-  std::array<bool, 256> is{};
-  for (uint32_t b = 0; b < 256; ++b)
-    is[b] = b >= LOAD_VARIABLE_SHORT
-                ? b != LOAD_VARIABLE_SHORT && b != STORE_VARIABLE_SHORT && b != LOAD_SMALL_NEGATIVE
-                : !kInstructions[b].mnemonic.empty();
-  return is;
+// Each byte's dispatch value on its own: itself, or kNoInstruction.
+constexpr std::array<uint16_t, 256> kPlainValues = [] {
+  std::array<uint16_t, 256> values{};
+  for (uint32_t b = 0; b < 256; ++b) {
+    const bool is =
+        b >= LOAD_VARIABLE_SHORT
+            ? b != LOAD_VARIABLE_SHORT && b != STORE_VARIABLE_SHORT && b != LOAD_SMALL_NEGATIVE
+            : !kInstructions[b].mnemonic.empty();
+    values[b] = is ? uint16_t(b) : kNoInstruction;
+  }
+  return values;
 }();
 
 uint32_t instruction_length(uint8_t b) {
@@ -82,7 +86,7 @@ constexpr FormTree kFormTree;
 }  // namespace
 
 bool is_instruction(uint8_t b) {
-  return kIsInstruction[b];
+  return kPlainValues[b] != kNoInstruction;  // byte 0 is no instruction either
 }
 
 // Every instruction that begins a form is given one, so wherever a jump
@@ -94,7 +98,7 @@ bool is_instruction(uint8_t b) {
 void fuse_into(const std::vector<uint8_t>& code, uint32_t code_size, uint16_t* ops) {
   code_size = std::min<uint32_t>(code_size, uint32_t(code.size()));
   for (uint32_t i = 0; i < code_size; ++i)
-    ops[i] = kIsInstruction[code[i]] ? code[i] : kNoInstruction;
+    ops[i] = kPlainValues[code[i]];
   // Offsets and counts fit 16 bits: a code space is part of an image.
   std::vector<uint16_t> starts;
   starts.reserve(code_size / 2);
