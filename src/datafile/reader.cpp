@@ -195,6 +195,7 @@ class Reader {
       }
       if (!spend(1)) break;
       seen_[node] = walk_id;
+      if (values.empty()) values.reserve(4);  // most lists are short: one allocation
       values.push_back(data_word(node + list_node::kValue));
       node = data_word(node + list_node::kNext);
     }
