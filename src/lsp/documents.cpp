@@ -61,11 +61,15 @@ std::string path_to_uri(std::string_view path) {
 }
 
 void DocumentStore::open(const std::string& uri, std::string text, int version) {
-  documents_[uri] = Document{uri, std::move(text), version};
+  Document& document = documents_[uri];
+  document.uri = uri;
+  document.text = std::move(text);
+  document.version = version;
+  document.lines = LineIndex(document.text);
 }
 
 bool DocumentStore::change(const std::string& uri, int version, const std::vector<Change>& changes,
-                           Encoding encoding, bool* include_lines) {
+                           Encoding encoding, bool* include_lines, std::vector<Edit>* edits) {
   auto found = documents_.find(uri);
   if (found == documents_.end()) return false;
   Document& document = found->second;
@@ -82,16 +86,19 @@ bool DocumentStore::change(const std::string& uri, int version, const std::vecto
   for (const Change& change : changes) {
     if (!change.range) {
       includes = includes || may_hold_directive(document.text) || may_hold_directive(change.text);
+      if (edits) edits->push_back({0, document.text.size(), change.text});
       document.text = change.text;
+      document.lines = LineIndex(document.text);
       continue;
     }
-    LineIndex index(document.text);
-    size_t start = index.offset(change.range->start, encoding);
-    size_t end = std::max(start, index.offset(change.range->end, encoding));
+    size_t start = document.lines.offset(change.range->start, encoding);
+    size_t end = std::max(start, document.lines.offset(change.range->end, encoding));
     includes = includes || directive_at(start) ||
                may_hold_directive(std::string_view(document.text).substr(start, end - start)) ||
                may_hold_directive(change.text);
     document.text.replace(start, end - start, change.text);
+    document.lines.edit(document.text, start, end - start, change.text.size());
+    if (edits) edits->push_back({start, end - start, change.text});
     includes = includes || directive_at(start);
   }
   if (include_lines) *include_lines = includes;

@@ -178,6 +178,34 @@ TEST(LineIndex, CountsColumnsInTheNegotiatedEncoding) {
   EXPECT_EQ(latin1.position(5, Encoding::kUtf16), (Position{0, 5}));
 }
 
+// An index kept in step with edits must equal one made afresh, whatever
+// the edit does to the line ends around it: a CR LF split or joined, a
+// lone CR at the end, lines removed or added.
+TEST(LineIndex, AnEditedIndexIsTheIndexOfTheNewText) {
+  const std::string pieces[] = {"", "a", "\n", "\r", "\r\n", "xy\nz", "\n\n", "q\r"};
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t bound) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % bound;
+  };
+  std::string text = "ab\r\ncd\ref\n\ngh\r";
+  LineIndex index(text);
+  for (int round = 0; round < 2000; ++round) {
+    size_t start = next(static_cast<uint32_t>(text.size() + 1));
+    size_t removed = std::min<size_t>(next(4), text.size() - start);
+    std::string inserted = pieces[next(8)] + pieces[next(8)];
+    text.replace(start, removed, inserted);
+    index.edit(text, start, removed, inserted.size());
+    LineIndex fresh(text);
+    ASSERT_EQ(index.line_count(), fresh.line_count()) << round;
+    for (size_t line = 0; line < fresh.line_count(); ++line)
+      ASSERT_EQ(index.line(line), fresh.line(line)) << round << " line " << line;
+    for (size_t offset = 0; offset <= text.size(); ++offset)
+      ASSERT_EQ(index.position(offset, Encoding::kUtf8), fresh.position(offset, Encoding::kUtf8));
+    if (text.size() > 64) text.erase(0, text.size() - 32), index = LineIndex(text);
+  }
+}
+
 TEST(DocumentStore, AppliesFullAndIncrementalChangesInOrder) {
   DocumentStore store;
   store.open("file:///g.mlx", "(object lamp)\n(object box)\n", 1);
