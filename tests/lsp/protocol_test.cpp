@@ -224,6 +224,33 @@ TEST(DocumentStore, AppliesFullAndIncrementalChangesInOrder) {
   EXPECT_FALSE(store.change("file:///other.mlx", 1, {}, Encoding::kUtf16));
 }
 
+// A change says whether include lines may have changed (the server then
+// works out the file's game again), and never misses one that did.
+TEST(DocumentStore, TellsWhenAnIncludeLineMayHaveChanged) {
+  struct Case {
+    const char* text;
+    Change change;
+    bool include_lines;
+  };
+  const Case cases[] = {
+      {"(a)\n; note\n", {Range{{1, 6}, {1, 6}}, "\n"}, false},  // a new line after a comment
+      {"(a)\n; note\n", {Range{{1, 6}, {1, 6}}, "x"}, false},
+      {"(a)\n@x.mlx\n", {Range{{1, 2}, {1, 3}}, "y"}, true},  // inside a directive
+      {"(a)\nb.mlx\n", {Range{{1, 0}, {1, 0}}, "@"}, true},   // a line becomes one
+      {"(a)\n@x.mlx\n", {Range{{0, 3}, {1, 0}}, ""}, true},   // joined to the line above
+      {"foo @bar\n", {Range{{0, 4}, {0, 4}}, "\n"}, true},    // split off into one
+      {"(a)\n", {std::nullopt, "(b)\n"}, false},
+      {"(a)\n", {std::nullopt, "(b)\n@lib.mlx\n"}, true},
+  };
+  for (const Case& c : cases) {
+    DocumentStore store;
+    store.open("file:///g.mlx", c.text, 1);
+    bool include_lines = !c.include_lines;
+    ASSERT_TRUE(store.change("file:///g.mlx", 2, {c.change}, Encoding::kUtf16, &include_lines));
+    EXPECT_EQ(include_lines, c.include_lines) << c.text << " <- " << c.change.text;
+  }
+}
+
 TEST(Uris, RoundTripPathsWithAnyCharacters) {
   for (std::string path : {"/a/b.mlx", "/with space/%/#x?.mlx", "/caf\xC3\xA9/g.mlx"}) {
     EXPECT_EQ(uri_to_path(path_to_uri(path)), path);
