@@ -57,6 +57,7 @@ size_t bytes_for_units(std::string_view bytes, size_t units, Encoding encoding) 
 
 LineIndex::LineIndex(std::string_view text) : text_(text) {
   starts_.push_back(0);
+  if (text.empty()) return;  // its data may be null, which memchr must not see
   // Most texts hold no CR: then memchr finds the line ends, several times
   // faster than a loop over every byte on a large game.
   if (std::memchr(text.data(), '\r', text.size()) == nullptr) {
