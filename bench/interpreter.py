@@ -16,13 +16,12 @@ one round each: the cheap smoke test.
 """
 
 import argparse
-import json
 import pathlib
 import shutil
 import sys
 import tempfile
 
-from rounds import interleaved, measured
+from rounds import finish, interleaved, measured
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent
@@ -84,11 +83,7 @@ def main():
         print(f"\nthe tour game's walkthrough, as a process: {walk['cpu'] * 1e3:.1f} ms CPU, "
               f"{walk['wall'] * 1e3:.1f} ms wall")
 
-    if args.json:
-        pathlib.Path(args.json).write_text(json.dumps(results, indent=2) + "\n")
-    for failure in failures:
-        print("FAIL", failure)
-    return 1 if failures else 0
+    return finish(results, failures, args.json)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,8 @@ system) and wall time, in rounds interleaved across the commands compared, so
 that a change of load falls on all of them alike. The least CPU time of the
 rounds is what a ratio is judged on: noise only ever adds time."""
 
+import json
+import pathlib
 import resource
 import subprocess
 import time
@@ -48,3 +50,13 @@ def interleaved(commands, rounds, cwd=None):
         walls = sorted(wall[name])
         result[name] = {"cpu": min(cpu[name]), "wall": walls[len(walls) // 2], "out": out[name]}
     return result
+
+
+def finish(results, failures, json_path=None):
+    """Ends a benchmark: writes `results` to `json_path` when one is given,
+    prints each failure, and returns the exit status (1 if any failed)."""
+    if json_path:
+        pathlib.Path(json_path).write_text(json.dumps(results, indent=2) + "\n")
+    for failure in failures:
+        print("FAIL", failure)
+    return 1 if failures else 0

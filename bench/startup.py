@@ -4,29 +4,31 @@ timed in the same rounds (bench/rounds.py: rounds interleaved, least CPU time).
 
 Start: morlixrun on the manor example (built by `morlix build`, so its symbol
 file is beside it) and on the largest game, with no input, so that each plays
-its opening and ends; beside them `lua5.4 -e ''` (another small interpreter's
-start) and `true` (a process's floor). Build: `morlix build` of the largest
-game, with and without its symbol file, against morlixc on the same source.
-Prints each CPU time and the ratios; the aims are morlix build at most twice
-morlixc, and morlixrun's start at most a peer interpreter's.
+its opening and ends; beside them a peer, dfrotz (Debian's frotz) on a small
+Inform 6 game of ours (bench/peer/peer.inf, compiled here by inform6 on the
+Debian library), which plays its opening and ends the same way; `lua5.4 -e ''`
+(another small interpreter's start) and `true` (a process's floor). Build:
+`morlix build` of the largest game, with and without its symbol file, against
+morlixc on the same source. Prints each CPU time and the ratios; the aims are
+morlix build at most twice morlixc, and morlixrun's start at most the peer's.
+Without dfrotz, inform6 or the library the peer is left out, with a note.
 
-usage: startup.py BUILD_DIR [--lua lua5.4] [--rounds N] [--json FILE]
-                  [--check]
+usage: startup.py BUILD_DIR [--lua lua5.4] [--dfrotz dfrotz] [--inform6 inform6]
+                  [--inform-library DIR] [--rounds N] [--json FILE] [--check]
 
 --check fails when a ratio passes a wide margin over its aim (the build over
 12 times morlixc, manor's start over 8 times lua's): a guard against a
 regression of several times, which a loaded machine cannot fake. It judges
-no absolute time.
+no absolute time, and never the peer, which it does not need.
 """
 
 import argparse
-import json
 import pathlib
 import shutil
 import sys
 import tempfile
 
-from rounds import interleaved, measured
+from rounds import finish, interleaved, measured
 import generate
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -37,6 +39,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build_dir")
     parser.add_argument("--lua", default="lua5.4")
+    parser.add_argument("--dfrotz", default="dfrotz")
+    parser.add_argument("--inform6", default="inform6")
+    parser.add_argument("--inform-library", default="/usr/share/inform6/library")
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--json")
     parser.add_argument("--check", action="store_true")
@@ -44,6 +49,10 @@ def main():
     build = pathlib.Path(args.build_dir).resolve()
     morlix, morlixc, morlixrun = (str(build / p) for p in ("morlix", "morlixc", "morlixrun"))
     lua = shutil.which(args.lua)
+    # Debian installs dfrotz in /usr/games, which a root shell's PATH lacks.
+    dfrotz = shutil.which(args.dfrotz) or shutil.which(args.dfrotz, path="/usr/games")
+    inform6 = shutil.which(args.inform6)
+    peer = dfrotz and inform6 and (pathlib.Path(args.inform_library) / "Parser.h").exists()
 
     results = {"rounds": args.rounds}
     failures = []
@@ -55,12 +64,17 @@ def main():
             _, _, out = measured([morlix, "build", f"{source}.mlx"], cwd=work)
             if "wrote" not in out:
                 raise SystemExit(f"morlix build {source}.mlx: {out}")
+        if peer:
+            shutil.copy(HERE / "peer" / "peer.inf", work)
+            measured([inform6, f"+{args.inform_library}", "peer.inf"], cwd=work)
 
         start = {
             "morlixrun manor (with .sym)": ([morlixrun, "manor.dat"], ""),
             "morlixrun largest": ([morlixrun, "largest.dat"], ""),
             "true": (["true"], None),
         }
+        if peer:
+            start["dfrotz peer"] = ([dfrotz, "-q", "peer.z5"], None)
         if lua:
             start["lua -e ''"] = ([lua, "-e", ""], None)
         built = {
@@ -83,6 +97,12 @@ def main():
     # (what, reference, aim, the margin --check fails past; None: not judged)
     judged = [("morlix build largest", "morlixc largest", 2.0, 12.0),
               ("morlix build --no-symbols", "morlixc largest", 2.0, 12.0)]
+    if peer:
+        judged.append(("morlixrun manor (with .sym)", "dfrotz peer", 1.0, None))
+        judged.append(("morlixrun largest", "dfrotz peer", 1.0, None))
+    else:
+        print("note: no peer (dfrotz, inform6 and the Inform 6 library are needed); "
+              "the start is judged against lua alone")
     if lua:
         judged.append(("morlixrun manor (with .sym)", "lua -e ''", 1.0, 8.0))
         judged.append(("morlixrun largest", "lua -e ''", 1.0, None))
@@ -94,11 +114,7 @@ def main():
         if args.check and margin is not None and r > margin:
             failures.append(f"{a} takes {r:.1f} times {b}'s CPU time, past {margin:g}")
 
-    if args.json:
-        pathlib.Path(args.json).write_text(json.dumps(results, indent=2) + "\n")
-    for failure in failures:
-        print("FAIL", failure)
-    return 1 if failures else 0
+    return finish(results, failures, args.json)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datafile/checker.h"
 #include "driver/compilation.h"
 #include "runtime/dialogue.h"
 #include "runtime/parser.h"
@@ -143,8 +144,15 @@ std::shared_ptr<const Game> example_game() {
 
 std::string check_game_input(const uint8_t* data, size_t size) {
   LoadResult loaded = load_game(std::span(data, size));
+  // The load checks the model it has read, not the bytes anew: it must
+  // refuse exactly what morlixdump --check finds fault with, in its words.
+  const std::vector<std::string> findings = check_data_file(std::span(data, size));
+  if ((loaded.game != nullptr) != findings.empty())
+    return loaded.game ? "a file the check finds fault with loads"
+                       : "a file the check passes is refused";
   if (!loaded.game) {
     if (loaded.errors.empty()) return "a data file is refused without a reason";
+    if (loaded.errors != findings) return "the load's reasons are not the check's findings";
     return "";
   }
   const Game& game = *loaded.game;

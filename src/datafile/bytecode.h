@@ -129,4 +129,14 @@ inline constexpr int operand_size(OperandKind k) {
   return k == OperandKind::kNone ? 0 : k == OperandKind::kByte ? 1 : 2;
 }
 
+// The bytes an instruction takes, its opcode byte first: the step of a
+// linear sweep through the code (1 for a byte that is no opcode).
+inline constexpr std::array<uint8_t, 256> kInstructionLengths = [] {
+  std::array<uint8_t, 256> lengths{};
+  for (size_t b = 0; b < lengths.size(); ++b)
+    lengths[b] =
+        uint8_t(1 + (b < LOAD_VARIABLE_SHORT ? operand_size(kInstructions[b].operand) : 0));
+  return lengths;
+}();
+
 }  // namespace morlix

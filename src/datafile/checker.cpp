@@ -11,11 +11,25 @@ namespace morlix {
 namespace {
 
 // The further invariants of a sound file, over a model that read cleanly
-// enough to have one.
+// enough to have one. Every interpreter's load runs it, so a sound file
+// costs no text: a finding's words are made only once it is found.
 class Checker {
  public:
   Checker(std::span<const uint8_t> bytes, const DataFile& file, std::vector<std::string>& out)
-      : bytes_(bytes), file_(file), out_(out), code_(disassemble(file)) {}
+      : bytes_(bytes), file_(file), out_(out), starts_(file.code.size(), false) {
+    // Where the instructions start, in the disassembler's linear sweep, and
+    // those that check_code looks at again: a byte that is no opcode, an
+    // operand cut short by the end of the code, a jump.
+    const std::vector<uint8_t>& code = file_.code;
+    for (size_t off = 1; off < code.size(); off += kInstructionLengths[code[off]]) {
+      starts_[off] = true;
+      const uint8_t op = code[off];
+      if (op < LOAD_VARIABLE_SHORT &&
+          (kInstructions[op].mnemonic.empty() || kInstructions[op].operand == OperandKind::kJump ||
+           off + kInstructionLengths[op] > code.size()))
+        looked_at_.push_back(static_cast<uint16_t>(off));
+    }
+  }
 
   void run() {
     check_layout();
@@ -86,18 +100,20 @@ class Checker {
                        size_t{kMaxActions}));
   }
 
-  void check_word(const std::string& owner, const char* list, uint16_t word) {
+  // `owner()` names the word's holder, `list` which of its lists.
+  template <typename Owner>
+  void check_word(const Owner& owner, const char* list, uint16_t word) {
     if (word > file_.word_count())
-      violation(format("%s%s: word %u is not a word number (1..%u)", owner.c_str(), list, word,
+      violation(format("%s%s: word %u is not a word number (1..%u)", owner().c_str(), list, word,
                        file_.word_count()));
   }
 
   void check_vocabulary() {
     for (size_t i = 0; i < file_.dictionary.size(); ++i) {
       const DictionaryEntry& entry = file_.dictionary[i];
-      const std::string what = format("dictionary entry at data offset %u", entry.entry);
+      auto what = [&] { return format("dictionary entry at data offset %u", entry.entry); };
       if (entry.spelling.empty() || entry.spelling.size() > kSignificantCharacters)
-        violation(format("%s: its spelling has %zu characters, not 1..%zu", what.c_str(),
+        violation(format("%s: its spelling has %zu characters, not 1..%zu", what().c_str(),
                          entry.spelling.size(), kSignificantCharacters));
       check_word(what, "", entry.word);
       // Keys compare as unsigned bytes, a prefix first: std::string's order
@@ -117,6 +133,15 @@ class Checker {
   // object at one list) is checked once, at its first holder, and the
   // finding says how many objects share it.
   void check_object_lists() {
+    // Most files hold no word past the last: nothing to find, or to count.
+    auto sound = [&](const std::vector<uint16_t>& list) {
+      return std::all_of(list.begin(), list.end(),
+                         [&](uint16_t w) { return w <= file_.word_count(); });
+    };
+    if (std::all_of(file_.objects.begin(), file_.objects.end(), [&](const Object& o) {
+          return !o.defined() || (sound(o.nouns) && sound(o.adjectives));
+        }))
+      return;
     std::map<std::vector<uint16_t>, size_t> holders[2];
     for (const Object& object : file_.objects) {
       if (!object.defined()) continue;
@@ -134,7 +159,7 @@ class Checker {
         std::string list = names[k];
         if (found->second > 1) list += format(" (a list that %zu objects hold)", found->second);
         for (uint16_t w : *lists[k])
-          check_word(owner, list.c_str(), w);
+          check_word([&] { return owner; }, list.c_str(), w);
         holders[k].erase(found);
       }
     }
@@ -144,30 +169,35 @@ class Checker {
     check_object_lists();
     for (const Object& object : file_.objects) {
       if (!object.defined()) continue;
-      const std::string name = format("object %u", object.number);
+      auto name = [&] { return format("object %u", object.number); };
       if (object.class_number > file_.objects.size())
-        violation(format("%s: its class %u is not an object number (1..%zu)", name.c_str(),
+        violation(format("%s: its class %u is not an object number (1..%zu)", name().c_str(),
                          object.class_number, file_.objects.size()));
       if (object.properties.size() > object_record::kMaxProperties)
-        violation(format("%s: %zu property pairs, more than %zu", name.c_str(),
+        violation(format("%s: %zu property pairs, more than %zu", name().c_str(),
                          object.properties.size(), object_record::kMaxProperties));
     }
   }
 
-  void check_code_offset(const std::string& what, uint16_t offset) {
+  bool starts_instruction(uint32_t offset) const {
+    return offset < starts_.size() && starts_[offset];
+  }
+
+  template <typename What>
+  void check_code_offset(const What& what, uint16_t offset) {
     if (offset == 0) return;
     if (offset >= file_.code.size())
       violation(format("%s: code offset %u lies outside the code space (offsets 1..%zu)",
-                       what.c_str(), offset, file_.code.size() - 1));
-    else if (code_.instruction_at(offset) < 0)
+                       what().c_str(), offset, file_.code.size() - 1));
+    else if (!starts_instruction(offset))
       violation(
-          format("%s: code offset %u is not the start of an instruction", what.c_str(), offset));
+          format("%s: code offset %u is not the start of an instruction", what().c_str(), offset));
   }
 
   void check_actions() {
     for (const Action& action : file_.actions) {
       if (action.record == 0) continue;
-      const std::string name = format("action %u", action.number);
+      auto name = [&] { return format("action %u", action.number); };
       for (const auto& phrase : action.verb_phrases)
         for (uint16_t w : phrase)
           check_word(name, " verb phrases", w);
@@ -177,12 +207,12 @@ class Checker {
         violation(
             format("%s: flag bytes 0x%02x, 0x%02x set bits other than actor, "
                    "direct-object and indirect-object",
-                   name.c_str(), action.required_flags, action.optional_flags));
+                   name().c_str(), action.required_flags, action.optional_flags));
       check_code_offset(name, action.code);
     }
     const auto handlers = file_.handlers();
     for (size_t i = 0; i < handlers.size(); ++i)
-      check_code_offset(format("%s handler", kHandlerNames[i].data()), handlers[i]);
+      check_code_offset([&] { return format("%s handler", kHandlerNames[i].data()); }, handlers[i]);
   }
 
   void check_variables() {
@@ -195,7 +225,8 @@ class Checker {
   }
 
   void check_code() {
-    for (const Instruction& ins : code_.instructions) {
+    for (uint16_t off : looked_at_) {
+      const Instruction ins = decode_instruction(file_.code, off);
       if (ins.mnemonic.empty()) {
         violation(
             format("code offset %u: byte %u is not an opcode", ins.offset, file_.code[ins.offset]));
@@ -210,7 +241,7 @@ class Checker {
           violation(format("code offset %u: %.*s to %d, outside the code space (offsets 1..%zu)",
                            ins.offset, static_cast<int>(ins.mnemonic.size()), ins.mnemonic.data(),
                            ins.value, file_.code.size() - 1));
-        else if (code_.instruction_at(static_cast<uint32_t>(ins.value)) < 0)
+        else if (!starts_instruction(static_cast<uint32_t>(ins.value)))
           violation(format("code offset %u: %.*s to %d, which is not the start of an instruction",
                            ins.offset, static_cast<int>(ins.mnemonic.size()), ins.mnemonic.data(),
                            ins.value));
@@ -221,7 +252,8 @@ class Checker {
   std::span<const uint8_t> bytes_;
   const DataFile& file_;
   std::vector<std::string>& out_;
-  Disassembly code_;
+  std::vector<bool> starts_;         // by code offset: an instruction starts there
+  std::vector<uint16_t> looked_at_;  // the offsets check_code decodes
 };
 
 }  // namespace
@@ -283,9 +315,12 @@ std::vector<std::string> bound_findings(std::vector<std::string> findings, size_
 }
 
 std::vector<std::string> check_data_file(std::span<const uint8_t> bytes) {
-  ReadResult result = read_data_file(bytes);
-  std::vector<std::string> violations = result.errors;
-  if (!result.unusable) Checker(bytes, result.file, violations).run();
+  return check_data_file(bytes, read_data_file(bytes));
+}
+
+std::vector<std::string> check_data_file(std::span<const uint8_t> bytes, const ReadResult& read) {
+  std::vector<std::string> violations = read.errors;
+  if (!read.unusable) Checker(bytes, read.file, violations).run();
   return bound_findings(std::move(violations), bytes.size());
 }
 

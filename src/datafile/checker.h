@@ -13,6 +13,12 @@ namespace morlix {
 // invariants, bounded as bound_findings says. Empty when the file is sound.
 std::vector<std::string> check_data_file(std::span<const uint8_t> bytes);
 
+struct ReadResult;
+// The same check of a file already read: `read` is what read_data_file gave
+// for `bytes`. For a reader that goes on to use the model (the interpreter's
+// load), which then reads the file once.
+std::vector<std::string> check_data_file(std::span<const uint8_t> bytes, const ReadResult& read);
+
 // At most this many findings of one shape (the same text but for numbers and
 // quoted spellings) are listed; "… and N more like the one before" follows
 // the last of them. A hostile file can repeat one fault a million times (one

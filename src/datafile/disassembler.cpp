@@ -4,8 +4,6 @@
 
 namespace morlix {
 
-namespace {
-
 std::string routine_label(const Action& action) {
   switch (action.kind) {
     case ActionKind::kFunction:
@@ -18,7 +16,36 @@ std::string routine_label(const Action& action) {
   }
 }
 
-}  // namespace
+Instruction decode_instruction(const std::vector<uint8_t>& code, size_t off) {
+  Instruction ins;
+  ins.offset = static_cast<uint16_t>(off);
+  const uint8_t op = code[off];
+  const std::optional<DecodedOpcode> decoded = decode_opcode(op);
+  size_t length = 1;
+  if (decoded) {
+    ins.mnemonic = decoded->mnemonic;
+    ins.operand = decoded->operand;
+    const size_t operand_bytes = static_cast<size_t>(operand_size(decoded->operand));
+    if (op >= LOAD_VARIABLE_SHORT) {
+      ins.has_value = true;
+      ins.value = decoded->embedded;
+    } else if (off + 1 + operand_bytes > code.size()) {
+      ins.truncated = true;
+      length = code.size() - off;
+    } else if (operand_bytes == 1) {
+      ins.has_value = true;
+      ins.value = code[off + 1];
+      length = 2;
+    } else if (operand_bytes == 2) {
+      ins.has_value = true;
+      const uint16_t word = get_le16(&code[off + 1]);
+      ins.value = op == LOAD_LITERAL ? static_cast<int16_t>(word) : word;
+      length = 3;
+    }
+  }
+  ins.length = static_cast<uint8_t>(length);
+  return ins;
+}
 
 int Disassembly::instruction_at(uint32_t offset) const {
   return offset < index_by_offset.size() ? index_by_offset[offset] : -1;
@@ -52,36 +79,10 @@ Disassembly disassemble(const DataFile& file) {
   // A linear sweep from offset 1: the compiler lays instructions end to end.
   d.index_by_offset.assign(code.size(), -1);
   for (size_t off = 1; off < code.size();) {
-    Instruction ins;
-    ins.offset = static_cast<uint16_t>(off);
-    const uint8_t op = code[off];
-    const std::optional<DecodedOpcode> decoded = decode_opcode(op);
-    size_t length = 1;
-    if (decoded) {
-      ins.mnemonic = decoded->mnemonic;
-      ins.operand = decoded->operand;
-      const size_t operand_bytes = static_cast<size_t>(operand_size(decoded->operand));
-      if (op >= LOAD_VARIABLE_SHORT) {
-        ins.has_value = true;
-        ins.value = decoded->embedded;
-      } else if (off + 1 + operand_bytes > code.size()) {
-        ins.truncated = true;
-        length = code.size() - off;
-      } else if (operand_bytes == 1) {
-        ins.has_value = true;
-        ins.value = code[off + 1];
-        length = 2;
-      } else if (operand_bytes == 2) {
-        ins.has_value = true;
-        const uint16_t word = get_le16(&code[off + 1]);
-        ins.value = op == LOAD_LITERAL ? static_cast<int16_t>(word) : word;
-        length = 3;
-      }
-    }
-    ins.length = static_cast<uint8_t>(length);
+    const Instruction ins = decode_instruction(code, off);
     d.index_by_offset[off] = static_cast<int>(d.instructions.size());
     d.instructions.push_back(ins);
-    off += length;
+    off += ins.length;
   }
 
   d.jump_target.assign(d.instructions.size(), false);

@@ -48,4 +48,12 @@ struct Disassembly {
 
 Disassembly disassemble(const DataFile& file);
 
+// The instruction at `offset` of the code space (1 <= offset < code.size()),
+// decoded as the sweep decodes it; its `routine` is left at -1.
+Instruction decode_instruction(const std::vector<uint8_t>& code, size_t offset);
+
+// What a routine record is called in a disassembly and a run-time error:
+// "action 3", "function 4", "method 5 (object 2, property 7)".
+std::string routine_label(const Action& action);
+
 }  // namespace morlix

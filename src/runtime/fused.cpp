@@ -1,24 +1,22 @@
 #include "runtime/fused.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace morlix::runtime::fused {
 
 namespace {
 
-// The length of the instruction each byte begins: the opcode and its operand.
-const std::array<uint8_t, 256> kLengths = [] {
-  std::array<uint8_t, 256> lengths{};
-  for (uint32_t b = 0; b < 256; ++b) {
-    std::optional<DecodedOpcode> d = decode_opcode(uint8_t(b));
-    lengths[b] = uint8_t(1 + (d ? operand_size(d->operand) : 0));
-  }
-  return lengths;
+constexpr std::array<bool, 256> kIsInstruction = [] {
+  std::array<bool, 256> is{};
+  for (uint32_t b = 0; b < 256; ++b)
+    is[b] = b >= LOAD_VARIABLE_SHORT
+                ? b != LOAD_VARIABLE_SHORT && b != STORE_VARIABLE_SHORT && b != LOAD_SMALL_NEGATIVE
+                : !kInstructions[b].mnemonic.empty();
+  return is;
 }();
 
 uint32_t instruction_length(uint8_t b) {
-  return kLengths[b];
+  return kInstructionLengths[b];
 }
 
 bool is_small(uint8_t b) {
@@ -30,55 +28,61 @@ uint16_t form_class(uint8_t b) {
   return is_small(b) ? kSmall : b;
 }
 
-// The forms by their first two instructions, longest first within each
-// pair: one search per instruction of the code.
-struct FormsByPair {
-  struct Entry {
-    uint32_t key;  // first << 16 | second
-    uint16_t value;
+// The forms as a tree of their instructions, made when the program is
+// compiled: a node for each run of instructions that begins a form, the
+// form that is the whole run, if one is, and the runs one instruction
+// longer as its children. One walk down it from an instruction finds every
+// form that begins there, shortest first.
+struct FormTree {
+  static constexpr size_t kMaxNodes = [] {
+    size_t n = 0;
+    for (const Form& f : kForms)
+      n += f.length;
+    return n;
+  }();
+  struct Node {
+    uint16_t instruction = 0;  // the run's last instruction (a byte, or kSmall)
+    uint16_t form = 0;         // the form that is this run, 0 for none
+    uint16_t child = 0;        // its first child, 0 for none
+    uint16_t sibling = 0;      // the next child of its parent, 0 for none
   };
-  std::vector<Entry> entries;  // by key, then longest first
-  FormsByPair() {
-    for (uint32_t v = kFirst; v < kEnd; ++v) {
+  std::array<Node, kMaxNodes + 1> nodes{};   // node 0 stands for "none"
+  std::array<uint16_t, kSmall + 1> roots{};  // by the first instruction's class
+  size_t size = 1;
+
+  constexpr FormTree() {
+    for (uint16_t v = kFirst; v < kEnd; ++v) {
       const Form& f = kForms[v - kFirst];
-      entries.push_back({uint32_t(f.instructions[0]) << 16 | f.instructions[1], uint16_t(v)});
+      uint16_t* link = &roots[f.instructions[0]];
+      uint16_t node = 0;
+      for (uint32_t i = 0; i < f.length; ++i) {
+        if (i > 0) link = &nodes[node].child;
+        while (*link != 0 && nodes[*link].instruction != f.instructions[i])
+          link = &nodes[*link].sibling;
+        if (*link == 0) {
+          nodes[size].instruction = f.instructions[i];
+          *link = uint16_t(size++);
+        }
+        node = *link;
+      }
+      nodes[node].form = v;
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-      if (a.key != b.key) return a.key < b.key;
-      return kForms[a.value - kFirst].length > kForms[b.value - kFirst].length;
-    });
   }
-  // The forms that begin with these two instructions.
-  std::pair<const Entry*, const Entry*> find(uint8_t first, uint8_t second) const {
-    const uint32_t key = uint32_t(form_class(first)) << 16 | form_class(second);
-    auto range = std::equal_range(entries.begin(), entries.end(), Entry{key, 0},
-                                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    return {entries.data() + (range.first - entries.begin()),
-            entries.data() + (range.second - entries.begin())};
+
+  uint16_t child(uint16_t node, uint16_t instruction) const {
+    uint16_t c = nodes[node].child;
+    while (c != 0 && nodes[c].instruction != instruction)
+      c = nodes[c].sibling;
+    return c;
   }
 };
 
-// The end of the form's instructions, its instruction `from` on at pc, or
-// 0 when the code there is not that form or the form does not end within
-// the code.
-uint32_t match(const Form& form, const std::vector<uint8_t>& code, uint32_t code_size, uint32_t pc,
-               uint32_t from = 0) {
-  for (uint32_t i = from; i < form.length; ++i) {
-    if (pc >= code_size) return 0;
-    const uint8_t b = code[pc];
-    const uint16_t want = form.instructions[i];
-    if (want == kSmall ? !is_small(b) : b != want) return 0;
-    pc += instruction_length(b);
-  }
-  return pc <= code_size ? pc : 0;
-}
+constexpr FormTree kFormTree;
 
 }  // namespace
 
 bool is_instruction(uint8_t b) {
-  if (b >= LOAD_VARIABLE_SHORT)
-    return b != LOAD_VARIABLE_SHORT && b != STORE_VARIABLE_SHORT && b != LOAD_SMALL_NEGATIVE;
-  return !kInstructions[b].mnemonic.empty();
+  return kIsInstruction[b];
 }
 
 // Every instruction that begins a form is given one, so wherever a jump
@@ -87,12 +91,12 @@ bool is_instruction(uint8_t b) {
 // from one to the one at its end: each instruction takes the form (or none)
 // that leaves the fewest dispatches from there to the end of the code, read
 // backwards, the longest form where two tie.
-std::vector<uint16_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size) {
-  static const FormsByPair forms;
-  std::vector<uint16_t> ops(code.size(), kNoInstruction);
-  for (size_t i = 0; i < code.size(); ++i)
-    if (is_instruction(code[i])) ops[i] = code[i];
+void fuse_into(const std::vector<uint8_t>& code, uint32_t code_size, uint16_t* ops) {
+  code_size = std::min<uint32_t>(code_size, uint32_t(code.size()));
+  for (uint32_t i = 0; i < code_size; ++i)
+    ops[i] = kIsInstruction[code[i]] ? code[i] : kNoInstruction;
   std::vector<uint32_t> starts;
+  starts.reserve(code_size / 2);
   for (uint32_t pc = 1; pc < code_size; pc += instruction_length(code[pc]))
     starts.push_back(pc);
   // dispatches[pc]: how many dispatches run the code from pc to its end.
@@ -103,25 +107,30 @@ std::vector<uint16_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size)
     // A form that ties with the instruction alone still saves its stack
     // traffic: it is taken.
     uint32_t best = 1 + dispatches[next];
-    bool fused = false;
-    const uint8_t second = next < code.size() ? code[next] : 0;  // padding at the end
-    const auto [begin, end_of_forms] = forms.find(code[pc], second);
-    for (const FormsByPair::Entry* e = begin; e != end_of_forms; ++e) {
-      const uint16_t v = e->value;
-      // The first two are known to match: the rest from the third on.
-      const uint32_t end = next >= code_size ? match(kForms[v - kFirst], code, code_size, pc)
-                                             : match(kForms[v - kFirst], code, code_size,
-                                                     next + instruction_length(code[next]), 2);
-      if (end == 0) continue;
-      const uint32_t count = 1 + dispatches[end];
-      if (count < best || (count == best && !fused)) {
-        best = count;
-        ops[pc] = v;
-        fused = true;
+    // The walk meets the forms shortest first, so a longer one that ties
+    // wins, and any form that ties with the instruction alone, which still
+    // saves its stack traffic. Every instruction of a form starts inside
+    // the code, and the last one ends there.
+    uint32_t at = pc + instruction_length(code[pc]);
+    for (uint16_t node = kFormTree.roots[form_class(code[pc])]; node != 0;) {
+      const FormTree::Node& n = kFormTree.nodes[node];
+      if (n.form != 0 && at <= code_size && 1 + dispatches[at] <= best) {
+        best = 1 + dispatches[at];
+        ops[pc] = n.form;
       }
+      if (at >= code_size || n.child == 0) break;
+      node = kFormTree.child(node, form_class(code[at]));
+      at += instruction_length(code[at]);
     }
     dispatches[pc] = best;
   }
+}
+
+std::vector<uint16_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size) {
+  std::vector<uint16_t> ops(code.size(), kNoInstruction);
+  for (size_t i = code_size; i < code.size(); ++i)
+    if (is_instruction(code[i])) ops[i] = code[i];
+  fuse_into(code, code_size, ops.data());
   return ops;
 }
 

@@ -187,6 +187,10 @@ constexpr uint32_t length(Value v) {
 // kNoInstruction, and every instruction, read from the start of the code,
 // that begins a form as the longest form it begins.
 std::vector<uint16_t> fuse(const std::vector<uint8_t>& code, uint32_t code_size);
+// The same for the first `code_size` bytes, written to ops[0, code_size):
+// the machine's own block, which the rest of the code's values need not be
+// written to (bytes that are no instruction stay kNoInstruction, 0).
+void fuse_into(const std::vector<uint8_t>& code, uint32_t code_size, uint16_t* ops);
 
 // Whether the machine runs a byte as an instruction: 64, 96 and 192, the
 // short forms with nothing folded in, are none.

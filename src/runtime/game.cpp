@@ -22,9 +22,20 @@ std::string Game::spelling(uint16_t word) const {
 }
 
 std::string Game::routine_at(uint16_t offset) const {
-  auto it = routine_labels.upper_bound(offset);
-  if (it == routine_labels.begin()) return "code";
-  return std::prev(it)->second;
+  auto it = std::upper_bound(routine_owners.begin(), routine_owners.end(), offset,
+                             [](uint16_t o, const RoutineOwner& r) { return o < r.start; });
+  if (it == routine_owners.begin()) return "code";
+  // The disassembler's label: every record that starts there, in order.
+  const uint16_t start = std::prev(it)->start;
+  while (it != routine_owners.begin() && std::prev(it)->start == start)
+    --it;
+  std::string label;
+  for (; it != routine_owners.end() && it->start == start; ++it) {
+    if (!label.empty()) label += ", ";
+    label += it->handler >= 0 ? std::string(kHandlerNames[size_t(it->handler)]) + " handler"
+                              : routine_label(it->action);
+  }
+  return label;
 }
 
 namespace {
@@ -40,9 +51,9 @@ uint64_t fnv1a(std::span<const uint8_t> bytes) {
 
 LoadResult load_game(std::span<const uint8_t> bytes) {
   LoadResult result;
-  result.errors = check_data_file(bytes);
-  if (!result.errors.empty()) return result;
   ReadResult read = read_data_file(bytes);
+  result.errors = check_data_file(bytes, read);
+  if (!result.errors.empty()) return result;
   if (!read.ok() || read.unusable) {
     result.errors =
         read.errors.empty() ? std::vector<std::string>{"unreadable data file"} : read.errors;
@@ -119,8 +130,22 @@ LoadResult load_game(std::span<const uint8_t> bytes) {
     game->actions.push_back(std::move(g));
   }
   game->handlers = file.handlers();
-  for (const Routine& r : disassemble(file).routines)
-    game->routine_labels[r.start] = r.label;
+  // The routines' starts as the disassembler finds them: the records in
+  // order, then the handlers, sorted by start.
+  for (const Action& a : file.actions)
+    if (a.record != 0 && a.code != 0 && a.code < file.code.size()) {
+      Game::RoutineOwner owner{a.code, {}, -1};
+      owner.action.number = a.number;
+      owner.action.kind = a.kind;
+      owner.action.method_object = a.method_object;
+      owner.action.method_property = a.method_property;
+      game->routine_owners.push_back(owner);
+    }
+  for (size_t i = 0; i < game->handlers.size(); ++i)
+    if (game->handlers[i] != 0 && game->handlers[i] < file.code.size())
+      game->routine_owners.push_back({game->handlers[i], {}, int(i)});
+  std::stable_sort(game->routine_owners.begin(), game->routine_owners.end(),
+                   [](const auto& a, const auto& b) { return a.start < b.start; });
 
   result.game = std::move(game);
   return result;

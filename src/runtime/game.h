@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datafile/data_file.h"
 #include "datafile/format.h"
 
 namespace morlix::runtime {
@@ -72,8 +73,15 @@ struct Game {
   std::vector<GameAction> actions;     // index n - 1 for action n
   std::array<uint16_t, 5> handlers{};  // init, update, before, after, error
 
-  // Routines by code offset, for run-time errors: "action 3", "init handler".
-  std::map<uint16_t, std::string> routine_labels;
+  // The records that start routines, by code offset (several may share one),
+  // for run-time errors and traces: "action 3", "init handler". Their labels
+  // are made only when one is asked for.
+  struct RoutineOwner {
+    uint16_t start = 0;
+    Action action;     // the action's number, kind and method (no lists)
+    int handler = -1;  // or the handler slot, for a handler
+  };
+  std::vector<RoutineOwner> routine_owners;
 
   static constexpr uint32_t kCodePadding = 4;
   static constexpr size_t kSignificantCharacters = 6;

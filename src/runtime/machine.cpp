@@ -35,9 +35,8 @@ Machine::Machine(const Game& game, Output& output)
   // data file holds one) is cut where the room ends: every dispatch value
   // past the cut is no instruction, which stops a run there.
   size_t n = std::min<size_t>(game.code_size, kCodeRoom - Game::kCodePadding);
-  std::vector<uint16_t> ops = fused::fuse(game.code, uint32_t(n));
   if (!block_) throw std::bad_alloc();
-  std::copy_n(ops.begin(), n, block_.get());
+  fused::fuse_into(game.code, uint32_t(n), block_.get());
   std::memcpy(block_.get() + kCodeRoom, game.code.data(),
               std::min<size_t>(game.code.size(), kCodeRoom));
 }
