@@ -44,9 +44,9 @@ std::string Analysis::describe(int token) const {
     case TOKEN_STRING:
       return "a string";
     case TOKEN_NUMBER:
-      return std::string(t.text);
+      return std::string(c_.text(t));
     case TOKEN_IDENTIFIER:
-      return quoted(t.text);
+      return quoted(c_.text(t));
     default:
       return "the end of the input";
   }
@@ -59,13 +59,13 @@ std::string Analysis::head_of(int open) const {
   const int next = open + 1;
   if (next >= n || c_.tokens[next].kind != TOKEN_IDENTIFIER) return "'('";
   std::string head = "(";
-  head += c_.tokens[next].text;
+  head += c_.text(next);
   const int name = next + 1;
   if (name < n && c_.tokens[name].kind == TOKEN_IDENTIFIER &&
       c_.tokens[name].line == c_.tokens[next].line &&
       c_.tokens[name].file == c_.tokens[next].file) {
     head += ' ';
-    head += c_.tokens[name].text;
+    head += c_.text(name);
   }
   return quoted(head);
 }
@@ -89,7 +89,7 @@ std::vector<Diagnostic> Analysis::run() {
   return out;
 }
 
-std::vector<Diagnostic> analyse(const Collector& collected, const DataFile* data) {
+std::vector<Diagnostic> analyse(const Collector& collected, const Vocabulary* data) {
   return Analysis(collected, data).run();
 }
 

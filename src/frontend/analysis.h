@@ -7,17 +7,18 @@
 
 #include <vector>
 
-#include "datafile/reader.h"
+#include "datafile/data_file.h"
 #include "frontend/collector.h"
 #include "frontend/frontend.h"
 #include "frontend/suggestions.h"
+#include "frontend/vocabulary.h"
 
 namespace morlix::frontend {
 
-// `data` is the data file as read back, or null after a fatal error.
-std::vector<Diagnostic> analyse(const Collector& collected, const DataFile* data);
+// `data` is what the data file holds, or null after a fatal error.
+std::vector<Diagnostic> analyse(const Collector& collected, const Vocabulary* data);
 
 // With `code` false, strings and lines are left empty.
-Symbols collect_symbols(const Collector& collected, const DataFile* data, bool code = true);
+Symbols collect_symbols(const Collector& collected, const Vocabulary* data, bool code = true);
 
 }  // namespace morlix::frontend

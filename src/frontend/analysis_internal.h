@@ -24,7 +24,7 @@ extern const std::vector<std::string> kStatementKeywords, kObjectClauses, kActio
 
 class Analysis {
  public:
-  Analysis(const Collector& c, const DataFile* data) : c_(c), data_(data) {}
+  Analysis(const Collector& c, const Vocabulary* data) : c_(c), data_(data) {}
 
   std::vector<Diagnostic> run();
 
@@ -89,7 +89,7 @@ class Analysis {
   std::vector<std::string> routine_names() const;
 
   const Collector& c_;
-  const DataFile* data_;
+  const Vocabulary* data_;
   std::vector<int> statement_;  // per token: the "(" of its top-level statement, or -1
   int sync_ = INT_MAX;          // compiler errors about tokens from here on follow from a
                                 // mistake already reported

@@ -11,29 +11,38 @@ int Collector::file_index(const std::string& name) {
   return static_cast<int>(files.size()) - 1;
 }
 
-std::string_view Collector::keep(std::string_view text) {
-  constexpr size_t kBlock = 64 * 1024;
-  if (text.size() > kBlock) text = text.substr(0, kBlock);  // token texts are far shorter
-  if (text_blocks_.empty() || text_block_used_ + text.size() > kBlock) {
-    text_blocks_.push_back(std::make_unique<char[]>(kBlock));
-    text_block_used_ = 0;
-  }
-  char* at = text_blocks_.back().get() + text_block_used_;
-  std::copy(text.begin(), text.end(), at);
-  text_block_used_ += text.size();
-  return {at, text.size()};
-}
-
 int Collector::subject() const {
   return pending_token_ >= 0 ? pending_token_ : static_cast<int>(tokens.size()) - 1;
 }
 
 void Collector::token(const TokenEvent& event) {
   pending_token_ = -1;
-  if (file_stack_.empty()) file_stack_.push_back(file_index(source_.current()));
-  tokens.push_back(RawToken{event.kind, keep(event.text), event.value, file_stack_.back(),
-                            event.line, event.column, event.end_line, event.end_column,
-                            event.terminated});
+  if (file_stack_.empty()) {
+    file_stack_.push_back(file_index(source_.current()));
+    // A token takes some twelve bytes of source, its text fewer: room for
+    // the main file's at once.
+    // A name is used every hundred bytes or so. (Growing these as they
+    // fill copied them over and over, into fresh pages each time.)
+    if (const std::string* main = text_of(file_stack_.back())) {
+      tokens.reserve(main->size() / 8);
+      texts_.reserve(main->size() / 2);
+      uses.reserve(main->size() / 64);
+      definitions.reserve(main->size() / 128);
+      lines.reserve(main->size() / 32);
+    }
+  }
+  // A parenthesis's text is kept once; the others' are copied.
+  uint32_t text_at = 0;
+  const std::string_view text = event.text.substr(0, UINT8_MAX);
+  if (text.size() == 1 && (text[0] == '(' || text[0] == ')')) {
+    text_at = text[0] == '(' ? 0 : 1;
+  } else {
+    text_at = static_cast<uint32_t>(texts_.size());
+    texts_.append(text);
+  }
+  tokens.push_back(RawToken{text_at, event.kind, static_cast<uint8_t>(text.size()),
+                            event.terminated, event.value, file_stack_.back(), event.line,
+                            event.column, event.end_line, event.end_column});
   // (A string begun on an earlier line is placed below.)
   const bool begun_before =
       event.kind == TOKEN_STRING && string_file_ >= 0 && string_file_ != file_stack_.back();

@@ -17,13 +17,15 @@
 
 namespace morlix::frontend {
 
+// 32 bytes: a large game has a hundred thousand of them.
 struct RawToken {
+  uint32_t text_at;  // token_text (at most 50 characters): Collector::text(token)
   TokenKind kind;
-  std::string_view text;  // token_text, kept by the collector (at most 50 characters)
+  uint8_t text_size;
+  bool terminated;
   int16_t value;
   int file;  // index into Collector::files
   int line, column, end_line, end_column;
-  bool terminated;
 };
 
 // A message of the compiler, by its identity (source/messages.h).
@@ -99,9 +101,11 @@ class Collector final : public CompileObserver {
     auto it = source_.texts().find(files[file]);
     return it == source_.texts().end() ? nullptr : &it->second;
   }
-  // A copy of a token's text that lives as long as the collector: tokens are
-  // many and short, so they share large blocks instead of a string each.
-  std::string_view keep(std::string_view text);
+  // A token's text, as the tokenizer gave it.
+  std::string_view text(const RawToken& t) const {
+    return {texts_.data() + t.text_at, t.text_size};
+  }
+  std::string_view text(int token) const { return text(tokens[token]); }
   // The files read, and why one could not be.
   const SourceFiles& source() const { return source_; }
 
@@ -131,8 +135,9 @@ class Collector final : public CompileObserver {
   int subject() const;
 
   SourceFiles& source_;
-  std::vector<std::unique_ptr<char[]>> text_blocks_;
-  size_t text_block_used_ = 0;
+  // The tokens' texts one after the other (tokens are many and short), "("
+  // and ")" once at the start for every parenthesis.
+  std::string texts_ = "()";
   std::vector<int> file_stack_;
   int pending_token_ = -1;
   int string_file_ = -1;  // where the string being read began

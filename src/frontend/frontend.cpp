@@ -51,20 +51,19 @@ int Result::exit_status() const {
 }
 
 // The record of a compilation whose symbols wait: the collected events and
-// the data file as read back. (The collector's files are not read again.)
+// what the data file holds. (The collector's files are not read again.)
 struct PendingSymbols {
   explicit PendingSymbols(SourceFiles& source) : collector(source) {}
   Collector collector;
-  ReadResult read;
-  bool has_data = false;
+  std::optional<Vocabulary> data;
   bool code = true;
 };
 
 void collect_symbols_later(Result& result) {
   if (!result.pending_symbols) return;
   const PendingSymbols& pending = *result.pending_symbols;
-  result.symbols = collect_symbols(pending.collector,
-                                   pending.has_data ? &pending.read.file : nullptr, pending.code);
+  result.symbols =
+      collect_symbols(pending.collector, pending.data ? &*pending.data : nullptr, pending.code);
   result.pending_symbols.reset();
 }
 
@@ -84,18 +83,14 @@ Result compile(const Options& options, FileSystem& files) {
   // file in memory.
   const int status = run_compiler({"main"}, console, source, &collector);
 
-  result.sources = source.texts();
   for (const RawInclude& include : collector.includes)
     result.includes.push_back(
         Include{include.file, include.name, collector.files[include.from_file], include.line});
 
-  ReadResult& read = pending->read;
-  const DataFile* data = nullptr;
+  std::optional<Vocabulary>& vocabulary = pending->data;
   if (status == 0) {
-    if (auto it = source.outputs().find("main.dat"); it != source.outputs().end())
-      result.data_file = it->second;
-    read = read_data_file(result.data_file);
-    if (!read.unusable) data = &read.file;
+    result.data_file = source.take_output("main.dat");
+    vocabulary = read_vocabulary(result.data_file);
     if (const auto& f = collector.statistics_seen)
       result.statistics =
           Statistics{static_cast<int>(f->words),     static_cast<int>(f->word_types),
@@ -108,7 +103,10 @@ Result compile(const Options& options, FileSystem& files) {
     result.fatal = true;
   }
 
+  const Vocabulary* data = vocabulary ? &*vocabulary : nullptr;
   std::vector<Diagnostic> diagnostics = analyse(collector, data);
+  // The texts the analysis read are the result's now.
+  result.sources = source.take_texts();
   if (result.fatal && !collector.fatal_seen) {
     // Every fatal error is told to the watcher; only memory running out
     // before the compilation could begin is not.
@@ -135,7 +133,6 @@ Result compile(const Options& options, FileSystem& files) {
     result.diagnostics.push_back(std::move(d));
   }
   if (options.symbols && options.symbols_later) {
-    pending->has_data = data != nullptr;
     pending->code = options.code_symbols;
     result.pending_symbols = std::move(pending);
   } else if (options.symbols) {

@@ -96,7 +96,7 @@ std::vector<std::string> Analysis::routine_names() const {
 // "Not an action" and its kind: the name is already something else, from a
 // definition or from a use before any declaration.
 void Analysis::report_clash(const RawError& e, std::string_view wanted, Diagnostic& d) {
-  const std::string name = e.token >= 0 ? std::string(c_.tokens[e.token].text) : std::string();
+  const std::string name = e.token >= 0 ? std::string(c_.text(e.token)) : std::string();
   clashed_.insert(name);
   const int def = first_definition(name);
   const int use = creating_use(name);
@@ -144,7 +144,7 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
   // Where a property is wanted (getp, setp, the message of a send), the name
   // was probably meant as one.
   auto word_at = [&](int i) {
-    return i >= 0 && c_.tokens[i].kind == TOKEN_IDENTIFIER ? std::string(c_.tokens[i].text)
+    return i >= 0 && c_.tokens[i].kind == TOKEN_IDENTIFIER ? std::string(c_.text(i))
                                                            : std::string();
   };
   const std::string head = word_at(token - 2);
@@ -160,7 +160,7 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
 
 // The compiler's message made specific: true when `d` now says it all.
 bool Analysis::rewrite(const RawError& e, Diagnostic& d) {
-  const std::string word = e.token >= 0 ? std::string(c_.tokens[e.token].text) : std::string();
+  const std::string word = e.token >= 0 ? std::string(c_.text(e.token)) : std::string();
   const bool identifier = e.token >= 0 && c_.tokens[e.token].kind == TOKEN_IDENTIFIER;
   auto unknown = [&](std::string_view what, const std::vector<std::string>& choices) {
     if (!identifier) {

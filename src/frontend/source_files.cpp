@@ -26,6 +26,19 @@ class FailedInputFile final : public InputFile {
   std::string contents_;
 };
 
+// A file read from its text as kept, without a copy of its own: a large
+// game's source is read once, not twice over.
+class TextInputFile final : public InputFile {
+ public:
+  explicit TextInputFile(const std::string& text) {
+    next_ = reinterpret_cast<const uint8_t*>(text.data());
+    end_ = next_ + text.size();
+  }
+
+ protected:
+  bool refill() override { return false; }
+};
+
 // Not normalised: through a symbolic link "dir/.." is not what it says, and
 // the file opened must be the one the name leads to.
 std::string join(const std::string& dir, const std::string& name) {
@@ -51,13 +64,19 @@ SourceFiles::SourceFiles(FileSystem& base, std::string main_file,
 }
 
 FileRead SourceFiles::load(const std::string& name) {
+  // A file read again (included twice, or from itself) may still be being
+  // read where it was opened first: that text stays as it is, where it is.
+  auto keep = [&](std::string text) {
+    if (auto earlier = texts_.extract(name)) earlier_.push_back(std::move(earlier));
+    texts_.emplace(name, std::move(text));
+  };
   if (auto it = overlay_.find(normal_path(name)); it != overlay_.end()) {
-    texts_[name] = it->second;
+    keep(it->second);
     return FileRead{};
   }
   std::string text;
   FileRead read = base_.read_file(name, kMaxSourceFile, text);
-  if (read.ok() || read.outcome == ReadOutcome::kReadFailed) texts_[name] = std::move(text);
+  if (read.ok() || read.outcome == ReadOutcome::kReadFailed) keep(std::move(text));
   return read;
 }
 
@@ -82,7 +101,7 @@ std::unique_ptr<InputFile> SourceFiles::open_input(const std::string& name) {
       continue;
     }
     last_found_ = candidate;
-    if (read.ok()) return std::make_unique<MemoryInputFile>(texts_[candidate]);
+    if (read.ok()) return std::make_unique<TextInputFile>(texts_[candidate]);
     // A file is there but cannot be used: the search ends at it, and the
     // compilation with the reason.
     problems_[asked] = read.problem;

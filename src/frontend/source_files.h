@@ -57,6 +57,13 @@ class SourceFiles final : public FileSystem {
 
   const std::map<std::string, std::string>& texts() const { return texts_; }
   const std::map<std::string, std::vector<uint8_t>>& outputs() const { return outputs_; }
+  // What was written to `name` (empty for nothing), and every text read,
+  // handed over once the compilation is done with them.
+  std::vector<uint8_t> take_output(const std::string& name) {
+    auto it = outputs_.find(name);
+    return it == outputs_.end() ? std::vector<uint8_t>() : std::move(it->second);
+  }
+  std::map<std::string, std::string> take_texts() { return std::move(texts_); }
 
  private:
   // The file's text, from the overlay or the base, into texts_.
@@ -69,6 +76,7 @@ class SourceFiles final : public FileSystem {
   std::vector<std::string> stack_;
   std::string last_found_;
   std::map<std::string, std::string> texts_;
+  std::vector<std::map<std::string, std::string>::node_type> earlier_;  // replaced texts, kept
   std::string read_failure_;
   std::map<std::string, std::string> problems_;               // by the name asked for
   std::map<std::string, std::vector<std::string>> searched_;  // by the name asked for

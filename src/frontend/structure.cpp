@@ -73,11 +73,10 @@ bool Analysis::statement_head(int open) const {
   const int next = open + 1;
   if (next >= static_cast<int>(c_.tokens.size()) || c_.tokens[next].kind != TOKEN_IDENTIFIER)
     return false;
-  const std::string word(c_.tokens[next].text);
+  const std::string word(c_.text(next));
   // A method's head, (method (init) ...), names a property, not a statement.
   const bool method_head = open >= 2 && c_.tokens[open - 1].kind == TOKEN_IDENTIFIER &&
-                           c_.tokens[open - 1].text == "method" &&
-                           c_.tokens[open - 2].kind == TOKEN_OPEN;
+                           c_.text(open - 1) == "method" && c_.tokens[open - 2].kind == TOKEN_OPEN;
   if (method_head) return false;
   if (kStatementOnly.count(word)) return !names_routine(word);
   if (!erred_in(next, next)) return false;
@@ -141,7 +140,7 @@ int Analysis::more_follows(int close) const {
   // the statement.
   const int word = next + 1;
   if (word >= n || c_.tokens[word].kind != TOKEN_IDENTIFIER) return -1;
-  const std::string w(c_.tokens[word].text);
+  const std::string w(c_.text(word));
   for (const auto* list : {&kObjectClauses, &kActionClauses, &kDefaultClauses, &kSpecialForms})
     if (std::find(list->begin(), list->end(), w) != list->end()) return next;
   for (const BuiltIn& b : kBuiltIns)
@@ -207,6 +206,10 @@ int Analysis::runaway_string() const {
 }
 
 void Analysis::check_structure() {
+  // Forms are checked only when the compiler found something wrong: a
+  // source it reads without an error has no structural mistake to tell, and
+  // nothing asks which statement a token belongs to.
+  if (c_.errors.empty() && !c_.fatal_seen) return;
   const int n = static_cast<int>(c_.tokens.size());
   statement_.assign(n, -1);
   errors_before_.assign(n + 1, 0);
@@ -221,8 +224,6 @@ void Analysis::check_structure() {
     statement_[i] = depth > 0 ? statement : -1;
     if (kind == TOKEN_CLOSE && depth > 0 && --depth == 0) statement = -1;
   }
-  // Forms are checked only when the compiler found something wrong: a
-  // source it reads without an error has no structural mistake to tell.
   if (c_.errors.empty()) return;
   const int runaway = runaway_string();
   std::vector<int> open;

@@ -11,19 +11,24 @@ namespace morlix::frontend {
 
 namespace {
 
-Location token_location(const Collector& c, int token) {
+// Sets `where` to the token's place, in place: the symbols of a large game
+// hold some ten thousand places.
+void place(const Collector& c, int token, Location& where) {
   if (token < 0 || token >= static_cast<int>(c.tokens.size())) {
-    Location where;
     if (!c.files.empty()) where.file = c.files[0];
-    return where;
+    return;
   }
   const RawToken& t = c.tokens[token];
-  return Location{c.files[t.file], t.line, t.column, t.end_line, t.end_column};
+  where.file = c.files[t.file];
+  where.line = t.line;
+  where.column = t.column;
+  where.end_line = t.end_line;
+  where.end_column = t.end_column;
 }
 
 }  // namespace
 
-Symbols collect_symbols(const Collector& c, const DataFile* data, bool code) {
+Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code) {
   // Names are looked up by view into the collector's records, which outlive
   // this: a large game has thousands of names and uses, and a tree of
   // copied strings cost more than the rest of the work.
@@ -95,7 +100,7 @@ Symbols collect_symbols(const Collector& c, const DataFile* data, bool code) {
       def.code_start = d.code_start;
       def.code_end = d.code_end;
     }
-    def.where = token_location(c, source.token);
+    place(c, source.token, def.where);
     first_by_name.try_emplace(def.name, static_cast<int>(symbols.definitions.size()) - 1);
   }
   // Methods are properties of their object too, added in the order the
@@ -127,7 +132,7 @@ Symbols collect_symbols(const Collector& c, const DataFile* data, bool code) {
     Reference& ref = symbols.references.emplace_back();
     ref.name = u.name;
     ref.number = u.number;
-    ref.where = token_location(c, u.token);
+    place(c, u.token, ref.where);
     ref.kind = u.kind;
     if (auto it = first_by_name.find(u.name); it != first_by_name.end()) {
       ref.definition = it->second;
@@ -138,12 +143,9 @@ Symbols collect_symbols(const Collector& c, const DataFile* data, bool code) {
 
   if (data) {
     symbols.words.reserve(data->dictionary.size());
-    for (const DictionaryEntry& entry : data->dictionary) {
-      const uint8_t type = entry.word >= 1 && entry.word <= data->word_types.size()
-                               ? data->word_types[entry.word - 1]
-                               : 0;
-      symbols.words.push_back(Word{entry.spelling, entry.word, std::string(word_type_name(type))});
-    }
+    for (const Vocabulary::Entry& entry : data->dictionary)
+      symbols.words.push_back(
+          Word{entry.spelling, entry.word, std::string(word_type_name(data->type_of(entry.word)))});
   }
 
   if (!code) return symbols;
@@ -167,8 +169,10 @@ Symbols collect_symbols(const Collector& c, const DataFile* data, bool code) {
     while (load != loads.end() && load->token < token)
       ++load;
     const uint16_t loaded_at = load != loads.end() && load->token == token ? load->code_offset : 0;
-    symbols.strings.push_back(StringLiteral{token_location(c, token),
-                                            static_cast<uint16_t>(c.tokens[i].value), loaded_at});
+    StringLiteral& literal = symbols.strings.emplace_back();
+    place(c, token, literal.where);
+    literal.offset = static_cast<uint16_t>(c.tokens[i].value);
+    literal.code = loaded_at;
   }
 
   // The line table: by code offset, the outermost expression (the first
@@ -181,8 +185,11 @@ Symbols collect_symbols(const Collector& c, const DataFile* data, bool code) {
     std::stable_sort(lines.begin(), lines.end(), by_offset);
   symbols.lines.reserve(lines.size());
   for (size_t i = 0; i < lines.size(); ++i)
-    if (i == 0 || lines[i].code_offset != lines[i - 1].code_offset)
-      symbols.lines.push_back(LineEntry{lines[i].code_offset, token_location(c, lines[i].token)});
+    if (i == 0 || lines[i].code_offset != lines[i - 1].code_offset) {
+      LineEntry& entry = symbols.lines.emplace_back();
+      entry.code_offset = lines[i].code_offset;
+      place(c, lines[i].token, entry.where);
+    }
   return symbols;
 }
 

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "datafile/format.h"
@@ -9,8 +11,9 @@ namespace morlix::frontend {
 
 void Analysis::report_warnings() {
   if (sync_ != INT_MAX || c_.fatal_seen) return;  // the compiler's view of the rest is off
-  // A definition given again replaces the first.
-  std::map<std::pair<int, std::string>, int> seen;
+  // A definition given again replaces the first. (Names are looked up by
+  // view into the collector's records: a large game has thousands.)
+  std::unordered_map<std::string_view, int> seen[3];  // by group
   std::map<int, int> repeated;  // file -> the first definition in it read a second time
   for (size_t i = 0; i < c_.definitions.size(); ++i) {
     const RawDefinition& d = c_.definitions[i];
@@ -30,7 +33,7 @@ void Analysis::report_warnings() {
         continue;
     }
     if (!d.own) continue;
-    auto [it, fresh] = seen.emplace(std::make_pair(group, d.name), static_cast<int>(i));
+    auto [it, fresh] = seen[group].try_emplace(d.name, static_cast<int>(i));
     if (fresh) continue;
     const RawDefinition& first = c_.definitions[it->second];
     if (same_place(d.token, first.token)) {
@@ -96,7 +99,7 @@ void Analysis::report_warnings() {
   for (const RawUse& u : c_.uses)
     use_names.insert(u.name);
   auto used = [&](const std::string& name) { return use_names.count(name) > 0; };
-  std::set<std::string> warned;
+  std::unordered_set<std::string_view> warned;
   for (const RawDefinition& d : c_.definitions) {
     if (!d.own || used(d.name) || !warned.insert(d.name).second) continue;
     if (d.kind == NameKind::kFunction) {
@@ -109,8 +112,8 @@ void Analysis::report_warnings() {
       // The player reaches an object by its nouns; one without nouns that
       // nothing names cannot be reached, unless it has a class: code that
       // walks the objects of a class (the library's rooms) reaches it.
-      const Object* object = data_->object(static_cast<uint16_t>(d.number));
-      if (object && object->nouns.empty() && object->class_number == 0)
+      const Vocabulary::Object* object = data_->object(static_cast<uint16_t>(d.number));
+      if (object && !object->has_nouns && object->class_number == 0)
         add(d.token,
             warning(d.token, "unused-object",
                     "object " + quoted(d.name) +
@@ -120,18 +123,19 @@ void Analysis::report_warnings() {
 
   // A class named before its own object statement: an object copies its
   // class's properties as the class stands, so it gets none.
+  std::unordered_map<std::string_view, int> first_object;  // by name
+  for (size_t i = 0; i < c_.definitions.size(); ++i)
+    if (c_.definitions[i].kind == NameKind::kObject && c_.definitions[i].own)
+      first_object.try_emplace(c_.definitions[i].name, static_cast<int>(i));
   for (const RawUse& u : c_.uses) {
     if (u.context != UseContext::kClass) continue;
-    int def = -1;
-    for (size_t i = 0; i < c_.definitions.size() && def < 0; ++i)
-      if (c_.definitions[i].kind == NameKind::kObject && c_.definitions[i].own &&
-          c_.definitions[i].name == u.name)
-        def = static_cast<int>(i);
+    const auto found = first_object.find(u.name);
+    const int def = found == first_object.end() ? -1 : found->second;
     if (def >= 0 && c_.definitions[def].token < u.token) continue;
     std::string object;
     if (u.token + 1 < static_cast<int>(c_.tokens.size()) &&
         c_.tokens[u.token + 1].kind == TOKEN_IDENTIFIER)
-      object = " " + quoted(c_.tokens[u.token + 1].text);
+      object = " " + quoted(c_.text(u.token + 1));
     Diagnostic w = warning(u.token, "used-before-declared",
                            "class " + quoted(u.name) + " is used before it is defined, so object" +
                                object + " inherits none of its properties");
@@ -141,16 +145,19 @@ void Analysis::report_warnings() {
   }
 
   // setq to a name nothing declared.
-  std::vector<std::string> variables;
-  for (const RawDefinition& d : c_.definitions)
-    if (d.kind == NameKind::kVariable && d.own) variables.push_back(d.name);
-  const NameIndex declared(std::move(variables));
+  std::optional<NameIndex> declared;  // made at the first such setq
   for (const RawUse& u : c_.uses) {
     if (u.context != UseContext::kStore || !u.created) continue;
+    if (!declared) {
+      std::vector<std::string> variables;
+      for (const RawDefinition& d : c_.definitions)
+        if (d.kind == NameKind::kVariable && d.own) variables.push_back(d.name);
+      declared.emplace(std::move(variables));
+    }
     Diagnostic w = warning(
         u.token, "implicit-variable",
         "setq of " + quoted(u.name) + ", which is not declared, makes it a new global variable");
-    if (std::string s = declared.closest(u.name); !s.empty())
+    if (std::string s = declared->closest(u.name); !s.empty())
       w.message += "; did you mean " + quoted(s) + "?";
     else
       w.message += "; declare it with (variable " + u.name + ")";
@@ -159,14 +166,14 @@ void Analysis::report_warnings() {
 
   // Words without a type.
   if (data_) {
-    for (const DictionaryEntry& entry : data_->dictionary) {
+    for (const Vocabulary::Entry& entry : data_->dictionary) {
       if (entry.word == 0 || entry.word > data_->word_types.size() ||
           data_->word_types[entry.word - 1] != WT_UNKNOWN)
         continue;
       int token = -1;
       for (size_t i = 0; i < c_.tokens.size() && token < 0; ++i)
         if (c_.tokens[i].kind == TOKEN_IDENTIFIER &&
-            c_.tokens[i].text.substr(0, kSignificantCharacters) == entry.spelling)
+            c_.text(i).substr(0, kSignificantCharacters) == entry.spelling)
           token = static_cast<int>(i);
       add(token < 0 ? INT_MAX : token,
           warning(token, "untyped-word",

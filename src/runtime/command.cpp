@@ -1,5 +1,7 @@
 #include "runtime/command.h"
 
+#include <algorithm>
+
 #include "runtime/game.h"
 
 namespace morlix::runtime {
@@ -43,7 +45,10 @@ bool matches(const Game& game, const Command* command, int a, int b) {
       if (!p && d.object == b) p = &d;
     if (!p && command->has_indirect && command->indirect.object == b) p = &command->indirect;
   }
-  return a != 0 && (a == b || (p && fits(game, a, *p)));
+  if (a == 0) return false;
+  if (a == b || (p && fits(game, a, *p))) return true;
+  const GameObject* g = p && p->every ? game.object(a) : nullptr;
+  return g && std::find(g->nouns.begin(), g->nouns.end(), p->every) != g->nouns.end();
 }
 
 std::string noun_of(const Game& game, const Command* command, int16_t value) {

@@ -22,6 +22,13 @@ struct NounPhrase {
   // the objects `all` stands for. print-noun names it by its own noun.
   bool stand_in = false;
   int pronoun = -1;  // the pronoun typed: 0 it, 1 them, 2 him, 3 her; -1 for words
+  // Words the game does not know, read as a phrase that names no object
+  // (object 0): a topic of conversation the game has no word for.
+  bool unknown = false;
+  // Typed after "all" or "both" ("both balls"): the phrase stands for every
+  // object it fits, and the object with the noun "both" (this word) answers
+  // to it too, which is how the game tells it from a phrase of one object.
+  uint16_t every = 0;
 };
 
 // Why a command reaches the error handler; the handler finds the code in
@@ -58,6 +65,12 @@ struct Command {
   std::vector<int> verb_positions;
   uint16_t missing_preposition = 0;
   bool preposition_typed = false;
+  // For a kUnknownWord whose words read as a command with the unknown words
+  // as one noun phrase that names nothing: the part that phrase is
+  // (PHRASE_DOBJECT, the only direct object, or PHRASE_IOBJECT); the action
+  // and the other objects are read as for any command. The game's error
+  // handler may have the command carried out so (docs/runtime.md).
+  uint8_t unknown = 0;
 
   const std::string* word(int position) const {
     return position >= 1 && position <= int(words.size()) ? &words[size_t(position - 1)] : nullptr;

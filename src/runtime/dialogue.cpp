@@ -108,6 +108,9 @@ bool starts_command(const Game& game, std::string_view line) {
       std::find_if(words.begin(), words.end(), [](const std::string& w) { return w != ","; });
   if (first == words.end()) return true;
   if (*first == "undo" || is_again(game, *first) || is_oops(game, *first)) return true;
+  // An order ("guard, wait") is a command too: a verb after a comma.
+  for (auto w = first; w + 1 != words.end(); ++w)
+    if (*w == "," && game.word_type(game.lookup(*(w + 1))) == WT_VERB) return true;
   return game.word_type(game.lookup(*first)) == WT_VERB;
 }
 
@@ -123,6 +126,28 @@ std::string answered(const Game& game, const Question& q, std::string_view answe
       return replace(q.command, 1 << 30, (1 << 30) - 1, words);
     }
     case Question::kWhich: {
+      // "both", "all" (or "all of them"): every one of them, where the game has the word
+      // "both" for that; the phrase asked about becomes "both" and its words.
+      std::vector<std::string> content;
+      for (const std::string& w : words)
+        if (w != "," && game.word_type(game.lookup(w)) != WT_ARTICLE) content.push_back(w);
+      if (content.size() == 3 && content[1] == "of" && content[2] == "them") content.resize(1);
+      if (content.size() == 1 && (content[0] == "both" || content[0] == "all") &&
+          object_noun(game, "both") != 0) {
+        std::vector<std::string> phrase = {"both"};
+        int first = q.first, position = 0;
+        std::vector<std::string> typed;
+        for (const std::string& w : split_words(q.command))
+          if (w != ",") typed.push_back(w);
+        // The articles before the phrase go: "take the ball" + both = "take both ball".
+        while (first > 1 && game.word_type(game.lookup(typed[size_t(first - 2)])) == WT_ARTICLE)
+          --first;
+        for (const std::string& w : typed)
+          if (++position >= q.first && position <= q.last &&
+              game.word_type(game.lookup(w)) != WT_ARTICLE)
+            phrase.push_back(w);
+        return replace(q.command, first, q.last, phrase);
+      }
       // A noun in the answer names the object anew ("blue ball"); adjectives
       // alone narrow the phrase asked about ("blue", "the blue one").
       std::vector<std::string> kept;

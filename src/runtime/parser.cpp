@@ -114,12 +114,17 @@ std::vector<std::string> split_commands(const Game& game, std::string_view line)
   return commands;
 }
 
-bool game_has_all(const Game& game) {
-  uint16_t all = game.lookup("all");
-  if (all == 0 || game.word_type(all) != WT_NOUN) return false;
-  return std::any_of(game.objects.begin(), game.objects.end(), [&](const GameObject& o) {
-    return o.defined() && std::find(o.nouns.begin(), o.nouns.end(), all) != o.nouns.end();
+uint16_t object_noun(const Game& game, std::string_view spelling) {
+  uint16_t word = game.lookup(spelling);
+  if (word == 0 || game.word_type(word) != WT_NOUN) return 0;
+  bool held = std::any_of(game.objects.begin(), game.objects.end(), [&](const GameObject& o) {
+    return o.defined() && std::find(o.nouns.begin(), o.nouns.end(), word) != o.nouns.end();
   });
+  return held ? word : 0;
+}
+
+bool game_has_all(const Game& game) {
+  return object_noun(game, "all") != 0;
 }
 
 namespace {
@@ -132,16 +137,29 @@ struct Token {
   int position = 0;  // 1-based among the words, commas not counted
   int pronoun = -1;
   bool comma() const { return kind == kComma; }
+  bool unknown() const { return kind == kWord && word == 0; }
   bool preposition() const { return kind == kWord && type == WT_PREPOSITION; }
   bool joins() const { return comma() || (kind == kWord && type == WT_CONJUNCTION); }
 };
 
-// Reads a noun phrase from t[i]; on success i is past its noun.
+// Reads a noun phrase from t[i]; on success i is past its noun. With
+// `unknown_nouns`, a run of words the game does not know ends the phrase as
+// its noun: a phrase that names nothing.
 bool read_noun_phrase(const std::vector<Token>& t, size_t& i, size_t end, NounPhrase& phrase,
-                      int& bad) {
+                      int& bad, bool unknown_nouns = false) {
   phrase = NounPhrase{};
   for (; i < end; ++i) {
     const Token& k = t[i];
+    if (unknown_nouns && k.unknown()) {
+      if (phrase.adjectives.empty()) phrase.start = k.position;
+      while (i + 1 < end && t[i + 1].unknown())
+        ++i;
+      phrase.unknown = true;
+      phrase.typed_noun = t[i].text;
+      phrase.position = t[i].position;
+      ++i;
+      return true;
+    }
     if (k.kind == Token::kWord && k.type == WT_ARTICLE) continue;
     if (k.kind == Token::kWord && k.type == WT_ADJECTIVE) {
       if (phrase.adjectives.empty()) phrase.start = k.position;
@@ -178,21 +196,45 @@ struct Parts {
 struct Reader {
   const Game& game;
   uint16_t all_word = 0, everything_word = 0;
+  uint16_t both_word = 0;      // "both", when some object has it as its noun
+  bool unknown_nouns = false;  // words the game lacks may stand as objects
 
   bool is_all(const NounPhrase& p) const {
-    return p.pronoun < 0 && p.adjectives.empty() && p.noun != 0 &&
+    return p.pronoun < 0 && p.adjectives.empty() && p.noun != 0 && p.every == 0 &&
            (p.noun == all_word || p.noun == everything_word);
+  }
+
+  // A noun phrase; "all" or "both" before one ("both balls", "all the red
+  // balls") makes it stand for every object it fits.
+  bool read_phrase(const std::vector<Token>& t, size_t& i, size_t end, NounPhrase& p,
+                   int& bad) const {
+    auto starts_phrase = [](const Token& k) {
+      return k.kind == Token::kWord &&
+             (k.type == WT_ARTICLE || k.type == WT_ADJECTIVE || k.type == WT_NOUN);
+    };
+    size_t at = i;
+    bool every = both_word != 0 && i + 1 < end && t[i].kind == Token::kWord &&
+                 (t[i].word == both_word ||
+                  (t[i].word != 0 && (t[i].word == all_word || t[i].word == everything_word))) &&
+                 starts_phrase(t[i + 1]);
+    if (every) ++i;
+    if (!read_noun_phrase(t, i, end, p, bad, unknown_nouns)) return false;
+    if (every && p.pronoun < 0 && !p.unknown) {
+      p.every = both_word;
+      p.start = t[at].position;
+    }
+    return true;
   }
 
   // objects, then an optional preposition and noun phrase, up to end.
   bool read_parts(const std::vector<Token>& t, size_t i, size_t end, Parts& parts, int& bad) const {
     while (i < end && !t[i].preposition()) {
       NounPhrase p;
-      if (!read_noun_phrase(t, i, end, p, bad)) return false;
+      if (!read_phrase(t, i, end, p, bad)) return false;
       if (is_all(p) && i < end && t[i].kind == Token::kExcept) {
         for (++i;;) {
           NounPhrase e;
-          if (!read_noun_phrase(t, i, end, e, bad)) return false;
+          if (!read_noun_phrase(t, i, end, e, bad, unknown_nouns)) return false;
           parts.exceptions.push_back(e);
           if (i + 1 < end && t[i].joins() && !t[i + 1].preposition()) {
             ++i;
@@ -212,7 +254,7 @@ struct Reader {
         // "give the parrot the cracker": the first phrase is the indirect object.
         int at = t[i].position;
         NounPhrase second;
-        if (parts.direct.size() == 1 && read_noun_phrase(t, i, end, second, bad) && i == end) {
+        if (parts.direct.size() == 1 && read_phrase(t, i, end, second, bad) && i == end) {
           parts.indirect = parts.direct[0];
           parts.has_indirect = true;
           parts.direct = {second};
@@ -229,7 +271,7 @@ struct Reader {
         parts.dangling = true;
         return true;
       }
-      if (!read_noun_phrase(t, i, end, parts.indirect, bad)) return false;
+      if (!read_phrase(t, i, end, parts.indirect, bad)) return false;
       parts.has_indirect = true;
       if (i < end) {
         bad = t[i].comma() ? t[i - 1].position : t[i].position;
@@ -290,48 +332,23 @@ std::vector<uint16_t> pronoun_objects(const NounPhrase& p, const Pronouns& prono
   }
 }
 
-}  // namespace
-
-Command parse_command(const Game& game, std::string_view line, const Pronouns& pronouns) {
-  Command command;
-  std::vector<Token> tokens;
-  for (std::string& w : split_words(line)) {
-    Token t;
-    t.text = w;
-    if (w == ",") {
-      t.kind = Token::kComma;
-    } else {
-      command.words.push_back(w);
-      t.position = int(command.words.size());
-      t.word = game.lookup(w);
-      t.type = game.word_type(t.word);
-      auto pronoun = std::find(kPronouns.begin(), kPronouns.end(), w);
-      if (pronoun != kPronouns.end() && (t.word == 0 || t.type == WT_NOUN)) {
-        t.kind = Token::kPronoun;
-        t.pronoun = int(pronoun - kPronouns.begin());
-      } else if (t.word == 0 && (w == "but" || w == "except")) {
-        t.kind = Token::kExcept;
-      } else if (t.word == 0 && command.error == ParseError::kNone) {
-        command.error = ParseError::kUnknownWord;
-        command.error_position = t.position;
-      }
-    }
-    tokens.push_back(std::move(t));
-  }
-  if (command.words.empty()) command.error = ParseError::kEmpty;
-  if (command.error != ParseError::kNone) return command;
-
+// The command the tokens make; with `unknown_nouns`, words the game lacks
+// may stand as noun phrases that name nothing.
+Command read_command(const Game& game, const std::vector<Token>& tokens, Command command,
+                     const Pronouns& pronouns, bool unknown_nouns) {
   auto fail = [&](ParseError e, int position) {
     command.error = e;
     command.error_position = position;
     return command;
   };
   Reader reader{game};
+  reader.unknown_nouns = unknown_nouns;
   if (game_has_all(game)) {
     reader.all_word = game.lookup("all");
     reader.everything_word = game.lookup("everything");
     if (game.word_type(reader.everything_word) != WT_NOUN) reader.everything_word = 0;
   }
+  reader.both_word = object_noun(game, "both");
 
   // "robot, go north": a noun phrase and a comma before the verb.
   size_t i = 0;
@@ -341,7 +358,9 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
     size_t j = 0;
     int bad = 0;
     NounPhrase actor;
-    if (comma != tokens.end() && read_noun_phrase(tokens, j, tokens.size(), actor, bad) &&
+    Reader actors = reader;
+    actors.unknown_nouns = false;  // an actor is never in words the game lacks
+    if (comma != tokens.end() && actors.read_phrase(tokens, j, tokens.size(), actor, bad) &&
         j == size_t(comma - tokens.begin())) {
       command.has_actor = true;
       command.actor = actor;
@@ -453,6 +472,22 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
   // A phrase of words names the objects they fit; a pronoun what it stands
   // for; `all` every object that fits no phrase after "but".
   auto resolve = [&](NounPhrase& p, std::vector<NounPhrase>* several) {
+    if (p.unknown) {
+      if (several) several->push_back(p);
+      return true;
+    }
+    if (several && p.every) {  // "both balls": one direct object for each ball
+      size_t first = several->size();
+      for (size_t o = 0; o < game.objects.size(); ++o) {
+        if (!reader.fits(game.objects[o], p)) continue;
+        several->push_back(p);
+        several->back().object = uint16_t(o + 1);
+        several->back().candidates = 1;
+      }
+      if (several->size() > first) return true;
+      command.error_position = p.position;
+      return false;
+    }
     if (p.pronoun >= 0) {
       std::vector<uint16_t> objects = pronoun_objects(p, pronouns);
       if (objects.empty()) {
@@ -531,6 +566,85 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
   command.has_indirect = parts.has_indirect;
   command.indirect = std::move(parts.indirect);
   if (command.has_indirect && !resolve(command.indirect, nullptr)) return failed(command.indirect);
+  return command;
+}
+
+}  // namespace
+
+Command parse_command(const Game& game, std::string_view line, const Pronouns& pronouns) {
+  Command command;
+  std::vector<Token> tokens;
+  int unknown = 0;  // the first word the game does not know
+  const uint16_t every_words[] = {object_noun(game, "both"), object_noun(game, "all"),
+                                  object_noun(game, "everything")};
+  // "both balls", "all the boxes": a plural the game lacks, after "all" or
+  // "both", is the noun it is the plural of.
+  auto plural_of = [&](const std::string& w) -> uint16_t {
+    if (every_words[0] == 0 || tokens.empty()) return 0;
+    size_t j = tokens.size();
+    while (j > 0 && tokens[j - 1].kind == Token::kWord &&
+           (tokens[j - 1].type == WT_ARTICLE || tokens[j - 1].type == WT_ADJECTIVE))
+      --j;
+    if (j == 0 || tokens[j - 1].kind != Token::kWord || tokens[j - 1].word == 0 ||
+        std::find(std::begin(every_words), std::end(every_words), tokens[j - 1].word) ==
+            std::end(every_words))
+      return 0;
+    for (size_t cut : {size_t(1), size_t(2)}) {
+      if (w.size() <= cut + 1 || w.back() != 's' || (cut == 2 && w[w.size() - 2] != 'e')) continue;
+      uint16_t singular = game.lookup(w.substr(0, w.size() - cut));
+      if (singular && game.word_type(singular) == WT_NOUN) return singular;
+    }
+    return 0;
+  };
+  for (std::string& w : split_words(line)) {
+    Token t;
+    t.text = w;
+    if (w == ",") {
+      t.kind = Token::kComma;
+    } else {
+      command.words.push_back(w);
+      t.position = int(command.words.size());
+      t.word = game.lookup(w);
+      t.type = game.word_type(t.word);
+      auto pronoun = std::find(kPronouns.begin(), kPronouns.end(), w);
+      if (pronoun != kPronouns.end() && (t.word == 0 || t.type == WT_NOUN)) {
+        t.kind = Token::kPronoun;
+        t.pronoun = int(pronoun - kPronouns.begin());
+      } else if (t.word == 0 && (w == "but" || w == "except")) {
+        t.kind = Token::kExcept;
+      } else if (uint16_t singular = t.word == 0 ? plural_of(w) : 0) {
+        t.word = singular;
+        t.type = WT_NOUN;
+      } else if (t.word == 0 && unknown == 0) {
+        unknown = t.position;
+      }
+    }
+    tokens.push_back(std::move(t));
+  }
+  if (command.words.empty()) {
+    command.error = ParseError::kEmpty;
+    return command;
+  }
+  if (unknown == 0) return read_command(game, tokens, std::move(command), pronouns, false);
+
+  // An unknown word is the answer, unless the words read as a command with
+  // every unknown word in one noun phrase, the indirect object or the only
+  // direct object: then the command comes with it, for the game to carry
+  // out with that phrase naming nothing if it will (a topic it has no word
+  // for: "ask the guard about xyzzy").
+  Command reading = read_command(game, tokens, command, pronouns, true);
+  int phrases = reading.has_indirect && reading.indirect.unknown;
+  for (const NounPhrase& p : reading.direct)
+    phrases += p.unknown;
+  if (reading.error == ParseError::kNone && phrases == 1) {
+    if (reading.has_indirect && reading.indirect.unknown)
+      reading.unknown = PHRASE_IOBJECT;
+    else if (reading.direct.size() == 1)
+      reading.unknown = PHRASE_DOBJECT;
+  }
+  if (reading.unknown) command = std::move(reading);
+  command.error = ParseError::kUnknownWord;
+  command.error_position = unknown;
   return command;
 }
 

@@ -6,6 +6,7 @@
 //   objects     -> noun-phrase {(conjunction | ",") noun-phrase}
 //                | "all" [("but" | "except") noun-phrase {(conjunction | ",") noun-phrase}]
 //   noun-phrase -> {article | adjective} noun | pronoun
+//                | ("all" | "both") {article | adjective} noun  ("both balls")
 //
 // Words are matched on their first six characters, case folded. The actions
 // whose verb phrases match are tried longest phrase first, then in
@@ -16,7 +17,9 @@
 // object-number order) whose nouns hold the noun and whose adjectives hold
 // every typed adjective; the game may choose another with `match`
 // (docs/runtime.md, "Several objects for one noun phrase"). A pronoun names
-// what the interpreter remembers for it; `all` stands for every object.
+// what the interpreter remembers for it; `all` stands for every object, and
+// `all` or `both` before a phrase for every object the phrase fits (in a
+// game with an object whose noun is "both").
 #pragma once
 
 #include <string_view>
@@ -60,5 +63,8 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
 // Whether the game's vocabulary lets `all` stand for every object: some
 // object has the noun "all".
 bool game_has_all(const Game& game);
+
+// The word of that spelling when it is a noun some object has, else 0.
+uint16_t object_noun(const Game& game, std::string_view spelling);
 
 }  // namespace morlix::runtime

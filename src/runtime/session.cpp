@@ -20,6 +20,10 @@ enum : uint16_t {
   kOcount = 6
 };
 
+// What the error handler leaves in $ocount to have a command whose unknown
+// words make a noun phrase carried out, that phrase naming nothing.
+constexpr int16_t kCarryOut = -4;
+
 uint64_t mix_seed(uint64_t seed) {  // splitmix64: nearby seeds give unrelated sequences
   uint64_t z = seed + 0x9E3779B97F4A7C15ull;
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -196,11 +200,13 @@ void Session::interpreter_error(ParseError error) {
 void Session::command_ended() {
   in_command_ = false;
   oops_command_.clear();
-  if (command_.error == ParseError::kUnknownWord) {
+  // A command carried out with its unknown words may still be corrected.
+  if (command_.error == ParseError::kUnknownWord || command_.unknown) {
     oops_command_ = command_text_;
     oops_position_ = command_.error_position;
-  } else if (command_.error == ParseError::kNoAction && command_.missing &&
-             machine_.variable(kOcount) == -1) {
+  }
+  if (command_.error == ParseError::kNoAction && command_.missing &&
+      machine_.variable(kOcount) == -1) {
     question_ = missing_question(*game_, command_, command_text_);
   } else if (command_.error == ParseError::kNone) {
     int16_t asks = machine_.variable(kOcount);
@@ -209,6 +215,8 @@ void Session::command_ended() {
       question_ = which_question(command_.direct[in_hand], command_text_);
     else if (asks == -2 && command_.has_indirect)
       question_ = which_question(command_.indirect, command_text_);
+    else if (asks == -3 && command_.has_actor)
+      question_ = which_question(command_.actor, command_text_);
   }
   if (acted_.empty() && !acted_indirect_) return;
   // What the pronouns stand for: a person says which one fits by having it
@@ -286,6 +294,14 @@ void Session::begin_command(std::string_view line) {
     begin_error();
     return;
   }
+  begin_steps();
+}
+
+// The turn cycle's steps for the command parsed, and the variables they see.
+void Session::begin_steps() {
+  steps_.clear();
+  step_ = 0;
+  group_ = -1;
   machine_.set_variable(kActor, int16_t(command_.has_actor ? command_.actor.object : 0));
   machine_.set_variable(kAction, int16_t(command_.action));
   machine_.set_variable(kDobject, int16_t(command_.direct.empty() ? 0 : command_.direct[0].object));
@@ -308,7 +324,11 @@ void Session::begin_error() {
   machine_.set_variable(kAction, int16_t(command_.action));
   machine_.set_variable(kDobject, int16_t(-command_.error_position));
   machine_.set_variable(kNdobjects, 0);
-  machine_.set_variable(kIobject, 0);
+  // Unknown words that make the indirect object are told apart from those
+  // of the direct one: the handler knows which part lacks a word.
+  bool unknown_indirect =
+      command_.error == ParseError::kUnknownWord && command_.unknown == PHRASE_IOBJECT;
+  machine_.set_variable(kIobject, int16_t(unknown_indirect ? -command_.error_position : 0));
   machine_.set_variable(kOcount, int16_t(command_.error));
   // The handler's (chain) goes on to the interpreter's own message; its
   // return ends the command.
@@ -322,6 +342,7 @@ void Session::default_message() {
   std::string text;
   switch (command_.error) {
     case ParseError::kUnknownWord:
+      if (carries_out_unknown()) return;
       text = "I don't know the word \"" + word + "\".";
       break;
     case ParseError::kNoVerb:
@@ -415,6 +436,11 @@ bool Session::answer(std::string_view line) {
   }
   machine_.resume_with(value);
   return true;
+}
+
+bool Session::carries_out_unknown() const {
+  return command_.error == ParseError::kUnknownWord && command_.unknown &&
+         machine_.variable(kOcount) == kCarryOut;
 }
 
 std::string Session::place(uint16_t routine, uint16_t offset) const {
@@ -525,6 +551,13 @@ void Session::run() {
         step_ = steps_.size();
         break;
     }
+  }
+  if (in_command_ && carries_out_unknown()) {
+    // The error handler had the command carried out: its turn starts now.
+    command_.error = ParseError::kNone;
+    begin_steps();
+    run();
+    return;
   }
   steps_.clear();
   step_ = 0;

@@ -170,7 +170,9 @@ class Session : private Tracer {
 
   void run_command(std::string command);
   void begin_command(std::string_view line);
+  void begin_steps();
   void begin_error();
+  bool carries_out_unknown() const;
   void interpreter_error(ParseError error);
   void command_ended();
   void run();

@@ -406,6 +406,34 @@ TEST(Frontend, AClassUsedBeforeItsDefinitionIsAWarning) {
   EXPECT_EQ(4, r.diagnostics[0].notes[0].where.line);
 }
 
+// The warnings and the words that come from the data file just written
+// (read from its bytes, vocabulary.h): an object without nouns or a class
+// that nothing names, a word left without a type, each word's type.
+TEST(Frontend, WarningsFromTheDataFileNameTheUnreachableObjectAndTheUntypedWord) {
+  const Result r = compile_files({{"game.mlx",
+                                   "(adventure a 1)\n"
+                                   "(object hidden)\n"
+                                   "(object lamp (noun lamp))\n"
+                                   "(object room)\n"
+                                   "(room hall)\n"
+                                   "(action pick (verb (pick up)))\n"}});
+  std::vector<std::string> warnings;
+  for (const Diagnostic& d : r.diagnostics)
+    warnings.push_back(d.warning + " " + std::to_string(d.where.line) + ": " + d.message);
+  EXPECT_EQ((std::vector<std::string>{
+                "unused-object 2: object \"hidden\" has no nouns and nothing refers to it, so "
+                "nothing can reach it",
+                "untyped-word 6: the word \"up\" has no type; declare it, as a preposition, say: "
+                "(preposition up)"}),
+            warnings);
+  std::map<std::string, std::string> types;
+  for (const Word& w : r.symbols.words)
+    types[w.spelling] = w.type;
+  EXPECT_EQ((std::map<std::string, std::string>{
+                {"lamp", "noun"}, {"pick", "verb"}, {"to", "preposition"}, {"up", "unknown"}}),
+            types);
+}
+
 TEST(Frontend, WarningsCanBeTurnedOffOrMadeErrors) {
   const std::map<std::string, std::string> files = {
       {"game.mlx", "(adventure a 1)\n(define (unused) 1)\n"}};

@@ -14,6 +14,7 @@ import pathlib
 import re
 import subprocess
 import sys
+import textwrap
 
 OBJECTS, ACTIONS, WORDS, SPACE = 500, 200, 500, 16384
 
@@ -46,6 +47,8 @@ def library_rows(s):
         f"{s['dictionary']} = {data} bytes | {SPACE} | {SPACE - data} bytes "
         f"({percent(SPACE - data)}) |",
         f"| text | {s['text']} bytes | 262140 | nearly all |",
+        # Six variables are every program's own ($actor ... $ocount).
+        f"| variables | {s['variables'] - 6} of its own",
     ]
 
 
@@ -73,6 +76,18 @@ def scope_functions(library):
     start = text.index("; ==== scope, questions")
     end = text.index("; ---- the turn cycle", start)
     return len(re.findall(r"^\(define \(", text[start:end], re.M))
+
+
+def rewrap(text, sentences):
+    # The paragraphs that hold a sentence written in, filled to the
+    # document's width again.
+    paragraphs = text.split("\n\n")
+    for k, p in enumerate(paragraphs):
+        flat = " ".join(p.split())
+        if any(e in flat for e in sentences) and max(map(len, p.splitlines())) > 95:
+            paragraphs[k] = textwrap.fill(flat, width=95, break_long_words=False,
+                                          break_on_hyphens=False)
+    return "\n\n".join(paragraphs)
 
 
 def pattern(expected):
@@ -115,8 +130,9 @@ def main():
         print(f"{document.name} says:   {found.group(0) if found else '(nothing of this shape)'}")
         print(f"it should say: {e}\n")
     if write:
-        document.write_text(original, encoding="utf-8")
-        print(f"{document.name}: wrote the figures; rewrap the paragraphs it changed")
+        document.write_text(rewrap(original, [e for e in expected if not e.startswith("|")]),
+                            encoding="utf-8")
+        print(f"{document.name}: wrote the figures")
         return 0
     if wrong:
         print(f"{wrong} of the figures of \"What it costs\" differ: put the text above in their "

@@ -1,6 +1,9 @@
 // morlix build: compile a game, with diagnostics on standard error in the
 // form editors and build tools read, and the symbol file beside the data file.
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -154,7 +157,20 @@ std::string_view build_help() {
   return help;
 }
 
+// A build allocates a few megabytes and frees much of it as it goes (the
+// compiler's tables, the symbols once written out). glibc serves large
+// blocks from mappings of their own and gives freed memory back to the
+// system, so that each was faulted in afresh, page by page: keep it for
+// the next allocation instead, as the language server does.
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
+}
+
 int run_build(const Args& args) {
+  keep_freed_memory();
   frontend::Options options;
   std::string output;
   std::string colour = "auto";
