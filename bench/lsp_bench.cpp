@@ -105,12 +105,25 @@ void scaling() {
                {{"uri", uri}, {"languageId", "mlx"}, {"version", 1}, {"text", text}}}}}});
       server.idle();
       server.background();
-      outline[round] = cpu_of([&] {
+      auto outline_request = [&] {
         send({{"jsonrpc", "2.0"},
               {"id", 2},
               {"method", "textDocument/documentSymbol"},
               {"params", {{"textDocument", {{"uri", uri}}}}}});
-      });
+      };
+      // Asked once untimed, so that the time is not that of the process's
+      // first use of so much memory; then after a change, as an editor
+      // asks for it again: the text is read into tokens anew.
+      outline_request();
+      json end = {{"line", statements + 1}, {"character", 0}};
+      send({{"jsonrpc", "2.0"},
+            {"method", "textDocument/didChange"},
+            {"params",
+             {{"textDocument", {{"uri", uri}, {"version", 2}}},
+              {"contentChanges", {{{"range", {{"start", end}, {"end", end}}}, {"text", ";"}}}}}}});
+      server.idle();
+      server.background();
+      outline[round] = cpu_of(outline_request);
     });
   }
   std::printf("outline: %.1f ms for 2,000 statements, %.1f ms for 8,000 (ratio %.1f; linear 4)\n",
@@ -118,11 +131,15 @@ void scaling() {
   double opening[2] = {0, 0};
   for (int round = 0; round < 2; ++round) {
     int documents = round == 0 ? 250 : 500;
+    // In a folder of their own inside one of the bench's: the server
+    // also looks one folder up for a file that includes them, and the
+    // machine's temporary folder, busy with other programs' files, would
+    // be listed again and again.
     fs::remove_all(dir);
-    fs::create_directories(dir);
+    fs::create_directories(dir / "rooms");
     std::vector<std::pair<std::string, std::string>> rooms;  // written before they are opened
     for (int i = 0; i < documents; ++i) {
-      std::string name = (dir / ("room" + std::to_string(i) + ".mlx")).string();
+      std::string name = (dir / "rooms" / ("room" + std::to_string(i) + ".mlx")).string();
       std::string text = "(adventure r" + std::to_string(i) + " 1)\n(object o (noun o))\n";
       std::ofstream(name) << text;
       rooms.push_back({morlix::lsp::path_to_uri(name), text});

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "lsp/files.h"
+#include "lsp/json_writer.h"
 #include "lsp/params.h"
 #include "lsp/server.h"
 
@@ -382,37 +383,23 @@ void Server::relocate(Analysis& names, size_t definitions, size_t references,
 }
 
 void Server::publish(GameState& state) {
-  std::map<std::string, json> by_uri;
+  // Each file's diagnostics; an entry without a diagnostic is a note of
+  // why a file is not checked.
+  struct Entry {
+    const Diagnostic* diagnostic = nullptr;
+    std::string why;
+  };
+  std::map<std::string, std::vector<Entry>> by_uri;
   for (const std::string& file : state.analysis.files)
-    by_uri[uri_of(file)] = json::array();
+    by_uri[uri_of(file)];
   by_uri[uri_of(state.game.main_file)];
-  for (const Diagnostic& diagnostic : state.analysis.diagnostics) {
-    json item = {{"range", range_of(diagnostic.where)},
-                 {"severity", severity_code(diagnostic.severity)},
-                 {"source", "morlix"},
-                 {"message", diagnostic.message}};
-    if (!diagnostic.name.empty()) {
-      item["code"] = diagnostic.name;
-      // Unused names are shown faded.
-      if (diagnostic.name.starts_with("unused")) item["tags"] = {1};
-    }
-    if (!diagnostic.notes.empty()) {
-      json related = json::array();
-      for (const Diagnostic::Note& note : diagnostic.notes) {
-        related.push_back({{"location", location(note.where)}, {"message", note.message}});
-      }
-      item["relatedInformation"] = related;
-    }
-    json& list = by_uri[uri_of(diagnostic.where.file)];
-    if (list.is_null()) list = json::array();
-    list.push_back(std::move(item));
-  }
+  for (const Diagnostic& diagnostic : state.analysis.diagnostics)
+    by_uri[uri_of(diagnostic.where.file)].push_back({&diagnostic, {}});
   // An open document of this game that the compilation never read, or
   // that an include cycle takes part in, and nothing else says so: why.
   const std::string& main = state.game.main_file;
   for (const std::string& path : members_[main]) {
-    json& list = by_uri[uri_of(path)];
-    if (list.is_null()) list = json::array();
+    std::vector<Entry>& list = by_uri[uri_of(path)];
     if (!list.empty()) continue;
     std::string why;
     if (std::string other = cycle_through(path, workspace_); !other.empty()) {
@@ -423,21 +410,60 @@ void Server::publish(GameState& state) {
       why = "this file is not checked: its game (" + main +
             ") never reaches it (an error stops the compilation before its include directive)";
     }
-    if (why.empty()) continue;
-    list.push_back(
-        {{"range",
-          {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
-         {"severity", 3},
-         {"source", "morlix"},
-         {"message", why}});
+    if (!why.empty()) list.push_back({nullptr, std::move(why)});
   }
+  // Written as JSON text directly: this is the message every change waits for.
+  auto write_range = [&](JsonWriter& out, const Range& range) {
+    out.begin_object().key("start").begin_object();
+    out.key("line").value(range.start.line).key("character").value(range.start.character);
+    out.end_object().key("end").begin_object();
+    out.key("line").value(range.end.line).key("character").value(range.end.character);
+    out.end_object().end_object();
+  };
   std::set<std::string> published;
-  for (auto& [uri, list] : by_uri) {
-    if (list.is_null()) list = json::array();
-    if (list.empty() && !state.published.count(uri) && !documents_.find(uri)) continue;
-    json params = {{"uri", uri}, {"diagnostics", list}};
-    if (const Document* document = documents_.find(uri)) params["version"] = document->version;
-    send_(notification("textDocument/publishDiagnostics", params));
+  for (const auto& [uri, list] : by_uri) {
+    const Document* document = documents_.find(uri);
+    if (list.empty() && !state.published.count(uri) && !document) continue;
+    JsonWriter out;
+    out.begin_object().key("jsonrpc").value("2.0");
+    out.key("method").value("textDocument/publishDiagnostics");
+    out.key("params").begin_object().key("uri").value(uri);
+    if (document) out.key("version").value(document->version);
+    out.key("diagnostics").begin_array();
+    for (const Entry& entry : list) {
+      out.begin_object();
+      if (!entry.diagnostic) {
+        out.key("range");
+        write_range(out, Range{});
+        out.key("severity").value(3).key("source").value("morlix");
+        out.key("message").value(entry.why).end_object();
+        continue;
+      }
+      const Diagnostic& diagnostic = *entry.diagnostic;
+      out.key("range");
+      write_range(out, range_in_file(diagnostic.where));
+      out.key("severity").value(severity_code(diagnostic.severity));
+      out.key("source").value("morlix").key("message").value(diagnostic.message);
+      if (!diagnostic.name.empty()) {
+        out.key("code").value(diagnostic.name);
+        // Unused names are shown faded.
+        if (diagnostic.name.starts_with("unused"))
+          out.key("tags").begin_array().value(1).end_array();
+      }
+      if (!diagnostic.notes.empty()) {
+        out.key("relatedInformation").begin_array();
+        for (const Diagnostic::Note& note : diagnostic.notes) {
+          out.begin_object().key("location").begin_object();
+          out.key("uri").value(uri_of(note.where.file)).key("range");
+          write_range(out, range_in_file(note.where));
+          out.end_object().key("message").value(note.message).end_object();
+        }
+        out.end_array();
+      }
+      out.end_object();
+    }
+    out.end_array().end_object().end_object();
+    send_(out.text());
     if (!list.empty()) published.insert(uri);
   }
   // A file that left the game keeps no stale diagnostics.
@@ -542,18 +568,24 @@ json Server::range_of(const Text& text, size_t start, size_t end) {
           {"end", {{"line", to.line}, {"character", to.character}}}};
 }
 
-json Server::range_of(const Span& span) {
+Range Server::range_in_file(const Span& span) {
   const Text* text = encoding_ == Encoding::kUtf8 ? nullptr : text_of_path(span.file);
-  auto point = [&](int line, int column) -> json {
+  auto point = [&](int line, int column) {
     int character = column;
     if (text && line >= 0) {
       std::string_view content = text->lines->line(static_cast<size_t>(line));
       size_t bytes = std::min(content.size(), static_cast<size_t>(std::max(column, 0)));
       character = static_cast<int>(code_units(content.substr(0, bytes), encoding_));
     }
-    return {{"line", std::max(line, 0)}, {"character", std::max(character, 0)}};
+    return Position{std::max(line, 0), std::max(character, 0)};
   };
-  return {{"start", point(span.line, span.column)}, {"end", point(span.end_line, span.end_column)}};
+  return {point(span.line, span.column), point(span.end_line, span.end_column)};
+}
+
+json Server::range_of(const Span& span) {
+  Range range = range_in_file(span);
+  return {{"start", {{"line", range.start.line}, {"character", range.start.character}}},
+          {"end", {{"line", range.end.line}, {"character", range.end.character}}}};
 }
 
 json Server::location(const Span& span) {

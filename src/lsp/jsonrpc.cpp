@@ -146,6 +146,13 @@ std::string response(const json& id, const json& result) {
   return dump(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
 }
 
+std::string response_text(const json& id, std::string_view result) {
+  std::string text = R"({"id":)" + dump(id) + R"(,"jsonrpc":"2.0","result":)";
+  text += result;
+  text += '}';
+  return text;
+}
+
 std::string error_response(const json& id, ErrorCode code, std::string_view message) {
   return dump(json{{"jsonrpc", "2.0"},
                    {"id", id},

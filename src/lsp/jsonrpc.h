@@ -42,6 +42,8 @@ Incoming parse_message(std::string_view body);
 // Message bodies, ready to frame. Text that is not valid UTF-8 is replaced
 // by U+FFFD rather than refused.
 std::string response(const json& id, const json& result);
+// The same with a result that is JSON text already.
+std::string response_text(const json& id, std::string_view result);
 std::string error_response(const json& id, ErrorCode code, std::string_view message);
 std::string notification(std::string_view method, const json& params);
 std::string dump(const json& value);

@@ -4,6 +4,7 @@
 // does not compile; the numbers beside it come from the game's analysis.
 #include <algorithm>
 
+#include "lsp/json_writer.h"
 #include "lsp/params.h"
 #include "lsp/server.h"
 
@@ -35,31 +36,48 @@ std::optional<int> fuzzy_score(std::string_view name, std::string_view query) {
 
 }  // namespace
 
-json Server::document_symbol(const json& params) {
+// Written as JSON text directly, not built as a tree of values: an outline
+// of a large file is tens of thousands of values, and building, printing
+// and freeing their tree cost five times the walk that finds them.
+std::string Server::document_symbol(const json& params) {
   std::string uri = uri_member(params);
   const Text* text = text_of(uri);
   if (!text) throw RequestError{ErrorCode::kInvalidParams, "no such document: " + uri};
   std::map<std::string, const Definition*> defined;
-  std::set<std::string> objects;
   if (game_of_.count(path_of(uri))) {
     if (GameState* state = game_of(uri)) {
-      for (const Definition& d : names(*state).definitions) {
+      for (const Definition& d : names(*state).definitions)
         defined.try_emplace(d.name, &d);
-        if (d.kind == SymbolKind::kObject) objects.insert(d.name);
-      }
     }
   }
   const std::string& source = text->text;
   const std::vector<Token>& tokens = text->tokens();
-  json symbols = json::array();
-  auto symbol = [&](const std::string& name, int kind, const std::string& detail, size_t start,
+  JsonWriter out;
+  auto position = [&](size_t offset) {
+    Position at = text->lines->position(offset, encoding_);
+    out.begin_object().key("line").value(at.line).key("character").value(at.character);
+    out.end_object();
+  };
+  auto range = [&](const char* key, size_t start, size_t end) {
+    out.key(key).begin_object().key("start");
+    position(start);
+    out.key("end");
+    position(end);
+    out.end_object();
+  };
+  // A symbol's object, left open for its children.
+  auto begin_symbol = [&](std::string_view name, int kind, std::string_view detail, size_t start,
+                          size_t end, size_t name_start, size_t name_end) {
+    out.begin_object().key("name").value(name.empty() ? "(unnamed)" : name);
+    out.key("kind").value(kind);
+    range("range", start, end);
+    range("selectionRange", name_start, name_end);
+    if (!detail.empty()) out.key("detail").value(detail);
+  };
+  auto symbol = [&](std::string_view name, int kind, std::string_view detail, size_t start,
                     size_t end, size_t name_start, size_t name_end) {
-    json item = {{"name", name.empty() ? "(unnamed)" : name},
-                 {"kind", kind},
-                 {"range", range_of(*text, start, end)},
-                 {"selectionRange", range_of(*text, name_start, name_end)}};
-    if (!detail.empty()) item["detail"] = detail;
-    return item;
+    begin_symbol(name, kind, detail, start, end, name_start, name_end);
+    out.end_object();
   };
   auto atom_text = [&](size_t token) {
     return lower_case(std::string_view(source).substr(tokens[token].offset, tokens[token].length));
@@ -70,55 +88,57 @@ json Server::document_symbol(const json& params) {
                                   : std::string(name_kind_name(found->second->kind)) + " " +
                                         std::to_string(found->second->number);
   };
+  out.begin_array();
   for (const Statement& s : statements(source, tokens)) {
     size_t name_end = s.name_offset + s.name_length;
     if (s.keyword.empty()) continue;
     if (s.keyword == "adventure") {
-      symbols.push_back(symbol(s.name, 2, "adventure", s.start, s.end, s.name_offset, name_end));
+      symbol(s.name, 2, "adventure", s.start, s.end, s.name_offset, name_end);
     } else if (s.keyword == "object" || !kStatements.count(s.keyword)) {
       if (s.name.empty()) continue;
-      bool is_class = defined.count(s.name) && defined[s.name]->is_class;
+      auto found = defined.find(s.name);
+      bool is_class = found != defined.end() && found->second->is_class;
       std::string detail = s.keyword == "object" ? number(s.name) : "of class " + s.keyword;
-      json item =
-          symbol(s.name, is_class ? 5 : 19, detail, s.start, s.end, s.name_offset, name_end);
+      begin_symbol(s.name, is_class ? 5 : 19, detail, s.start, s.end, s.name_offset, name_end);
       // Its methods, as children.
-      json children = json::array();
+      bool children = false;
       for (const Clause& clause : s.clauses) {
         if (clause.head != "method" || clause.first_form_atom == SIZE_MAX) continue;
+        if (!children) out.key("children").begin_array();
+        children = true;
         const Token& method = tokens[clause.first_form_atom];
-        children.push_back(symbol(atom_text(clause.first_form_atom), 6, "method", clause.start,
-                                  clause.end, method.offset, method.offset + method.length));
+        symbol(atom_text(clause.first_form_atom), 6, "method", clause.start, clause.end,
+               method.offset, method.offset + method.length);
       }
-      if (!children.empty()) item["children"] = children;
-      symbols.push_back(std::move(item));
+      if (children) out.end_array();
+      out.end_object();
     } else if (s.keyword == "action") {
-      symbols.push_back(
-          symbol(s.name, 24, number(s.name), s.start, s.end, s.name_offset, name_end));
+      symbol(s.name, 24, number(s.name), s.start, s.end, s.name_offset, name_end);
     } else if (s.keyword == "define") {
       if (s.name_in_form) {
-        symbols.push_back(
-            symbol(s.name, 12, number(s.name), s.start, s.end, s.name_offset, name_end));
+        symbol(s.name, 12, number(s.name), s.start, s.end, s.name_offset, name_end);
       } else {
         for (size_t i = 1; i < s.atoms.size(); i += 2) {
           const Token& name = tokens[s.atoms[i]];
-          symbols.push_back(symbol(atom_text(s.atoms[i]), 14, number(atom_text(s.atoms[i])),
-                                   s.start, s.end, name.offset, name.offset + name.length));
+          symbol(atom_text(s.atoms[i]), 14, number(atom_text(s.atoms[i])), s.start, s.end,
+                 name.offset, name.offset + name.length);
         }
       }
     } else if (s.keyword == "variable" || s.keyword == "property") {
       for (size_t i = 1; i < s.atoms.size(); ++i) {
         const Token& name = tokens[s.atoms[i]];
-        symbols.push_back(symbol(atom_text(s.atoms[i]), s.keyword == "variable" ? 13 : 7,
-                                 number(atom_text(s.atoms[i])), s.start, s.end, name.offset,
-                                 name.offset + name.length));
+        symbol(atom_text(s.atoms[i]), s.keyword == "variable" ? 13 : 7,
+               number(atom_text(s.atoms[i])), s.start, s.end, name.offset,
+               name.offset + name.length);
       }
     } else if (kHandlers.count(s.keyword)) {
       size_t keyword_offset = tokens[s.atoms[0]].offset;
-      symbols.push_back(symbol(s.keyword, 12, "handler", s.start, s.end, keyword_offset,
-                               keyword_offset + s.keyword.size()));
+      symbol(s.keyword, 12, "handler", s.start, s.end, keyword_offset,
+             keyword_offset + s.keyword.size());
     }
   }
-  return symbols;
+  out.end_array();
+  return out.take();
 }
 
 // The declared names of every game the server has compiled that match the

@@ -81,7 +81,8 @@ const std::vector<Server::Feature>& Server::features() {
        [] {
          return json{{"triggerCharacters", {" ", "("}}, {"retriggerCharacters", {" "}}};
        }},
-      {"textDocument/documentSymbol", &Server::document_symbol, "documentSymbolProvider", yes},
+      {"textDocument/documentSymbol", nullptr, "documentSymbolProvider", yes,
+       &Server::document_symbol},
       {"workspace/symbol", &Server::workspace_symbol, "workspaceSymbolProvider", yes},
       {"textDocument/foldingRange", &Server::folding_range, "foldingRangeProvider", yes},
       {"textDocument/semanticTokens/full", &Server::semantic_tokens, "semanticTokensProvider",
@@ -107,10 +108,10 @@ const std::vector<Server::Feature>& Server::features() {
 }
 
 void Server::dispatch_request(const Incoming& request) {
-  static const std::map<std::string_view, Handler, std::less<>> handlers = [] {
-    std::map<std::string_view, Handler, std::less<>> by_method;
+  static const std::map<std::string_view, const Feature*, std::less<>> handlers = [] {
+    std::map<std::string_view, const Feature*, std::less<>> by_method;
     for (const Feature& feature : features())
-      by_method[feature.method] = feature.handler;
+      by_method[feature.method] = &feature;
     return by_method;
   }();
   auto found = handlers.find(request.method);
@@ -129,8 +130,12 @@ void Server::dispatch_request(const Incoming& request) {
     return;
   }
   try {
-    json result = (this->*found->second)(request.params);
-    send_(response(request.id, result));
+    const Feature& feature = *found->second;
+    if (feature.text_handler) {
+      send_(response_text(request.id, (this->*feature.text_handler)(request.params)));
+    } else {
+      send_(response(request.id, (this->*feature.handler)(request.params)));
+    }
   } catch (const RequestError& error) {
     send_(error_response(request.id, error.code, error.message));
   } catch (const std::exception& error) {

@@ -49,12 +49,15 @@ class Server {
   int exit_code() const { return shutdown_ ? 0 : 1; }
 
   using Handler = json (Server::*)(const json& params);
+  // A handler that writes its result as JSON text itself.
+  using TextHandler = std::string (Server::*)(const json& params);
   // A request the server answers and the capability it announces for it.
   struct Feature {
     std::string_view method;
-    Handler handler;
+    Handler handler;              // null when text_handler answers
     std::string_view capability;  // empty: none to announce
     json (*options)();            // the capability's value
+    TextHandler text_handler = nullptr;
   };
 
  private:
@@ -98,7 +101,7 @@ class Server {
   json hover(const json& params);
   json completion(const json& params);
   json signature_help(const json& params);
-  json document_symbol(const json& params);
+  std::string document_symbol(const json& params);
   json workspace_symbol(const json& params);
   json folding_range(const json& params);
   json semantic_tokens(const json& params);
@@ -145,6 +148,8 @@ class Server {
   std::string uri_of(const std::string& path) const;
   json location(const Span& span);
   json range_of(const Span& span);
+  // A span's range in the protocol's positions.
+  Range range_in_file(const Span& span);
   json range_of(const Text& text, size_t start, size_t end);
 
   // The position a request names, as a byte offset in its document.

@@ -1,5 +1,8 @@
 #include "lsp/workspace.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -27,6 +30,11 @@ bool is_file(const std::string& path) {
 
 std::string directory_of(const std::string& path) {
   return fs::path(path).parent_path().string();
+}
+
+// Whether a file name is a source file's ("NAME.mlx").
+bool has_source_name(std::string_view name) {
+  return name.size() > 4 && name.ends_with(".mlx") && !name.ends_with("/.mlx");
 }
 
 }  // namespace
@@ -141,15 +149,29 @@ void Workspace::list_directory(const std::string& directory, const Overlay& over
   auto [known, fresh] = listed_.try_emplace(directory, changed);
   if (!fresh && known->second == changed) return;
   known->second = changed;
+  // A busy folder (a download folder, /tmp) changes all the time and is
+  // listed again on the next open: its entries are read as bare names, and
+  // only the sources among them looked at, since building a path of every
+  // entry (std::filesystem's iterator) cost a millisecond in a folder of a
+  // few thousand.
+  DIR* listing = ::opendir(directory.c_str());
+  if (!listing) return;
   size_t seen = 0;
-  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+  while (const dirent* entry = ::readdir(listing)) {
     if (++seen > kMaxScannedFiles) break;
-    std::error_code status_error;
-    if (it->path().extension() == ".mlx" && it->is_regular_file(status_error) &&
-        it->file_size(status_error) <= kMaxScannedSize) {
-      learn(it->path().lexically_normal().string(), overlay);
+    std::string_view name = entry->d_name;
+    if (!has_source_name(name)) continue;
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) {
+      continue;
+    }
+    std::string path = (fs::path(directory) / name).lexically_normal().string();
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<uintmax_t>(status.st_size) <= kMaxScannedSize) {
+      learn(path, overlay);
     }
   }
+  ::closedir(listing);
 }
 
 void Workspace::scan(const Overlay& overlay) {
@@ -167,7 +189,7 @@ void Workspace::scan(const Overlay& overlay) {
         continue;
       }
       std::error_code status_error;
-      if (it->path().extension() == ".mlx" && it->is_regular_file(status_error) &&
+      if (has_source_name(it->path().native()) && it->is_regular_file(status_error) &&
           it->file_size(status_error) <= kMaxScannedSize) {
         learn(it->path().lexically_normal().string(), overlay);
         ++found;

@@ -5,7 +5,7 @@ and every figure the section gives is computed from morlixc's closing
 statistics. A figure that differs fails the test, which prints the text the
 document should hold in its place.
 
-usage: costs.py MORLIXC PROJECT_ROOT WORKDIR [--write]
+usage: costs.py MORLIXC MORLIXDUMP PROJECT_ROOT WORKDIR [--write]
 
 With --write it puts the compiler's figures into the document instead.
 """
@@ -27,6 +27,8 @@ def compile_game(morlixc, root, source, out):
     stats = {k: int(v) for k, v in re.findall(r"^\[ (\w[\w ]*?): +(\d+) \]$", run.stdout, re.M)}
     stats["action lines"] = len(re.findall(r"^\[ action: ", run.stdout, re.M))
     stats["function lines"] = len(re.findall(r"^\[ (?:function|method): ", run.stdout, re.M))
+    # Routines are numbered as they are defined: the names in that order.
+    stats["routines"] = re.findall(r"^\[ (?:action|function|method): (\S+) \]$", run.stdout, re.M)
     return stats
 
 
@@ -69,13 +71,20 @@ def lighthouse_text(s):
             f"space ({SPACE - data} left)")
 
 
-def scope_functions(library):
+def scope_section(library, morlixdump, data, stats):
     # The section of the library from its "scope, questions" heading to the
-    # turn cycle: how many functions it defines.
+    # turn cycle: how many functions it defines, and the bytes of their code,
+    # which runs from the first of them to the init handler compiled after.
     text = library.read_text(encoding="utf-8")
     start = text.index("; ==== scope, questions")
     end = text.index("; ---- the turn cycle", start)
-    return len(re.findall(r"^\(define \(", text[start:end], re.M))
+    names = re.findall(r"^\(define \((\S+)", text[start:end], re.M)
+    dump = subprocess.run([morlixdump, "--section", "actions", "--section", "handlers", str(data)],
+                          capture_output=True, text=True, check=True).stdout
+    code = {int(n): int(c) for n, c in re.findall(r"^\w+ (\d+) .*\bcode (\d+)$", dump, re.M)}
+    init = int(re.search(r"^init +code (\d+)$", dump, re.M).group(1))
+    first = code[stats["routines"].index(names[0]) + 1]
+    return f"take {len(names)} functions and {init - first} bytes of code of these"
 
 
 def rewrap(text, sentences):
@@ -97,8 +106,9 @@ def pattern(expected):
 
 
 def main():
-    morlixc, root, work = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
-    write = sys.argv[4:] == ["--write"]
+    morlixc, morlixdump = sys.argv[1], sys.argv[2]
+    root, work = pathlib.Path(sys.argv[3]), pathlib.Path(sys.argv[4])
+    write = sys.argv[5:] == ["--write"]
     work.mkdir(parents=True, exist_ok=True)
     empty = work / "empty.mlx"
     empty.write_text("(adventure empty 1)\n@lib/morlix.mlx\n", encoding="utf-8")
@@ -113,7 +123,7 @@ def main():
     expected = library_rows(library) + [
         manor_text(manor),
         lighthouse_text(lighthouse),
-        f"take {scope_functions(root / 'lib/morlix.mlx')} functions",
+        scope_section(root / "lib/morlix.mlx", morlixdump, work / "empty.dat", library),
     ]
     wrong = 0
     for e in expected:
@@ -135,9 +145,11 @@ def main():
         print(f"{document.name}: wrote the figures")
         return 0
     if wrong:
-        print(f"{wrong} of the figures of \"What it costs\" differ: put the text above in their "
-              "place in docs/library.md, or run this test's command with --write (the figures come from morlixc's closing statistics of "
-              "the game that is the include line alone, examples/manor and examples/lighthouse).")
+        print(f"{wrong} of the figures of \"What it costs\" differ: put the text above in "
+              "their place in docs/library.md, or run this test's command with --write. The "
+              "figures come from morlixc's closing statistics of the game that is the include "
+              "line alone, examples/manor and examples/lighthouse, and morlixdump's code "
+              "offsets of the first.")
         return 1
     print(f"{document.name}: the {len(expected)} cost figures hold")
     return 0

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lsp/documents.h"
+#include "lsp/json_writer.h"
 #include "lsp/jsonrpc.h"
 #include "lsp/language_docs.h"
 #include "lsp/text.h"
@@ -132,6 +133,28 @@ TEST(JsonRpc, ClassifiesMessagesAndRefusesMalformedOnes) {
   }
   // An id that could be read is answered.
   EXPECT_EQ(parse_message(R"({"jsonrpc":"2.0","id":9,"method":true})").id, 9);
+}
+
+// The messages written as text must read back as the same values, and
+// print every string as the tree printer does: escapes, UTF-8 kept, each
+// byte that is not UTF-8 (a compiler message quoting a Latin-1 source) a
+// U+FFFD, never JSON an editor refuses.
+TEST(JsonWriter, PrintsStringsAsDumpDoes) {
+  for (const std::string& text : std::vector<std::string>{
+           "", "plain", "say \"hi\" \\ there", "tab\tnew\nline\r\b\f",
+           std::string("nul\0and\x01\x1f", 9), "caf\xC3\xA9 \xF0\x9D\x84\x9E", "caf\xE9!",
+           "cut \xC3", "overlong \xC0\xAF", "surrogate \xED\xA0\x80", "too high \xF4\x90\x80\x80",
+           "\xFF\xFE", "\xE2\x82 euro cut"}) {
+    JsonWriter out;
+    out.value(text);
+    EXPECT_EQ(out.text(), dump(json(text))) << text;
+  }
+  JsonWriter out;
+  out.begin_object().key("a").begin_array().value(1).value(-2).value(true).null();
+  out.begin_object().end_object().end_array().key("b").raw(R"({"c":[]})").end_object();
+  EXPECT_EQ(json::parse(out.text()), json::parse(R"({"a":[1,-2,true,null,{}],"b":{"c":[]}})"));
+  EXPECT_EQ(json::parse(response_text(7, out.text())),
+            json::parse(response(7, json::parse(out.text()))));
 }
 
 TEST(LineIndex, CountsColumnsInTheNegotiatedEncoding) {

@@ -30,7 +30,14 @@ for file in bin/morlix bin/morlixc bin/morlixdump bin/morlixrun share/morlix/lib
   share/man/man1/morlixrun.1 share/vim/vimfiles/syntax/mlx.vim share/vim/vimfiles/ftdetect/mlx.vim; do
   [[ -s $root/usr/$file ]] || fail "the .deb lacks usr/$file"
 done
-dpkg-deb -f "${debs[0]}" Depends | grep -q libedit2 || fail "the .deb does not depend on libedit2"
+# The .deb depends on the shared libraries its programs load: libc always;
+# libedit only where a program loads it (the release build links its archive
+# in, docs/performance.md).
+depends=$(dpkg-deb -f "${debs[0]}" Depends)
+grep -q libc6 <<<"$depends" || fail "the .deb does not depend on libc6: $depends"
+if readelf -d "$root"/usr/bin/* | grep -q 'NEEDED.*libedit'; then
+  grep -q libedit2 <<<"$depends" || fail "a program loads libedit, and the .deb does not depend on libedit2"
+fi
 
 # The same files in the .tar.gz, under its one top folder.
 diff <(dpkg-deb -c "${debs[0]}" | awk '{print $6}' | grep -v '/$' | sed 's|^\./usr/||' | sort) \

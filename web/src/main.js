@@ -18,6 +18,7 @@ function fromLink(page, linked) {
   const mine = id && page.store.load(id);
   if (mine && (mine.sameSources(linked) || page.store.unsaved(id))) {
     linked.id = id;
+    linked.revision = mine.revision;
     return linked;
   }
   const kept = page.store.find(linked);
@@ -58,6 +59,8 @@ async function start() {
   // A link typed or pasted into the address of an open page changes only
   // the fragment: it is opened as on a visit.
   window.addEventListener("hashchange", () => openLink(page));
+  // Another tab of the page kept something in local storage.
+  window.addEventListener("storage", (e) => page.otherTabKept(e));
   if (await openLink(page)) return;
   const last = page.store.last();
   if (last) page.open(last);

@@ -50,6 +50,7 @@ export class Playground {
     // Saves in flight: a timer set, or saved() between its start and its
     // end. `saving` is true while either is (the tests wait on it).
     this.saveTimer = null;
+    this.saveDelay = 300; // ms after the last change
     this.saveTurn = 0;
     this.savesRunning = 0;
     this.kit = editorKit({
@@ -401,7 +402,7 @@ export class Playground {
     this.saveTimer = setTimeout(() => {
       this.saveTimer = null;
       this.saved();
-    }, 300);
+    }, this.saveDelay);
   }
 
   // Whether a save is still to come or under way.
@@ -429,10 +430,88 @@ export class Playground {
   // save has it, or another project is open now) in the address.
   keep(project, hash) {
     if (hash === null) {
-      const kept = this.store.save(project, { open: false });
+      const kept = this.keepBesideOtherTabs(project, { open: false });
       if (!kept.ok) this.tell("save", `Not saved: ${kept.reason}. The project ${project.name} is safe only while this tab stays open: download its source, or delete projects you no longer need.`);
       return;
     }
+    this.showInAddress(hash);
+    const kept = this.keepBesideOtherTabs(this.project);
+    this.saveFailed = !kept.ok;
+    if (!kept.ok) {
+      this.tell("save", `Not saved: ${kept.reason}. This project is safe only while this tab stays open${this.shareUrl && !this.keepAddress ? " (and in the address)" : ""}: download its source, or delete projects you no longer need.`);
+    } else {
+      this.tell("save", null);
+    }
+  }
+
+  // Keeps a project in local storage; when another tab kept other sources
+  // of it meanwhile (ProjectStore.save), those stay as they are and this
+  // tab's go beside them, as a project of their own, and the author is told.
+  keepBesideOtherTabs(project, options) {
+    const kept = this.store.save(project, options);
+    if (kept.newer && project === this.project) this.takeNewer(kept.newer);
+    if (!kept.conflict) return kept;
+    const was = project.name;
+    project.id = null;
+    project.revision = 0;
+    project.name = this.store.freeName(`${was} (this tab)`);
+    if (project === this.project) {
+      $("project-name").textContent = project.name;
+      document.title = `${project.name} · morlix playground`;
+    }
+    this.tell("tabs", `${was} was changed in another tab while it had changes here too. Nothing was written over: that tab's version is ${was}, and this tab's is kept beside it as ${project.name}.`);
+    return this.store.save(project, options);
+  }
+
+  // Another tab kept something in local storage (the storage event, which
+  // only other tabs hear). When it is the project open here and this tab
+  // has no change of its own still to keep, the newer copy is shown; a
+  // change of this tab's still to keep finds the conflict when it is kept
+  // (keepBesideOtherTabs), and nothing is lost.
+  otherTabKept(event) {
+    const project = this.project;
+    if (!project?.id || event.key !== this.store.key(project.id)) return;
+    if (event.newValue === null) {
+      this.tell("tabs", `${project.name} was deleted in another tab. This tab still has it: a change here keeps it again.`);
+      return;
+    }
+    if (project.changedSinceKept()) return;
+    const newer = this.store.load(project.id);
+    if (!newer) return;
+    project.name = newer.name;
+    $("project-name").textContent = project.name;
+    document.title = `${project.name} · morlix playground`;
+    if (newer.sameSources(project)) {
+      project.revision = newer.revision;
+      return;
+    }
+    this.takeNewer(newer);
+  }
+
+  // Shows another tab's newer copy of the open project in its place, the
+  // same file in the editor, without keeping it again (it is kept already).
+  takeNewer(newer) {
+    this.tell("tabs", `${newer.name} was changed in another tab: this tab now shows that newer version.`);
+    newer.active = newer.file(this.project.active) ? this.project.active : newer.main;
+    this.project = newer;
+    this.states.clear();
+    this.diagnostics.clear();
+    this.errorCounts.clear();
+    for (const f of newer.files) this.states.set(f.name, this.kit.file(f.name, f.text));
+    if (!this.viewing) this.view.setState(this.states.get(newer.active));
+    this.underline();
+    this.renderTabs();
+    this.compile();
+    // The address follows, so that a reload opens this copy.
+    this.savesRunning++;
+    encodeHash(newer)
+      .then((hash) => {
+        if (this.project === newer) this.showInAddress(hash);
+      })
+      .finally(() => this.savesRunning--);
+  }
+
+  showInAddress(hash) {
     this.shareUrl = null;
     if (hash.length <= MAX_HASH) {
       const url = new URL(location.href);
@@ -443,13 +522,6 @@ export class Playground {
       const url = new URL(location.href);
       url.hash = this.shareUrl ? hash : "";
       window.history.replaceState(null, "", url);
-    }
-    const kept = this.store.save(this.project);
-    this.saveFailed = !kept.ok;
-    if (!kept.ok) {
-      this.tell("save", `Not saved: ${kept.reason}. This project is safe only while this tab stays open${this.shareUrl && !this.keepAddress ? " (and in the address)" : ""}: download its source, or delete projects you no longer need.`);
-    } else {
-      this.tell("save", null);
     }
   }
 

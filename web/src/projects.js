@@ -30,6 +30,11 @@ export class Project {
     this.active = active && files.some((f) => f.name === active) ? active : main;
     this.name = name || main.replace(/\.mlx$/, "");
     this.id = id;
+    // How many times local storage has kept other sources under this id,
+    // as this copy last read or kept it (another tab's save counts too),
+    // and those sources (null: none read or kept yet).
+    this.revision = 0;
+    this.kept = null;
   }
 
   static fromJSON(value) {
@@ -38,7 +43,9 @@ export class Project {
     if (!files.some((f) => f.name === value.main)) return null;
     const name = typeof value.name === "string" && value.name.trim() ? value.name.trim() : null;
     const id = typeof value.id === "string" ? value.id : null;
-    return new Project(files.map((f) => ({ name: f.name, text: f.text })), value.main, value.active, name, id);
+    const project = new Project(files.map((f) => ({ name: f.name, text: f.text })), value.main, value.active, name, id);
+    if (Number.isSafeInteger(value.revision) && value.revision > 0) project.revision = value.revision;
+    return project;
   }
 
   // What a link carries: everything but the local id.
@@ -58,6 +65,15 @@ export class Project {
   // The same sources under the same names (the open tab aside).
   sameSources(other) {
     return other && other.main === this.main && JSON.stringify(other.files) === JSON.stringify(this.files);
+  }
+
+  sources() {
+    return JSON.stringify([this.main, this.files]);
+  }
+
+  // Whether this copy has changes that local storage does not hold yet.
+  changedSinceKept() {
+    return this.sources() !== this.kept;
   }
 }
 
@@ -123,9 +139,18 @@ export class ProjectStore {
     return Array.isArray(index) ? index.filter((e) => e && typeof e.id === "string").sort((a, b) => b.saved - a.saved) : [];
   }
 
+  // The key local storage keeps a project's sources under (a storage event
+  // names it when another tab keeps them).
+  key(id) {
+    return PROJECT_KEY + id;
+  }
+
   load(id) {
     const project = Project.fromJSON(this.read(PROJECT_KEY + id));
-    if (project) project.id = id;
+    if (project) {
+      project.id = id;
+      project.kept = project.sources();
+    }
     return project;
   }
 
@@ -133,9 +158,29 @@ export class ProjectStore {
   // the index, so that a full storage never leaves an entry without text.
   // `open: false` keeps one that the tab no longer has open (its last change,
   // kept after another was opened): it does not become the tab's project.
+  //
+  // Another tab may have the same project open. When local storage holds
+  // other sources under its id than the revision this copy started from,
+  // that tab kept them meanwhile, and nothing is written over them: with
+  // changes of this copy's own the answer is { ok: false, conflict: true }
+  // (the page keeps this copy as a project of its own), without any it is
+  // { ok: true, newer } (the copy to show instead). The revision counts
+  // only changed sources, so a tab that opens or renames the project
+  // forces no conflict.
   save(project, { open = true } = {}) {
     if (!project.id) project.id = Date.now().toString(36) + Math.random().toString(36).slice(2, 8);
-    let kept = this.write(PROJECT_KEY + project.id, { ...project.toJSON(), id: project.id });
+    const stored = this.load(project.id);
+    const unchanged = stored?.sameSources(project);
+    if (stored && stored.revision !== project.revision && !unchanged) {
+      if (!project.changedSinceKept()) return { ok: true, newer: stored };
+      return { ok: false, conflict: true, reason: "another tab kept other sources of this project meanwhile" };
+    }
+    const revision = unchanged ? stored.revision : project.revision + 1;
+    let kept = this.write(PROJECT_KEY + project.id, { ...project.toJSON(), id: project.id, revision });
+    if (kept.ok) {
+      project.revision = revision;
+      project.kept = project.sources();
+    }
     if (kept.ok) {
       const index = this.list().filter((e) => e.id !== project.id);
       index.push({ id: project.id, name: project.name, saved: Date.now() });

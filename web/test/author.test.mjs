@@ -309,11 +309,57 @@ test("a link opened in a tab adds its project; the tab's own, of the same name, 
   const page = await visit();
   await checked(page, () => page.evaluate(() => window.playground.view.dispatch({ changes: { from: 0, insert: "; mine\n" } })));
   await settled(page);
+  // Only the address's fragment changes: the open page opens the link.
   await page.goto(link, { waitUntil: "load" });
-  await page.waitForFunction(() => window.playground?.checks > 0);
+  await page.waitForFunction(() => window.playground.project.files[0].text.startsWith("; The L"));
+  await settled(page);
   const kept = await page.evaluate(() => window.playground.store.list().map((e) => window.playground.store.load(e.id).files[0].text.slice(0, 7)));
   assert.deepEqual(kept.sort(), ["; The L", "; mine\n"].sort());
   await page.ctx.close();
+});
+
+test("two tabs on one project: one's change is shown in the other, and changes in both at once are both kept", async () => {
+  const ctx = await browser.createBrowserContext();
+  const first = await visit({ context: ctx });
+  await settled(first);
+  // A second tab opens the browser's last project: the same one.
+  const second = await visit({ context: ctx });
+  await settled(second);
+  const id = await first.evaluate(() => window.playground.project.id);
+  assert.equal(await second.evaluate(() => window.playground.project.id), id);
+  const edit = async (page, line) => {
+    await page.bringToFront();
+    await checked(page, () => page.evaluate((text) => window.playground.view.dispatch({ changes: { from: 0, insert: text } }), line));
+  };
+  const firstLine = (page) => page.evaluate(() => [window.playground.project.name, window.playground.view.state.doc.toString().split("\n")[0]]);
+
+  // The first tab's change, once kept, is what the second shows, and it says so.
+  await edit(first, "; from the first tab\n");
+  await settled(first);
+  await second.bringToFront();
+  await second.waitForFunction(() => window.playground.view.state.doc.toString().startsWith("; from the first tab\n"));
+  assert.match(await second.$eval("#alerts", (e) => e.textContent), /changed in another tab: this tab now shows that newer version/);
+  await settled(second);
+
+  // A change in each before either is kept: the second's is held back until
+  // the first has kept its own, then kept beside it, not over it.
+  const name = await first.evaluate(() => window.playground.project.name);
+  await second.evaluate(() => { window.playground.saveDelay = 600000; });
+  await edit(second, "; from the second tab\n");
+  await edit(first, "; the first again\n");
+  await settled(first);
+  await second.bringToFront();
+  await second.evaluate(() => {
+    window.playground.saveDelay = 0;
+    window.playground.saveSoon();
+  });
+  await settled(second);
+  assert.deepEqual(await firstLine(first), [name, "; the first again"]);
+  assert.deepEqual(await firstLine(second), [`${name} (this tab)`, "; from the second tab"]);
+  assert.match(await second.$eval("#alerts", (e) => e.textContent), /Nothing was written over/);
+  const kept = await first.evaluate(() => window.playground.store.list().map((e) => [e.name, window.playground.store.load(e.id).files[0].text.split("\n")[0]]));
+  assert.deepEqual(kept.sort(), [[name, "; the first again"], [`${name} (this tab)`, "; from the second tab"]].sort());
+  await ctx.close();
 });
 
 test("a save the browser refuses is said so, and a reload still has the newest source", async () => {
