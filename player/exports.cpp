@@ -77,7 +77,7 @@ EMSCRIPTEN_KEEPALIVE const char* mlx_build() {
   const morlix::runtime::Game* game = morlix::wasm::session_game();
   char hex[17] = "";
   if (game)
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(game->build_id));
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(game->build_id()));
   build_text = hex;
   return build_text.c_str();
 }

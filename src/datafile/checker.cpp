@@ -16,13 +16,13 @@ namespace {
 class Checker {
  public:
   Checker(std::span<const uint8_t> bytes, const DataFile& file, std::vector<std::string>& out)
-      : bytes_(bytes), file_(file), out_(out), starts_(file.code.size(), false) {
+      : bytes_(bytes), file_(file), out_(out), starts_(file.code.size(), 0) {
     // Where the instructions start, in the disassembler's linear sweep, and
     // those that check_code looks at again: a byte that is no opcode, an
     // operand cut short by the end of the code, a jump.
     const std::vector<uint8_t>& code = file_.code;
     for (size_t off = 1; off < code.size(); off += kInstructionLengths[code[off]]) {
-      starts_[off] = true;
+      starts_[off] = 1;
       const uint8_t op = code[off];
       if (op < LOAD_VARIABLE_SHORT &&
           (kInstructions[op].mnemonic.empty() || kInstructions[op].operand == OperandKind::kJump ||
@@ -180,7 +180,7 @@ class Checker {
   }
 
   bool starts_instruction(uint32_t offset) const {
-    return offset < starts_.size() && starts_[offset];
+    return offset < starts_.size() && starts_[offset] != 0;
   }
 
   template <typename What>
@@ -252,7 +252,7 @@ class Checker {
   std::span<const uint8_t> bytes_;
   const DataFile& file_;
   std::vector<std::string>& out_;
-  std::vector<bool> starts_;         // by code offset: an instruction starts there
+  std::vector<uint8_t> starts_;      // by code offset: 1 where an instruction starts
   std::vector<uint16_t> looked_at_;  // the offsets check_code decodes
 };
 

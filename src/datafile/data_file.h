@@ -113,12 +113,13 @@ struct DataFile {
   std::vector<Object> objects;              // index n - 1 for object n
   std::vector<Action> actions;              // index n - 1 for action n
   std::vector<int16_t> variables;           // initial values, index n - 1
-  std::vector<TextString> strings;
-  uint32_t text_units = 0;    // the whole text area, pad included
-  uint32_t pad_units = 0;     // the raw zero units that close it
-  std::vector<uint8_t> data;  // the data space, offset 0 included
-  std::vector<uint8_t> code;  // the code space, offset 0 included
-  std::map<uint16_t, std::vector<std::string>> spellings_by_word;  // in word table order
+  std::vector<TextString> strings;          // empty when read for loading (reader.h)
+  uint32_t text_units = 0;                  // the whole text area, pad included
+  uint32_t pad_units = 0;                   // the raw zero units that close it
+  std::vector<uint8_t> data;                // the data space, offset 0 included
+  std::vector<uint8_t> code;                // the code space, offset 0 included
+  // In word table order; empty when read for loading.
+  std::map<uint16_t, std::vector<std::string>> spellings_by_word;
 
   uint16_t word_count() const { return static_cast<uint16_t>(word_types.size()); }
   const Object* object(uint16_t number) const;

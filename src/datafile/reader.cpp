@@ -18,8 +18,8 @@ uint16_t word_at(const std::vector<uint8_t>& bytes, size_t offset) {
 
 class Reader {
  public:
-  Reader(std::span<const uint8_t> bytes, ReadResult& result)
-      : bytes_(bytes), result_(result), file_(result.file) {}
+  Reader(std::span<const uint8_t> bytes, ReadResult& result, ReadModel model)
+      : bytes_(bytes), result_(result), file_(result.file), whole_(model == ReadModel::kWhole) {}
 
   void run() {
     file_.file_size = bytes_.size();
@@ -113,13 +113,18 @@ class Reader {
                  offsets[7]));
       return false;
     }
-    image_.resize(h.image_size);
-    for (size_t i = 0; i < image_.size(); ++i)
-      image_[i] = data_unscramble(bytes_[start + i]);
+    // The tables, which the reader walks, and the data and code spaces,
+    // each descrambled once into its place.
+    const std::span<const uint8_t> image = bytes_.subspan(start, h.image_size);
+    auto descramble = [&](uint16_t from, uint16_t to, std::vector<uint8_t>& into) {
+      into.resize(to - from);
+      std::transform(image.begin() + from, image.begin() + to, into.begin(), data_unscramble);
+    };
+    descramble(0, h.data_space_offset, image_);
     file_.word_types.assign(image_.begin() + h.word_type_table_offset,
                             image_.begin() + h.object_table_offset);
-    file_.data.assign(image_.begin() + h.data_space_offset, image_.begin() + h.code_space_offset);
-    file_.code.assign(image_.begin() + h.code_space_offset, image_.end());
+    descramble(h.data_space_offset, h.code_space_offset, file_.data);
+    descramble(h.code_space_offset, h.image_size, file_.code);
     seen_.assign(file_.data.size(), 0);
     return true;
   }
@@ -216,7 +221,7 @@ class Reader {
                    e));
         continue;
       }
-      file_.spellings_by_word[entry.word].push_back(entry.spelling);
+      if (whole_) file_.spellings_by_word[entry.word].push_back(entry.spelling);
       file_.dictionary.push_back(std::move(entry));
     }
   }
@@ -360,10 +365,12 @@ class Reader {
                      pos / kTextUnit));
         return;
       }
-      TextString string{static_cast<uint32_t>(pos / kTextUnit), std::string(i - pos, '\0')};
-      std::transform(area.begin() + pos, area.begin() + i, string.text.begin(),
-                     [](uint8_t b) { return static_cast<char>(text_unscramble(b)); });
-      file_.strings.push_back(std::move(string));
+      if (whole_) {
+        TextString string{static_cast<uint32_t>(pos / kTextUnit), std::string(i - pos, '\0')};
+        std::transform(area.begin() + pos, area.begin() + i, string.text.begin(),
+                       [](uint8_t b) { return static_cast<char>(text_unscramble(b)); });
+        file_.strings.push_back(std::move(string));
+      }
       pos = (i / kTextUnit + 1) * kTextUnit;
     }
     file_.pad_units = static_cast<uint32_t>((area.size() - pos) / kTextUnit);
@@ -403,11 +410,12 @@ class Reader {
   ReadResult& result_;
   DataFile& file_;
   uint8_t header_[header::kSize] = {};
-  std::vector<uint8_t> image_;
+  std::vector<uint8_t> image_;  // the image up to the data space, descrambled
   std::vector<uint32_t> seen_;  // per data offset: the walk that last visited it
   uint32_t walks_ = 0;
   size_t budget_ = kItemBudget;
   bool budget_exhausted_ = false;
+  bool whole_;  // the strings' texts and the spellings by word too
 };
 
 }  // namespace
@@ -462,9 +470,9 @@ std::string DataFile::phrase_name(const std::vector<uint16_t>& phrase) const {
   return name + ")";
 }
 
-ReadResult read_data_file(std::span<const uint8_t> bytes) {
+ReadResult read_data_file(std::span<const uint8_t> bytes, ReadModel model) {
   ReadResult result;
-  Reader(bytes, result).run();
+  Reader(bytes, result, model).run();
   return result;
 }
 

@@ -31,6 +31,11 @@ struct ReadResult {
   bool ok() const { return errors.empty(); }
 };
 
-ReadResult read_data_file(std::span<const uint8_t> bytes);
+// How much of the model a reader wants. The interpreter reads the text area
+// and the vocabulary itself, so it asks for the model without the strings'
+// texts and the spellings by word; the errors are the same either way.
+enum class ReadModel : uint8_t { kWhole, kForLoading };
+
+ReadResult read_data_file(std::span<const uint8_t> bytes, ReadModel model = ReadModel::kWhole);
 
 }  // namespace morlix

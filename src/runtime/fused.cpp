@@ -95,18 +95,19 @@ void fuse_into(const std::vector<uint8_t>& code, uint32_t code_size, uint16_t* o
   code_size = std::min<uint32_t>(code_size, uint32_t(code.size()));
   for (uint32_t i = 0; i < code_size; ++i)
     ops[i] = kIsInstruction[code[i]] ? code[i] : kNoInstruction;
-  std::vector<uint32_t> starts;
+  // Offsets and counts fit 16 bits: a code space is part of an image.
+  std::vector<uint16_t> starts;
   starts.reserve(code_size / 2);
   for (uint32_t pc = 1; pc < code_size; pc += instruction_length(code[pc]))
-    starts.push_back(pc);
+    starts.push_back(uint16_t(pc));
   // dispatches[pc]: how many dispatches run the code from pc to its end.
-  std::vector<uint32_t> dispatches(size_t(code_size) + 8, 0);
+  std::vector<uint16_t> dispatches(size_t(code_size) + 8, 0);
   for (size_t k = starts.size(); k-- > 0;) {
     const uint32_t pc = starts[k];
     const uint32_t next = std::min(pc + instruction_length(code[pc]), code_size);
     // A form that ties with the instruction alone still saves its stack
     // traffic: it is taken.
-    uint32_t best = 1 + dispatches[next];
+    uint32_t best = 1u + dispatches[next];
     // The walk meets the forms shortest first, so a longer one that ties
     // wins, and any form that ties with the instruction alone, which still
     // saves its stack traffic. Every instruction of a form starts inside
@@ -114,15 +115,15 @@ void fuse_into(const std::vector<uint8_t>& code, uint32_t code_size, uint16_t* o
     uint32_t at = pc + instruction_length(code[pc]);
     for (uint16_t node = kFormTree.roots[form_class(code[pc])]; node != 0;) {
       const FormTree::Node& n = kFormTree.nodes[node];
-      if (n.form != 0 && at <= code_size && 1 + dispatches[at] <= best) {
-        best = 1 + dispatches[at];
+      if (n.form != 0 && at <= code_size && 1u + dispatches[at] <= best) {
+        best = 1u + dispatches[at];
         ops[pc] = n.form;
       }
       if (at >= code_size || n.child == 0) break;
       node = kFormTree.child(node, form_class(code[at]));
       at += instruction_length(code[at]);
     }
-    dispatches[pc] = best;
+    dispatches[pc] = uint16_t(best);
   }
 }
 

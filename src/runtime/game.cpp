@@ -17,8 +17,8 @@ uint16_t Game::lookup(std::string_view typed) const {
 }
 
 std::string Game::spelling(uint16_t word) const {
-  auto it = first_spelling.find(word);
-  return it == first_spelling.end() ? std::string() : it->second;
+  if (word >= first_entry.size() || first_entry[word] == kNoEntry) return std::string();
+  return dictionary[first_entry[word]].first;
 }
 
 std::string Game::routine_at(uint16_t offset) const {
@@ -32,8 +32,16 @@ std::string Game::routine_at(uint16_t offset) const {
   std::string label;
   for (; it != routine_owners.end() && it->start == start; ++it) {
     if (!label.empty()) label += ", ";
-    label += it->handler >= 0 ? std::string(kHandlerNames[size_t(it->handler)]) + " handler"
-                              : routine_label(it->action);
+    if (it->handler >= 0) {
+      label += std::string(kHandlerNames[size_t(it->handler)]) + " handler";
+      continue;
+    }
+    Action action;
+    action.number = it->number;
+    action.kind = it->kind;
+    action.method_object = it->method_object;
+    action.method_property = it->method_property;
+    label += routine_label(action);
   }
   return label;
 }
@@ -49,9 +57,18 @@ uint64_t fnv1a(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
+uint64_t Game::build_id() const {
+  return fnv1a(file);
+}
+
 LoadResult load_game(std::span<const uint8_t> bytes) {
+  return load_game(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+LoadResult load_game(std::vector<uint8_t> file_bytes) {
+  const std::span<const uint8_t> bytes = file_bytes;
   LoadResult result;
-  ReadResult read = read_data_file(bytes);
+  ReadResult read = read_data_file(bytes, ReadModel::kForLoading);
   result.errors = check_data_file(bytes, read);
   if (!result.errors.empty()) return result;
   if (!read.ok() || read.unusable) {
@@ -59,28 +76,31 @@ LoadResult load_game(std::span<const uint8_t> bytes) {
         read.errors.empty() ? std::vector<std::string>{"unreadable data file"} : read.errors;
     return result;
   }
-  const DataFile& file = read.file;
+  // The model is this load's own: its lists move into the game.
+  DataFile& file = read.file;
   const Header& h = file.header;
   auto game = std::make_shared<Game>();
   game->name = h.adventure_name;
   game->version = h.adventure_version;
-  game->build_id = fnv1a(bytes);
 
   // The text area, read as the strings' bytes: a value v is at 4 * v.
-  size_t text_begin = kBlockSize, text_end = size_t(h.image_block) * kBlockSize;
-  for (size_t i = text_begin; i < text_end && i < bytes.size(); ++i)
-    game->text.push_back(text_unscramble(bytes[i]));
-  game->text.push_back(0);
+  const size_t text_begin = kBlockSize;
+  const size_t text_end = std::min(size_t(h.image_block) * kBlockSize, bytes.size());
+  game->text.resize(text_end > text_begin ? text_end - text_begin + 1 : 1, 0);
+  if (text_end > text_begin)
+    std::transform(bytes.begin() + text_begin, bytes.begin() + text_end, game->text.begin(),
+                   text_unscramble);
 
-  game->code = file.code;
   game->code_size = uint32_t(file.code.size());
-  game->code.resize(game->code.size() + Game::kCodePadding, 0);
+  game->code = std::move(file.code);
+  game->code.resize(game->code_size + Game::kCodePadding, 0);
 
   // The save area: the variable table and the data space up to the
   // dictionary, in the image's own byte layout.
-  size_t image_at = size_t(h.image_block) * kBlockSize;
-  for (size_t i = 0; i < h.save_area_size; ++i)
-    game->initial_state.push_back(data_unscramble(bytes[image_at + h.save_area_offset + i]));
+  const auto save_area = bytes.begin() + size_t(h.image_block) * kBlockSize + h.save_area_offset;
+  game->initial_state.resize(h.save_area_size);
+  std::transform(save_area, save_area + h.save_area_size, game->initial_state.begin(),
+                 data_unscramble);
   game->changeable.assign(game->initial_state.size(), false);
   game->variables_at = uint32_t(h.variable_table_offset - h.save_area_offset + 2);
   game->variable_count = uint16_t(file.variables.size());
@@ -89,20 +109,27 @@ LoadResult load_game(std::span<const uint8_t> bytes) {
       game->changeable[game->variables_at + i] = true;
   game->data_at = uint32_t(h.data_space_offset - h.save_area_offset);
 
-  game->word_types = file.word_types;
-  for (const DictionaryEntry& e : file.dictionary) {
-    game->dictionary.emplace_back(e.spelling, e.word);
-    game->first_spelling.emplace(e.word, e.spelling);
+  game->word_types = std::move(file.word_types);
+  // The check holds the word table in the order of its spellings, so the
+  // first entry of a word is its first spelling in either order.
+  game->dictionary.reserve(file.dictionary.size());
+  game->first_entry.assign(size_t(game->word_types.size()) + 1, Game::kNoEntry);
+  for (DictionaryEntry& e : file.dictionary) {
+    if (e.word < game->first_entry.size() && game->first_entry[e.word] == Game::kNoEntry)
+      game->first_entry[e.word] = uint16_t(game->dictionary.size());
+    game->dictionary.emplace_back(std::move(e.spelling), e.word);
   }
-  std::sort(game->dictionary.begin(), game->dictionary.end());
 
-  for (const Object& o : file.objects) {
+  game->objects.reserve(file.objects.size());
+  for (Object& o : file.objects) {
     GameObject g;
     g.record = o.record;
     g.class_number = o.class_number;
     g.property_count = uint16_t(o.properties.size());
-    g.nouns.assign(o.nouns.rbegin(), o.nouns.rend());
-    g.adjectives.assign(o.adjectives.rbegin(), o.adjectives.rend());
+    g.nouns = std::move(o.nouns);
+    std::reverse(g.nouns.begin(), g.nouns.end());
+    g.adjectives = std::move(o.adjectives);
+    std::reverse(g.adjectives.begin(), g.adjectives.end());
     if (o.defined()) {
       g.state_at = game->data_at + o.record;
       uint32_t end =
@@ -119,11 +146,14 @@ LoadResult load_game(std::span<const uint8_t> bytes) {
     }
     game->objects.push_back(std::move(g));
   }
-  for (const Action& a : file.actions) {
+  game->actions.reserve(file.actions.size());
+  for (Action& a : file.actions) {
     GameAction g;
     g.record = a.record;
-    g.verb_phrases.assign(a.verb_phrases.rbegin(), a.verb_phrases.rend());
-    g.prepositions.assign(a.prepositions.rbegin(), a.prepositions.rend());
+    g.verb_phrases = std::move(a.verb_phrases);
+    std::reverse(g.verb_phrases.begin(), g.verb_phrases.end());
+    g.prepositions = std::move(a.prepositions);
+    std::reverse(g.prepositions.begin(), g.prepositions.end());
     g.required = a.required_flags;
     g.optional = a.optional_flags;
     g.code = a.code;
@@ -133,20 +163,17 @@ LoadResult load_game(std::span<const uint8_t> bytes) {
   // The routines' starts as the disassembler finds them: the records in
   // order, then the handlers, sorted by start.
   for (const Action& a : file.actions)
-    if (a.record != 0 && a.code != 0 && a.code < file.code.size()) {
-      Game::RoutineOwner owner{a.code, {}, -1};
-      owner.action.number = a.number;
-      owner.action.kind = a.kind;
-      owner.action.method_object = a.method_object;
-      owner.action.method_property = a.method_property;
-      game->routine_owners.push_back(owner);
+    if (a.record != 0 && a.code != 0 && a.code < game->code_size) {
+      game->routine_owners.push_back(
+          {a.code, -1, a.kind, a.number, a.method_object, a.method_property});
     }
   for (size_t i = 0; i < game->handlers.size(); ++i)
-    if (game->handlers[i] != 0 && game->handlers[i] < file.code.size())
-      game->routine_owners.push_back({game->handlers[i], {}, int(i)});
+    if (game->handlers[i] != 0 && game->handlers[i] < game->code_size)
+      game->routine_owners.push_back({game->handlers[i], int16_t(i)});
   std::stable_sort(game->routine_owners.begin(), game->routine_owners.end(),
                    [](const auto& a, const auto& b) { return a.start < b.start; });
 
+  game->file = std::move(file_bytes);
   result.game = std::move(game);
   return result;
 }

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -44,8 +43,12 @@ struct GameAction {
 struct Game {
   std::string name;  // the adventure name
   int16_t version = 0;
+  // The data file as loaded. Its hash, the build id, is worked out only
+  // when a save or the page asks for it: hashing a large game's file
+  // (hundreds of kilobytes of text) is slow beside the rest of its load.
+  std::vector<uint8_t> file;
   // Identifies this build of the game: a 64-bit FNV-1a hash of the whole file.
-  uint64_t build_id = 0;
+  uint64_t build_id() const;
 
   std::vector<uint8_t> text;  // the text area, descrambled, with a zero byte after it
   // The code space, descrambled, followed by kCodePadding zero bytes so that
@@ -67,7 +70,9 @@ struct Game {
   std::vector<uint8_t> word_types;  // index w - 1 for word w
   // Spellings (at most six characters, lower case) to word numbers, sorted.
   std::vector<std::pair<std::string, uint16_t>> dictionary;
-  std::map<uint16_t, std::string> first_spelling;  // word number -> its first spelling
+  // Word number -> the index in `dictionary` of its first spelling, or kNoEntry.
+  std::vector<uint16_t> first_entry;
+  static constexpr uint16_t kNoEntry = 0xFFFF;
 
   std::vector<GameObject> objects;     // index n - 1 for object n
   std::vector<GameAction> actions;     // index n - 1 for action n
@@ -78,8 +83,9 @@ struct Game {
   // are made only when one is asked for.
   struct RoutineOwner {
     uint16_t start = 0;
-    Action action;     // the action's number, kind and method (no lists)
-    int handler = -1;  // or the handler slot, for a handler
+    int16_t handler = -1;  // the handler slot, for a handler; else an action's:
+    ActionKind kind = ActionKind::kNone;
+    uint16_t number = 0, method_object = 0, method_property = 0;
   };
   std::vector<RoutineOwner> routine_owners;
 
@@ -113,7 +119,9 @@ struct LoadResult {
 };
 
 // Loads data-file bytes. A file is refused, with the reasons, unless it
-// passes the same structural check as `morlixdump --check`.
+// passes the same structural check as `morlixdump --check`. The game keeps
+// the bytes (Game::file): give them as a vector to move them in, uncopied.
+LoadResult load_game(std::vector<uint8_t> bytes);
 LoadResult load_game(std::span<const uint8_t> bytes);
 
 }  // namespace morlix::runtime

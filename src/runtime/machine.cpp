@@ -29,13 +29,15 @@ Machine::Machine(const Game& game, Output& output)
     : game_(game),
       output_(output),
       state_(game.initial_state),
-      block_(static_cast<uint16_t*>(std::calloc(kBlockSize, sizeof(uint16_t)))),
-      frames_(kMaxCallDepth) {
+      block_(static_cast<uint16_t*>(
+          std::calloc(kFramesAt + sizeof(Frame) * kMaxCallDepth, sizeof(uint8_t)))) {
   // The padding is copied with the code. A code space past the room (no
   // data file holds one) is cut where the room ends: every dispatch value
   // past the cut is no instruction, which stops a run there.
   size_t n = std::min<size_t>(game.code_size, kCodeRoom - Game::kCodePadding);
   if (!block_) throw std::bad_alloc();
+  // Frames are plain aggregates: calloc's zeros are empty frames already.
+  frames_ = reinterpret_cast<Frame*>(reinterpret_cast<char*>(block_.get()) + kFramesAt);
   fused::fuse_into(game.code, uint32_t(n), block_.get());
   std::memcpy(block_.get() + kCodeRoom, game.code.data(),
               std::min<size_t>(game.code.size(), kCodeRoom));

@@ -130,18 +130,21 @@ class Machine {
   // each byte of the code (the opcode, or one of the machine's own fused
   // forms, fused.h); from kCodeRoom values on, a copy of the code's bytes,
   // where the operands are read; from kValuesAt on, the value stack, then
-  // (kStackSize values later) the temporaries.
+  // (kStackSize values later) the temporaries; after them the call frames.
   static constexpr uint32_t kValuesAt = kCodeRoom + kCodeRoom / 2 + 2;
   static constexpr uint32_t kBlockSize = kValuesAt + kStackSize + kTemporarySize;
+  static constexpr size_t kFramesAt = size_t{kBlockSize} * sizeof(uint16_t);  // in bytes
+  static_assert(kFramesAt % alignof(Frame) == 0);
   // Zeroed by calloc, which hands a block this large fresh from the system:
-  // a game's start touches only the pages its code needs (every value past
-  // the code is kNoInstruction, 0, already).
+  // a game's start touches only the pages its code and its calls need
+  // (every value past the code is kNoInstruction, 0, already, and every
+  // frame an empty one).
   struct FreeBlock {
     void operator()(uint16_t* p) const { std::free(p); }
   };
   std::unique_ptr<uint16_t[], FreeBlock> block_;
-  std::vector<Frame> frames_;
-  uint32_t depth_ = 0;  // active frames
+  Frame* frames_ = nullptr;  // kMaxCallDepth of them, in the block
+  uint32_t depth_ = 0;       // active frames
   uint32_t sp_ = 0;
   uint32_t tsp_ = 0;
   uint32_t pc_ = 0;

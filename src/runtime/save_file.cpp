@@ -50,7 +50,7 @@ std::vector<uint8_t> encode_save(const Game& game, std::span<const uint8_t> stat
   name.resize(kAdventureNameLength, '\0');
   out.insert(out.end(), name.begin(), name.end());
   put(out, uint16_t(game.version), 2);
-  put(out, game.build_id, 8);
+  put(out, game.build_id(), 8);
   put(out, random_state, 8);
   put(out, state.size(), 2);
   out.insert(out.end(), state.begin(), state.end());
@@ -77,7 +77,7 @@ DecodedSave decode_save(const Game& game, std::span<const uint8_t> bytes) {
     d.error = "the file is damaged";
     return d;
   }
-  if (int16_t(get(bytes, 26, 2)) != game.version || get(bytes, 28, 8) != game.build_id ||
+  if (int16_t(get(bytes, 26, 2)) != game.version || get(bytes, 28, 8) != game.build_id() ||
       size != game.initial_state.size()) {
     d.error = "it was saved from another build of this game";
     return d;

@@ -184,7 +184,7 @@ int morlix::morlixrun::run(int argc, char** argv) {
     std::fprintf(stderr, "morlixrun: %s\n", problem.c_str());
     return 1;
   }
-  LoadResult loaded = load_game(bytes);
+  LoadResult loaded = load_game(std::move(bytes));
   if (!loaded.game) {
     std::fprintf(stderr, "morlixrun: %s is not a game this interpreter can run:\n", o.game.c_str());
     for (const std::string& e : loaded.errors)
