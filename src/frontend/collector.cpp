@@ -19,10 +19,10 @@ void Collector::token(const TokenEvent& event) {
   pending_token_ = -1;
   if (file_stack_.empty()) {
     file_stack_.push_back(file_index(source_.current()));
-    // A token takes some twelve bytes of source, its text fewer: room for
-    // the main file's at once.
-    // A name is used every hundred bytes or so. (Growing these as they
-    // fill copied them over and over, into fresh pages each time.)
+    // Room for the main file's records at once: a token takes some twelve
+    // bytes of source, its text fewer; a name is used every hundred bytes or
+    // so. (Growing these as they filled copied them over and over, into
+    // fresh pages each time.)
     if (const std::string* main = text_of(file_stack_.back())) {
       tokens.reserve(main->size() / 8);
       texts_.reserve(main->size() / 2);

@@ -5,6 +5,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "symbols/name_hash.h"
+
 namespace morlix::frontend {
 
 using json = nlohmann::ordered_json;
@@ -217,7 +219,8 @@ std::string symbol_file_json(const Result& result) {
   const std::string* last_name = nullptr;
   int last_index = 0;
   auto file_index = [&](const std::string& name) {
-    if (last_name && *last_name == name) return last_index;
+    if (last_name && same_name(*last_name, name)) [[likely]]
+      return last_index;
     auto [it, added] = index.emplace(name, static_cast<int>(files.size()));
     if (added) files.push_back(name);
     last_name = &it->first;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "frontend/analysis.h"
+#include "symbols/name_table.h"
 
 namespace morlix::frontend {
 
@@ -33,9 +33,9 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code) {
   // this: a large game has thousands of names and uses, and a tree of
   // copied strings cost more than the rest of the work.
   Symbols symbols;
-  std::unordered_set<std::string_view> classes;
+  NameTable<bool> classes;
   for (const RawUse& u : c.uses)
-    if (u.context == UseContext::kClass) classes.insert(u.name);
+    if (u.context == UseContext::kClass) classes.insert(u.name, true);
   std::unordered_map<int, std::string_view> object_names;  // by number: the first
   for (const RawDefinition& d : c.definitions)
     if (d.kind == NameKind::kObject && d.own) object_names.try_emplace(d.number, d.name);
@@ -66,8 +66,7 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code) {
     std::stable_sort(order.begin(), order.end(), by_token);
 
   std::vector<int> placed(c.definitions.size(), -1);  // c.definitions -> symbols.definitions
-  std::unordered_map<std::string_view, int> first_by_name;
-  first_by_name.reserve(order.size());
+  NameTable<int> first_by_name;
   symbols.definitions.reserve(order.size());
   for (const Source& source : order) {
     Definition& def = symbols.definitions.emplace_back();
@@ -80,7 +79,7 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code) {
       const RawDefinition& d = c.definitions[source.index];
       placed[source.index] = static_cast<int>(symbols.definitions.size()) - 1;
       def.kind = d.kind;
-      if (def.kind == SymbolKind::kObject && classes.count(d.name)) def.kind = SymbolKind::kClass;
+      if (def.kind == SymbolKind::kObject && classes.find(d.name)) def.kind = SymbolKind::kClass;
       def.name = d.name;
       def.number = d.kind == NameKind::kConstant  ? d.value
                    : d.kind == NameKind::kHandler ? d.detail
@@ -101,24 +100,24 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code) {
       def.code_end = d.code_end;
     }
     place(c, source.token, def.where);
-    first_by_name.try_emplace(def.name, static_cast<int>(symbols.definitions.size()) - 1);
+    first_by_name.insert(def.name, static_cast<int>(symbols.definitions.size()) - 1);
   }
   // Methods are properties of their object too, added in the order the
   // methods were defined. (Objects are found by name through an index: a
   // large game has hundreds of objects and methods.)
-  std::unordered_map<std::string_view, std::vector<int>> objects_by_name;
+  NameTable<std::vector<int>> objects_by_name;
   for (size_t i = 0; i < symbols.definitions.size(); ++i) {
     const Definition& o = symbols.definitions[i];
     if (o.kind == SymbolKind::kObject || o.kind == SymbolKind::kClass)
-      objects_by_name[o.name].push_back(static_cast<int>(i));
+      objects_by_name.insert(o.name, {}).first->value.push_back(static_cast<int>(i));
   }
   for (size_t i = 0; i < c.definitions.size(); ++i) {
     if (placed[i] < 0) continue;
     const Definition& method = symbols.definitions[placed[i]];
     if (method.kind != SymbolKind::kMethod || method.object.empty()) continue;
-    auto found = objects_by_name.find(method.object);
-    if (found == objects_by_name.end()) continue;
-    for (int object : found->second) {
+    const std::vector<int>* found = objects_by_name.find(method.object);
+    if (!found) continue;
+    for (int object : *found) {
       std::vector<std::string>& properties = symbols.definitions[object].properties;
       if (std::find(properties.begin(), properties.end(), method.name) == properties.end())
         properties.push_back(method.name);
@@ -134,9 +133,9 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code) {
     ref.number = u.number;
     place(c, u.token, ref.where);
     ref.kind = u.kind;
-    if (auto it = first_by_name.find(u.name); it != first_by_name.end()) {
-      ref.definition = it->second;
-      const SymbolKind defined = symbols.definitions[it->second].kind;
+    if (const int* first = first_by_name.find(u.name)) {
+      ref.definition = *first;
+      const SymbolKind defined = symbols.definitions[*first].kind;
       if (defined != SymbolKind::kMethod && defined != SymbolKind::kHandler) ref.kind = defined;
     }
   }

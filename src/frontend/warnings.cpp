@@ -1,11 +1,10 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "datafile/format.h"
 #include "frontend/analysis_internal.h"
+#include "symbols/name_table.h"
 
 namespace morlix::frontend {
 
@@ -13,7 +12,7 @@ void Analysis::report_warnings() {
   if (sync_ != INT_MAX || c_.fatal_seen) return;  // the compiler's view of the rest is off
   // A definition given again replaces the first. (Names are looked up by
   // view into the collector's records: a large game has thousands.)
-  std::unordered_map<std::string_view, int> seen[3];  // by group
+  NameTable<int> seen[3];       // by group
   std::map<int, int> repeated;  // file -> the first definition in it read a second time
   for (size_t i = 0; i < c_.definitions.size(); ++i) {
     const RawDefinition& d = c_.definitions[i];
@@ -33,9 +32,9 @@ void Analysis::report_warnings() {
         continue;
     }
     if (!d.own) continue;
-    auto [it, fresh] = seen[group].try_emplace(d.name, static_cast<int>(i));
+    auto [entry, fresh] = seen[group].insert(d.name, static_cast<int>(i));
     if (fresh) continue;
-    const RawDefinition& first = c_.definitions[it->second];
+    const RawDefinition& first = c_.definitions[entry->value];
     if (same_place(d.token, first.token)) {
       // The same text read again: its file is included twice.
       repeated.try_emplace(c_.tokens[d.token].file, d.token);
@@ -95,13 +94,13 @@ void Analysis::report_warnings() {
   }
 
   // Names never used: one look-up each, not a walk through every use.
-  std::unordered_set<std::string_view> use_names;
+  NameTable<bool> use_names;
   for (const RawUse& u : c_.uses)
-    use_names.insert(u.name);
-  auto used = [&](const std::string& name) { return use_names.count(name) > 0; };
-  std::unordered_set<std::string_view> warned;
+    use_names.insert(u.name, true);
+  auto used = [&](const std::string& name) { return use_names.find(name) != nullptr; };
+  NameTable<bool> warned;
   for (const RawDefinition& d : c_.definitions) {
-    if (!d.own || used(d.name) || !warned.insert(d.name).second) continue;
+    if (!d.own || used(d.name) || !warned.insert(d.name, true).second) continue;
     if (d.kind == NameKind::kFunction) {
       add(d.token,
           warning(d.token, "unused-function", "function " + quoted(d.name) + " is never called"));
@@ -123,14 +122,14 @@ void Analysis::report_warnings() {
 
   // A class named before its own object statement: an object copies its
   // class's properties as the class stands, so it gets none.
-  std::unordered_map<std::string_view, int> first_object;  // by name
+  NameTable<int> first_object;  // by name
   for (size_t i = 0; i < c_.definitions.size(); ++i)
     if (c_.definitions[i].kind == NameKind::kObject && c_.definitions[i].own)
-      first_object.try_emplace(c_.definitions[i].name, static_cast<int>(i));
+      first_object.insert(c_.definitions[i].name, static_cast<int>(i));
   for (const RawUse& u : c_.uses) {
     if (u.context != UseContext::kClass) continue;
-    const auto found = first_object.find(u.name);
-    const int def = found == first_object.end() ? -1 : found->second;
+    const int* found = first_object.find(u.name);
+    const int def = found ? *found : -1;
     if (def >= 0 && c_.definitions[def].token < u.token) continue;
     std::string object;
     if (u.token + 1 < static_cast<int>(c_.tokens.size()) &&
