@@ -45,7 +45,8 @@ void Collector::token(const TokenEvent& event) {
     if (texts_used_ + text.size() > texts_.size()) [[unlikely]]
       texts_.resize(2 * texts_.size() + text.size());
     text_at = static_cast<uint32_t>(texts_used_);
-    std::memcpy(texts_.data() + texts_used_, text.data(), text.size());
+    // (The end of the input has no text, and no pointer to it.)
+    if (!text.empty()) std::memcpy(texts_.data() + texts_used_, text.data(), text.size());
     texts_used_ += text.size();
   }
   const int file = file_stack_.back();
