@@ -61,38 +61,48 @@ std::string path_to_uri(std::string_view path) {
 }
 
 void DocumentStore::open(const std::string& uri, std::string text, int version) {
-  documents_[uri] = Document{uri, std::move(text), version};
+  Document& document = documents_[uri];
+  document.uri = uri;
+  document.text = std::move(text);
+  document.version = version;
+  document.lines = LineIndex(document.text);
 }
 
 bool DocumentStore::change(const std::string& uri, int version, const std::vector<Change>& changes,
-                           Encoding encoding, bool* include_lines) {
+                           Encoding encoding, bool* include_lines, std::vector<Edit>* edits) {
   auto found = documents_.find(uri);
   if (found == documents_.end()) return false;
   Document& document = found->second;
   bool includes = false;
-  // Whether the line holding an offset is an include directive.
-  auto directive_at = [&](size_t offset) {
-    size_t line = document.text.rfind('\n', offset == 0 ? 0 : offset - 1);
-    line = offset == 0 || line == std::string::npos ? 0 : line + 1;
-    return line < document.text.size() && document.text[line] == '@';
-  };
-  auto may_hold_directive = [](std::string_view text) {
-    return text.find_first_of("@\n\r") != std::string_view::npos;
+  // Whether a line that holds a byte of [from, to], or starts at `to`, is an
+  // include directive: only then can an edit there change the include
+  // lines, and typing a new line elsewhere re-reads no include graph.
+  auto directive_near = [](std::string_view text, size_t from, size_t to) {
+    size_t at = from == 0 ? std::string_view::npos : text.rfind('\n', from - 1);
+    at = at == std::string_view::npos ? 0 : at + 1;
+    for (;;) {
+      if (at < text.size() && text[at] == '@') return true;
+      size_t next = text.find('\n', at);
+      if (next == std::string_view::npos || next + 1 > to) return false;
+      at = next + 1;
+    }
   };
   for (const Change& change : changes) {
     if (!change.range) {
-      includes = includes || may_hold_directive(document.text) || may_hold_directive(change.text);
+      includes = includes || directive_near(document.text, 0, document.text.size()) ||
+                 directive_near(change.text, 0, change.text.size());
+      if (edits) edits->push_back({0, document.text.size(), change.text});
       document.text = change.text;
+      document.lines = LineIndex(document.text);
       continue;
     }
-    LineIndex index(document.text);
-    size_t start = index.offset(change.range->start, encoding);
-    size_t end = std::max(start, index.offset(change.range->end, encoding));
-    includes = includes || directive_at(start) ||
-               may_hold_directive(std::string_view(document.text).substr(start, end - start)) ||
-               may_hold_directive(change.text);
+    size_t start = document.lines.offset(change.range->start, encoding);
+    size_t end = std::max(start, document.lines.offset(change.range->end, encoding));
+    includes = includes || directive_near(document.text, start, end);
     document.text.replace(start, end - start, change.text);
-    includes = includes || directive_at(start);
+    document.lines.edit(document.text, start, end - start, change.text.size());
+    if (edits) edits->push_back({start, end - start, change.text});
+    includes = includes || directive_near(document.text, start, start + change.text.size());
   }
   if (include_lines) *include_lines = includes;
   document.version = version;

@@ -128,12 +128,17 @@ void Server::did_change(const json& params) {
     changes.push_back(std::move(parsed));
   }
   bool include_lines = false;
-  if (!documents_.change(uri, version, changes, encoding_, &include_lines)) {
+  std::vector<Edit> edits;
+  if (!documents_.change(uri, version, changes, encoding_, &include_lines, &edits)) {
     throw RequestError{ErrorCode::kInvalidParams, "document is not open: " + uri};
   }
   if (!is_compiled(uri)) return;
   std::string path = path_of(uri);
-  overlay_[path] = documents_.find(uri)->text;
+  // The compilations' copy follows the same edits: no copy of the whole
+  // text for a keystroke.
+  std::string& open = overlay_[path];
+  for (const Edit& edit : edits)
+    open.replace(edit.start, edit.removed, edit.inserted);
   texts_.erase(path);
   // The include graph changed: the file, or those it includes, may now
   // belong to another game.
@@ -569,11 +574,18 @@ json Server::range_of(const Text& text, size_t start, size_t end) {
 }
 
 Range Server::range_in_file(const Span& span) {
-  const Text* text = encoding_ == Encoding::kUtf8 ? nullptr : text_of_path(span.file);
+  // The lines of an open document are at hand; another file's are read.
+  const LineIndex* lines = nullptr;
+  if (encoding_ != Encoding::kUtf8) {
+    if (auto uri = uri_of_.find(span.file); uri != uri_of_.end()) {
+      if (const Document* document = documents_.find(uri->second)) lines = &document->lines;
+    }
+    if (const Text* text = lines ? nullptr : text_of_path(span.file)) lines = &*text->lines;
+  }
   auto point = [&](int line, int column) {
     int character = column;
-    if (text && line >= 0) {
-      std::string_view content = text->lines->line(static_cast<size_t>(line));
+    if (lines && line >= 0) {
+      std::string_view content = lines->line(static_cast<size_t>(line));
       size_t bytes = std::min(content.size(), static_cast<size_t>(std::max(column, 0)));
       character = static_cast<int>(code_units(content.substr(0, bytes), encoding_));
     }

@@ -57,6 +57,7 @@ size_t bytes_for_units(std::string_view bytes, size_t units, Encoding encoding) 
 
 LineIndex::LineIndex(std::string_view text) : text_(text) {
   starts_.push_back(0);
+  if (text.empty()) return;  // its data may be null, which memchr must not see
   // Most texts hold no CR: then memchr finds the line ends, several times
   // faster than a loop over every byte on a large game.
   if (std::memchr(text.data(), '\r', text.size()) == nullptr) {
@@ -73,6 +74,28 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
       starts_.push_back(i + 1);
     }
   }
+}
+
+void LineIndex::edit(std::string_view text, size_t start, size_t removed, size_t inserted) {
+  // Whether a line starts at `at` depends on the bytes before and at it
+  // alone, so the starts outside [start, start + inserted] stay (those
+  // after it move by the change in length).
+  auto starts_line = [&](size_t at) {
+    char before = text[at - 1];
+    return before == '\n' || (before == '\r' && (at == text.size() || text[at] != '\n'));
+  };
+  auto first = std::lower_bound(starts_.begin() + 1, starts_.end(), start);
+  auto last = std::upper_bound(first, starts_.end(), start + removed);
+  std::vector<size_t> added;
+  for (size_t at = std::max<size_t>(start, 1); at <= start + inserted && at <= text.size(); ++at) {
+    if (starts_line(at)) added.push_back(at);
+  }
+  size_t index = static_cast<size_t>(first - starts_.begin());
+  starts_.erase(first, last);
+  starts_.insert(starts_.begin() + static_cast<ptrdiff_t>(index), added.begin(), added.end());
+  for (size_t i = index + added.size(); i < starts_.size(); ++i)
+    starts_[i] = starts_[i] - removed + inserted;
+  text_ = text;
 }
 
 std::string_view LineIndex::line(size_t index) const {

@@ -38,6 +38,10 @@ class LineIndex {
   size_t offset(Position position, Encoding encoding) const;
   // The position of a byte offset (clamped to the text).
   Position position(size_t offset, Encoding encoding) const;
+  // The text is now `text`, in which `removed` bytes at `start` were
+  // replaced by `inserted` bytes: only the lines of the edit are looked at
+  // again, so typing in a large file costs no pass over it.
+  void edit(std::string_view text, size_t start, size_t removed, size_t inserted);
 
  private:
   std::string_view text_;

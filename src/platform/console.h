@@ -19,11 +19,16 @@ class Console {
   // Discards everything: for benchmarks and fuzzing.
   Console() = default;
 
+  // To a file a line at a time: a line is written in pieces ("[ ", a kind,
+  // a name, " ]\n"), and one fwrite a line costs a fraction of one a piece.
+  // A line is never held back past its newline, nor past a flush.
   void write(std::string_view text) {
     if (buffer_) {
       buffer_->append(text);
     } else if (file_) {
-      if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed();
+      line_.append(text);
+      if (!line_.empty() && (line_.back() == '\n' || line_.size() >= kLongestHeldLine))
+        write_line();
     }
   }
   void write(char c) { write(std::string_view(&c, 1)); }
@@ -32,7 +37,9 @@ class Console {
   // leave out what it would only build to be written.
   bool discards() const { return !file_ && !buffer_; }
   void flush() {
-    if (file_ && std::fflush(file_) != 0) failed();
+    if (!file_) return;
+    write_line();
+    if (std::fflush(file_) != 0) failed();
   }
 
   // The regular file the console writes to, if it writes to one.
@@ -51,10 +58,17 @@ class Console {
   }
 
  private:
+  static constexpr size_t kLongestHeldLine = 4096;
   void failed() { set_lost(errno != 0 ? errno : EIO); }
+  void write_line() {
+    if (line_.empty()) return;
+    if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) failed();
+    line_.clear();
+  }
 
   std::FILE* file_ = nullptr;
   std::string* buffer_ = nullptr;
+  std::string line_;  // written to file_ at its end
   int error_ = 0;
 };
 

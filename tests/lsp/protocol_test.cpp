@@ -178,6 +178,34 @@ TEST(LineIndex, CountsColumnsInTheNegotiatedEncoding) {
   EXPECT_EQ(latin1.position(5, Encoding::kUtf16), (Position{0, 5}));
 }
 
+// An index kept in step with edits must equal one made afresh, whatever
+// the edit does to the line ends around it: a CR LF split or joined, a
+// lone CR at the end, lines removed or added.
+TEST(LineIndex, AnEditedIndexIsTheIndexOfTheNewText) {
+  const std::string pieces[] = {"", "a", "\n", "\r", "\r\n", "xy\nz", "\n\n", "q\r"};
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t bound) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % bound;
+  };
+  std::string text = "ab\r\ncd\ref\n\ngh\r";
+  LineIndex index(text);
+  for (int round = 0; round < 2000; ++round) {
+    size_t start = next(static_cast<uint32_t>(text.size() + 1));
+    size_t removed = std::min<size_t>(next(4), text.size() - start);
+    std::string inserted = pieces[next(8)] + pieces[next(8)];
+    text.replace(start, removed, inserted);
+    index.edit(text, start, removed, inserted.size());
+    LineIndex fresh(text);
+    ASSERT_EQ(index.line_count(), fresh.line_count()) << round;
+    for (size_t line = 0; line < fresh.line_count(); ++line)
+      ASSERT_EQ(index.line(line), fresh.line(line)) << round << " line " << line;
+    for (size_t offset = 0; offset <= text.size(); ++offset)
+      ASSERT_EQ(index.position(offset, Encoding::kUtf8), fresh.position(offset, Encoding::kUtf8));
+    if (text.size() > 64) text.erase(0, text.size() - 32), index = LineIndex(text);
+  }
+}
+
 TEST(DocumentStore, AppliesFullAndIncrementalChangesInOrder) {
   DocumentStore store;
   store.open("file:///g.mlx", "(object lamp)\n(object box)\n", 1);
@@ -194,6 +222,33 @@ TEST(DocumentStore, AppliesFullAndIncrementalChangesInOrder) {
   ASSERT_TRUE(store.change("file:///g.mlx", 3, {{std::nullopt, "whole"}}, Encoding::kUtf16));
   EXPECT_EQ(store.find("file:///g.mlx")->text, "whole");
   EXPECT_FALSE(store.change("file:///other.mlx", 1, {}, Encoding::kUtf16));
+}
+
+// A change says whether include lines may have changed (the server then
+// works out the file's game again), and never misses one that did.
+TEST(DocumentStore, TellsWhenAnIncludeLineMayHaveChanged) {
+  struct Case {
+    const char* text;
+    Change change;
+    bool include_lines;
+  };
+  const Case cases[] = {
+      {"(a)\n; note\n", {Range{{1, 6}, {1, 6}}, "\n"}, false},  // a new line after a comment
+      {"(a)\n; note\n", {Range{{1, 6}, {1, 6}}, "x"}, false},
+      {"(a)\n@x.mlx\n", {Range{{1, 2}, {1, 3}}, "y"}, true},  // inside a directive
+      {"(a)\nb.mlx\n", {Range{{1, 0}, {1, 0}}, "@"}, true},   // a line becomes one
+      {"(a)\n@x.mlx\n", {Range{{0, 3}, {1, 0}}, ""}, true},   // joined to the line above
+      {"foo @bar\n", {Range{{0, 4}, {0, 4}}, "\n"}, true},    // split off into one
+      {"(a)\n", {std::nullopt, "(b)\n"}, false},
+      {"(a)\n", {std::nullopt, "(b)\n@lib.mlx\n"}, true},
+  };
+  for (const Case& c : cases) {
+    DocumentStore store;
+    store.open("file:///g.mlx", c.text, 1);
+    bool include_lines = !c.include_lines;
+    ASSERT_TRUE(store.change("file:///g.mlx", 2, {c.change}, Encoding::kUtf16, &include_lines));
+    EXPECT_EQ(include_lines, c.include_lines) << c.text << " <- " << c.change.text;
+  }
 }
 
 TEST(Uris, RoundTripPathsWithAnyCharacters) {
