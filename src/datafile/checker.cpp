@@ -226,6 +226,13 @@ class Checker {
 
   void check_code() {
     for (uint16_t off : looked_at_) {
+      // A jump to the start of an instruction, the usual case, needs no
+      // decoding.
+      const std::vector<uint8_t>& code = file_.code;
+      if (kInstructions[code[off]].operand == OperandKind::kJump && off + 3u <= code.size()) {
+        const uint16_t target = get_le16(&code[off + 1u]);
+        if (target != 0 && target < code.size() && starts_instruction(target)) continue;
+      }
       const Instruction ins = decode_instruction(file_.code, off);
       if (ins.mnemonic.empty()) {
         violation(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace morlix {
 
@@ -117,8 +118,8 @@ class Reader {
     // each descrambled once into its place.
     const std::span<const uint8_t> image = bytes_.subspan(start, h.image_size);
     auto descramble = [&](uint16_t from, uint16_t to, std::vector<uint8_t>& into) {
-      into.resize(to - from);
-      std::transform(image.begin() + from, image.begin() + to, into.begin(), data_unscramble);
+      into.assign(image.begin() + from, image.begin() + to);
+      std::transform(into.begin(), into.end(), into.begin(), data_unscramble);
     };
     descramble(0, h.data_space_offset, image_);
     file_.word_types.assign(image_.begin() + h.word_type_table_offset,
@@ -194,6 +195,7 @@ class Reader {
       }
       if (!spend(1)) break;
       seen_[node] = walk_id;
+      if (values.empty()) values.reserve(4);  // most lists are short: one allocation
       values.push_back(data_word(node + list_node::kValue));
       node = data_word(node + list_node::kNext);
     }
@@ -339,10 +341,17 @@ class Reader {
       if (last_nonzero == area.size() || pos > last_nonzero) break;  // the closing pad
       // Find the string's end first, then unscramble its text in one go:
       // the largest games hold hundreds of kilobytes of text.
+      // A zero is stored as one byte value: memchr finds the candidates.
+      constexpr uint8_t kStoredZero = text_scramble(0);
       size_t i = pos;
       bool ended = false;
       for (; i < area.size(); ++i) {
-        if (text_unscramble(area[i]) != 0) continue;
+        const void* zero = std::memchr(area.data() + i, kStoredZero, area.size() - i);
+        if (zero == nullptr) {
+          i = area.size();
+          break;
+        }
+        i = static_cast<size_t>(static_cast<const uint8_t*>(zero) - area.data());
         const size_t unit_end = (i / kTextUnit + 1) * kTextUnit;
         size_t j = i + 1;
         while (j < unit_end && text_unscramble(area[j]) == 0)

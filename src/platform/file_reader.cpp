@@ -29,16 +29,20 @@ void fail(FileRead& read, ReadOutcome outcome, std::string problem, int error = 
   read.error = error;
 }
 
-// Appends the whole of `fd` to `out`, up to `limit` bytes; a byte more is
-// read only to tell that there is one.
+// Reads the whole of `fd` into `out`, up to `limit` bytes; a byte more is
+// read only to tell that there is one. The bytes go straight into `out`,
+// sized for all that the file's size says and one byte more, which a read
+// that meets the end leaves unused; only a file that has grown takes more.
 template <typename Bytes>
 void read_all(int fd, const std::string& path, uint64_t limit, uint64_t size_hint, Bytes& out,
               FileRead& read) {
+  constexpr size_t kChunk = 64 * 1024;
   out.clear();
-  if (size_hint <= limit) out.reserve(static_cast<size_t>(size_hint));
-  char buffer[64 * 1024];
+  out.resize(size_hint < limit ? static_cast<size_t>(size_hint) + 1 : kChunk);
+  size_t size = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (size == out.size()) out.resize(size + kChunk);
+    const ssize_t n = ::read(fd, out.data() + size, out.size() - size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       fail(read, ReadOutcome::kReadFailed,
@@ -46,15 +50,16 @@ void read_all(int fd, const std::string& path, uint64_t limit, uint64_t size_hin
       out.clear();
       return;
     }
-    if (n == 0) return;
-    if (static_cast<uint64_t>(n) > limit - out.size()) {
+    if (n == 0) break;
+    size += static_cast<size_t>(n);
+    if (size > limit) {
       fail(read, ReadOutcome::kTooLong,
            quoted(path) + " is longer than " + std::to_string(limit) + " bytes");
       out.clear();
       return;
     }
-    out.insert(out.end(), buffer, buffer + n);
   }
+  out.resize(size);
 }
 
 template <typename Bytes>

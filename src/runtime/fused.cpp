@@ -1,32 +1,36 @@
 #include "runtime/fused.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace morlix::runtime::fused {
 
 namespace {
 
-constexpr std::array<bool, 256> kIsInstruction = [] {
-  std::array<bool, 256> is{};
-  for (uint32_t b = 0; b < 256; ++b)
-    is[b] = b >= LOAD_VARIABLE_SHORT
-                ? b != LOAD_VARIABLE_SHORT && b != STORE_VARIABLE_SHORT && b != LOAD_SMALL_NEGATIVE
-                : !kInstructions[b].mnemonic.empty();
-  return is;
+// Each byte's dispatch value on its own: itself, or kNoInstruction.
+constexpr std::array<uint16_t, 256> kPlainValues = [] {
+  std::array<uint16_t, 256> values{};
+  for (uint32_t b = 0; b < 256; ++b) {
+    const bool is =
+        b >= LOAD_VARIABLE_SHORT
+            ? b != LOAD_VARIABLE_SHORT && b != STORE_VARIABLE_SHORT && b != LOAD_SMALL_NEGATIVE
+            : !kInstructions[b].mnemonic.empty();
+    values[b] = is ? uint16_t(b) : kNoInstruction;
+  }
+  return values;
 }();
 
 uint32_t instruction_length(uint8_t b) {
   return kInstructionLengths[b];
 }
 
-bool is_small(uint8_t b) {
-  return b >= LOAD_SMALL && b < LOAD_SMALL_NEGATIVE;
-}
-
-// A byte as a form names it: itself, or kSmall for any LOAD_SMALL.
-uint16_t form_class(uint8_t b) {
-  return is_small(b) ? kSmall : b;
-}
+// Each byte as a form names it: itself, or kSmall for any LOAD_SMALL.
+constexpr std::array<uint16_t, 256> kFormClasses = [] {
+  std::array<uint16_t, 256> classes{};
+  for (uint32_t b = 0; b < 256; ++b)
+    classes[b] = b >= LOAD_SMALL && b < LOAD_SMALL_NEGATIVE ? kSmall : uint16_t(b);
+  return classes;
+}();
 
 // The forms as a tree of their instructions, made when the program is
 // compiled: a node for each run of instructions that begins a form, the
@@ -46,8 +50,9 @@ struct FormTree {
     uint16_t child = 0;        // its first child, 0 for none
     uint16_t sibling = 0;      // the next child of its parent, 0 for none
   };
-  std::array<Node, kMaxNodes + 1> nodes{};   // node 0 stands for "none"
-  std::array<uint16_t, kSmall + 1> roots{};  // by the first instruction's class
+  std::array<Node, kMaxNodes + 1> nodes{};    // node 0 stands for "none"
+  std::array<uint16_t, kSmall + 1> roots{};   // by the first instruction's class
+  std::array<uint16_t, 256> roots_by_byte{};  // the same by its byte
   size_t size = 1;
 
   constexpr FormTree() {
@@ -67,6 +72,8 @@ struct FormTree {
       }
       nodes[node].form = v;
     }
+    for (uint32_t b = 0; b < 256; ++b)
+      roots_by_byte[b] = roots[kFormClasses[b]];
   }
 
   uint16_t child(uint16_t node, uint16_t instruction) const {
@@ -82,7 +89,7 @@ constexpr FormTree kFormTree;
 }  // namespace
 
 bool is_instruction(uint8_t b) {
-  return kIsInstruction[b];
+  return kPlainValues[b] != kNoInstruction;  // byte 0 is no instruction either
 }
 
 // Every instruction that begins a form is given one, so wherever a jump
@@ -94,15 +101,15 @@ bool is_instruction(uint8_t b) {
 void fuse_into(const std::vector<uint8_t>& code, uint32_t code_size, uint16_t* ops) {
   code_size = std::min<uint32_t>(code_size, uint32_t(code.size()));
   for (uint32_t i = 0; i < code_size; ++i)
-    ops[i] = kIsInstruction[code[i]] ? code[i] : kNoInstruction;
+    ops[i] = kPlainValues[code[i]];
   // Offsets and counts fit 16 bits: a code space is part of an image.
-  std::vector<uint16_t> starts;
-  starts.reserve(code_size / 2);
+  const std::unique_ptr<uint16_t[]> starts(new uint16_t[code_size + 1]);
+  size_t count = 0;
   for (uint32_t pc = 1; pc < code_size; pc += instruction_length(code[pc]))
-    starts.push_back(uint16_t(pc));
+    starts[count++] = uint16_t(pc);
   // dispatches[pc]: how many dispatches run the code from pc to its end.
   std::vector<uint16_t> dispatches(size_t(code_size) + 8, 0);
-  for (size_t k = starts.size(); k-- > 0;) {
+  for (size_t k = count; k-- > 0;) {
     const uint32_t pc = starts[k];
     const uint32_t next = std::min(pc + instruction_length(code[pc]), code_size);
     // A form that ties with the instruction alone still saves its stack
@@ -113,14 +120,14 @@ void fuse_into(const std::vector<uint8_t>& code, uint32_t code_size, uint16_t* o
     // saves its stack traffic. Every instruction of a form starts inside
     // the code, and the last one ends there.
     uint32_t at = pc + instruction_length(code[pc]);
-    for (uint16_t node = kFormTree.roots[form_class(code[pc])]; node != 0;) {
+    for (uint16_t node = kFormTree.roots_by_byte[code[pc]]; node != 0;) {
       const FormTree::Node& n = kFormTree.nodes[node];
       if (n.form != 0 && at <= code_size && 1u + dispatches[at] <= best) {
         best = 1u + dispatches[at];
         ops[pc] = n.form;
       }
       if (at >= code_size || n.child == 0) break;
-      node = kFormTree.child(node, form_class(code[at]));
+      node = kFormTree.child(node, kFormClasses[code[at]]);
       at += instruction_length(code[at]);
     }
     dispatches[pc] = uint16_t(best);

@@ -86,10 +86,12 @@ LoadResult load_game(std::vector<uint8_t> file_bytes) {
   // The text area, read as the strings' bytes: a value v is at 4 * v.
   const size_t text_begin = kBlockSize;
   const size_t text_end = std::min(size_t(h.image_block) * kBlockSize, bytes.size());
-  game->text.resize(text_end > text_begin ? text_end - text_begin + 1 : 1, 0);
-  if (text_end > text_begin)
-    std::transform(bytes.begin() + text_begin, bytes.begin() + text_end, game->text.begin(),
-                   text_unscramble);
+  if (text_end > text_begin) {
+    game->text.reserve(text_end - text_begin + 1);
+    game->text.assign(bytes.begin() + text_begin, bytes.begin() + text_end);
+  }
+  std::transform(game->text.begin(), game->text.end(), game->text.begin(), text_unscramble);
+  game->text.push_back(0);
 
   game->code_size = uint32_t(file.code.size());
   game->code = std::move(file.code);
@@ -98,9 +100,9 @@ LoadResult load_game(std::vector<uint8_t> file_bytes) {
   // The save area: the variable table and the data space up to the
   // dictionary, in the image's own byte layout.
   const auto save_area = bytes.begin() + size_t(h.image_block) * kBlockSize + h.save_area_offset;
-  game->initial_state.resize(h.save_area_size);
-  std::transform(save_area, save_area + h.save_area_size, game->initial_state.begin(),
-                 data_unscramble);
+  game->initial_state.assign(save_area, save_area + h.save_area_size);
+  std::transform(game->initial_state.begin(), game->initial_state.end(),
+                 game->initial_state.begin(), data_unscramble);
   game->changeable.assign(game->initial_state.size(), false);
   game->variables_at = uint32_t(h.variable_table_offset - h.save_area_offset + 2);
   game->variable_count = uint16_t(file.variables.size());
