@@ -1,5 +1,8 @@
 #include "frontend/collector.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace morlix::frontend {
 
 Collector::Collector(SourceFiles& files) : source_(files) {}
@@ -15,47 +18,61 @@ int Collector::subject() const {
   return pending_token_ >= 0 ? pending_token_ : static_cast<int>(tokens.size()) - 1;
 }
 
+void Collector::first_token() {
+  file_stack_.push_back(file_index(source_.current()));
+  // Room for the main file's records at once: a token takes some twelve
+  // bytes of source, its text fewer; a name is used every hundred bytes or
+  // so. (Growing these as they filled copied them over and over, into
+  // fresh pages each time.)
+  if (const std::string* main = text_of(file_stack_.back())) {
+    tokens.reserve(main->size() / 8);
+    texts_.resize(std::max(texts_.size(), main->size() / 2));
+    uses.reserve(main->size() / 64);
+    definitions.reserve(main->size() / 128);
+    lines.reserve(main->size() / 32);
+  }
+}
+
 void Collector::token(const TokenEvent& event) {
   pending_token_ = -1;
-  if (file_stack_.empty()) {
-    file_stack_.push_back(file_index(source_.current()));
-    // Room for the main file's records at once: a token takes some twelve
-    // bytes of source, its text fewer; a name is used every hundred bytes or
-    // so. (Growing these as they filled copied them over and over, into
-    // fresh pages each time.)
-    if (const std::string* main = text_of(file_stack_.back())) {
-      tokens.reserve(main->size() / 8);
-      texts_.reserve(main->size() / 2);
-      uses.reserve(main->size() / 64);
-      definitions.reserve(main->size() / 128);
-      lines.reserve(main->size() / 32);
-    }
-  }
+  if (file_stack_.empty()) [[unlikely]]
+    first_token();
   // A parenthesis's text is kept once; the others' are copied.
-  uint32_t text_at = 0;
+  uint32_t text_at = event.kind == TOKEN_OPEN ? 0 : 1;
   const std::string_view text = event.text.substr(0, UINT8_MAX);
-  if (text.size() == 1 && (text[0] == '(' || text[0] == ')')) {
-    text_at = text[0] == '(' ? 0 : 1;
-  } else {
-    text_at = static_cast<uint32_t>(texts_.size());
-    texts_.append(text);
+  if (event.kind != TOKEN_OPEN && event.kind != TOKEN_CLOSE) {
+    // texts_ is as long as the room made; texts_used_ of it is taken.
+    if (texts_used_ + text.size() > texts_.size()) [[unlikely]]
+      texts_.resize(2 * texts_.size() + text.size());
+    text_at = static_cast<uint32_t>(texts_used_);
+    // (The end of the input has no text, and no pointer to it.)
+    if (!text.empty()) std::memcpy(texts_.data() + texts_used_, text.data(), text.size());
+    texts_used_ += text.size();
   }
+  const int file = file_stack_.back();
   tokens.push_back(RawToken{text_at, event.kind, static_cast<uint8_t>(text.size()),
-                            event.terminated, event.value, file_stack_.back(), event.line,
-                            event.column, event.end_line, event.end_column});
+                            event.terminated, event.value, file, event.line, event.column,
+                            event.end_line, event.end_column});
+  if (!joined_.empty() || string_file_ >= 0) [[unlikely]]
+    place_unusual(event);
+}
+
+// A token read from a line that include files without a final newline
+// began, or a string that began in another file than the one it ended in.
+void Collector::place_unusual(const TokenEvent& event) {
+  RawToken& t = tokens.back();
   // (A string begun on an earlier line is placed below.)
   const bool begun_before =
-      event.kind == TOKEN_STRING && string_file_ >= 0 && string_file_ != file_stack_.back();
+      event.kind == TOKEN_STRING && string_file_ >= 0 && string_file_ != t.file;
   if (!joined_.empty() && !begun_before) {
     if (event.line == joined_line_)
-      place_joined(tokens.back());
+      place_joined(t);
     else
       joined_.clear();
   }
-  if (event.kind == TOKEN_STRING && string_file_ >= 0 && string_file_ != file_stack_.back()) {
+  if (begun_before) {
     // A string that ran on past the end of its include file: unterminated
     // there, whatever closed it later.
-    RawToken& t = tokens.back();
     t.file = string_file_;
     t.end_line = t.line;
     t.end_column = t.column + 1;

@@ -138,6 +138,7 @@ class Collector final : public CompileObserver {
   // The tokens' texts one after the other (tokens are many and short), "("
   // and ")" once at the start for every parenthesis.
   std::string texts_ = "()";
+  size_t texts_used_ = 2;
   std::vector<int> file_stack_;
   int pending_token_ = -1;
   int string_file_ = -1;  // where the string being read began
@@ -151,6 +152,8 @@ class Collector final : public CompileObserver {
   int joined_line_ = 0;
   // A token read from a joined line placed where its text is.
   void place_joined(RawToken& t) const;
+  void first_token();
+  void place_unusual(const TokenEvent& event);
   int current_object_ = -1;  // definitions index while an object's clauses are read
   int current_routine_ = -1;
   int last_subject_ = -1;  // the property, method or class use last read in an object

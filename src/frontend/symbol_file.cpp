@@ -113,7 +113,7 @@ class Writer {
     used_ = static_cast<size_t>(at - out_.data());
     return *this;
   }
-  Writer& number(long long n) {
+  [[gnu::always_inline]] Writer& number(long long n) {
     char* at = room(24);
     if (n < 0 || n > 0xFFFFFFFFll) {
       at = std::to_chars(at, at + 24, n).ptr;
@@ -151,14 +151,14 @@ class Writer {
     used_ = static_cast<size_t>(at - out_.data());
     return *this;
   }
-  Writer& raw(std::string_view text) {
+  [[gnu::always_inline]] Writer& raw(std::string_view text) {
     char* at = room(text.size());
     std::copy_n(text.data(), text.size(), at);
     used_ += text.size();
     return *this;
   }
   // "key": as the first (`first`) or a later member of an object.
-  Writer& key(std::string_view name, bool first = false) {
+  [[gnu::always_inline]] Writer& key(std::string_view name, bool first = false) {
     char* at = room(name.size() + 4);
     if (!first) *at++ = ',';
     *at++ = '"';
