@@ -48,8 +48,9 @@ std::string Game::routine_at(uint16_t offset) const {
 
 namespace {
 
-uint64_t fnv1a(std::span<const uint8_t> bytes) {
-  uint64_t h = 1469598103934665603ull;
+constexpr uint64_t kFnvOffsetBasis = 1469598103934665603ull;
+
+uint64_t fnv1a(std::span<const uint8_t> bytes, uint64_t h) {
   for (uint8_t b : bytes)
     h = (h ^ b) * 1099511628211ull;
   return h;
@@ -58,7 +59,12 @@ uint64_t fnv1a(std::span<const uint8_t> bytes) {
 }  // namespace
 
 uint64_t Game::build_id() const {
-  return fnv1a(file);
+  // The text area is hashed as the file stores it, scrambled.
+  const size_t begin = std::min(size_t{kBlockSize}, text_end);
+  uint64_t h = fnv1a(std::span(file).first(begin), kFnvOffsetBasis);
+  for (size_t i = begin; i < text_end; ++i)
+    h = (h ^ text_scramble(file[i])) * 1099511628211ull;
+  return fnv1a(std::span(file).subspan(text_end), h);
 }
 
 LoadResult load_game(std::span<const uint8_t> bytes) {
@@ -84,14 +90,7 @@ LoadResult load_game(std::vector<uint8_t> file_bytes) {
   game->version = h.adventure_version;
 
   // The text area, read as the strings' bytes: a value v is at 4 * v.
-  const size_t text_begin = kBlockSize;
-  const size_t text_end = std::min(size_t(h.image_block) * kBlockSize, bytes.size());
-  if (text_end > text_begin) {
-    game->text.reserve(text_end - text_begin + 1);
-    game->text.assign(bytes.begin() + text_begin, bytes.begin() + text_end);
-  }
-  std::transform(game->text.begin(), game->text.end(), game->text.begin(), text_unscramble);
-  game->text.push_back(0);
+  game->text_end = std::min(size_t(h.image_block) * kBlockSize, bytes.size());
 
   game->code_size = uint32_t(file.code.size());
   game->code = std::move(file.code);
@@ -175,6 +174,11 @@ LoadResult load_game(std::vector<uint8_t> file_bytes) {
   std::stable_sort(game->routine_owners.begin(), game->routine_owners.end(),
                    [](const auto& a, const auto& b) { return a.start < b.start; });
 
+  // Last, once nothing reads the stored text any more.
+  const std::span<uint8_t> text = std::span(file_bytes)
+                                      .subspan(0, game->text_end)
+                                      .subspan(std::min(size_t{kBlockSize}, game->text_end));
+  std::transform(text.begin(), text.end(), text.begin(), text_unscramble);
   game->file = std::move(file_bytes);
   result.game = std::move(game);
   return result;

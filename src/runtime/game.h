@@ -43,14 +43,22 @@ struct GameAction {
 struct Game {
   std::string name;  // the adventure name
   int16_t version = 0;
-  // The data file as loaded. Its hash, the build id, is worked out only
-  // when a save or the page asks for it: hashing a large game's file
-  // (hundreds of kilobytes of text) is slow beside the rest of its load.
+  // The data file as loaded, its text area (from block 1 to text_end)
+  // descrambled in place: the strings the machine prints. The file's hash,
+  // the build id, is worked out only when a save or the page asks for it:
+  // hashing a large game's file (hundreds of kilobytes of text) is slow
+  // beside the rest of its load.
   std::vector<uint8_t> file;
-  // Identifies this build of the game: a 64-bit FNV-1a hash of the whole file.
+  size_t text_end = 0;
+  // Identifies this build of the game: a 64-bit FNV-1a hash of the whole
+  // file as stored.
   uint64_t build_id() const;
+  // The text area, descrambled: a string's value v is its unit, at 4 * v.
+  std::span<const uint8_t> text() const {
+    const size_t begin = std::min(size_t{kBlockSize}, text_end);
+    return {file.data() + begin, text_end - begin};
+  }
 
-  std::vector<uint8_t> text;  // the text area, descrambled, with a zero byte after it
   // The code space, descrambled, followed by kCodePadding zero bytes so that
   // reading an instruction's operands never leaves the buffer. Opcode 0 is
   // no instruction, so running into the padding is a run-time error.

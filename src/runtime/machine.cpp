@@ -78,10 +78,13 @@ void Machine::start(uint16_t code) {
 }
 
 bool Machine::print_string(uint16_t unit) {
+  const std::span<const uint8_t> text = game_.text();
   size_t at = size_t(unit) * kTextUnit;
-  if (at + 1 >= game_.text.size()) return false;
-  const char* s = reinterpret_cast<const char*>(&game_.text[at]);
-  return output_.print(std::string_view(s));
+  if (at >= text.size()) return false;
+  // To its zero byte, or to the area's end where a string has none.
+  const auto end = std::find(text.begin() + at, text.end(), uint8_t{0});
+  return output_.print(std::string_view(reinterpret_cast<const char*>(&text[at]),
+                                        size_t(end - (text.begin() + at))));
 }
 
 Stop Machine::run(uint64_t& budget) {
@@ -346,7 +349,7 @@ refill:
     }
     CASE(PRINT)
     if (!print_string(uint16_t(acc))) {
-      if (size_t(uint16_t(acc)) * kTextUnit + 1 >= game_.text.size())
+      if (size_t(uint16_t(acc)) * kTextUnit >= game_.text().size())
         FAIL(format("print of %u, which is no string", unsigned(uint16_t(acc))));
       FAIL("the turn printed too much text");
     }

@@ -149,5 +149,18 @@ TEST(Loader, NamesRoutinesAsTheDisassemblerDoes) {
   EXPECT_TRUE(shared);
 }
 
+// The build id is the hash of the file as stored, though the game keeps
+// the file with its text area descrambled for printing.
+TEST(Loader, TheBuildIdIsTheHashOfTheFileAsStored) {
+  const std::vector<uint8_t> bytes = compile(example_source());
+  uint64_t h = 1469598103934665603ull;  // FNV-1a, 64 bits
+  for (uint8_t b : bytes)
+    h = (h ^ b) * 1099511628211ull;
+  std::shared_ptr<const Game> game = load_game(bytes).game;
+  ASSERT_TRUE(game);
+  EXPECT_EQ(game->build_id(), h);
+  EXPECT_EQ(load_game(std::span<const uint8_t>(bytes)).game->build_id(), h);
+}
+
 }  // namespace
 }  // namespace morlix::runtime::test
