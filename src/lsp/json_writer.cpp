@@ -1,5 +1,6 @@
 #include "lsp/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace morlix::lsp {
@@ -67,8 +68,10 @@ JsonWriter& JsonWriter::close(char bracket) {
 
 JsonWriter& JsonWriter::key(std::string_view name) {
   separate();
-  string(name);
-  out_ += ':';
+  // The protocol's member names need no escapes.
+  out_ += '"';
+  out_ += name;
+  out_ += "\":";
   after_key_ = true;
   return *this;
 }
@@ -108,6 +111,16 @@ JsonWriter& JsonWriter::raw(std::string_view json) {
 void JsonWriter::string(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out_ += '"';
+  // Most strings (names, messages) are plain: copied in one go.
+  auto needs_escape = [](char c) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\';
+  };
+  if (std::none_of(text.begin(), text.end(), needs_escape)) {
+    out_ += text;
+    out_ += '"';
+    return;
+  }
   size_t plain = 0;  // the start of the bytes not yet copied
   auto flush = [&](size_t upto) { out_.append(text.substr(plain, upto - plain)); };
   for (size_t i = 0; i < text.size();) {
