@@ -6,6 +6,7 @@
 // file or the game's own code can still name anything.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
