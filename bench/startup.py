@@ -68,9 +68,13 @@ def main():
             shutil.copy(HERE / "peer" / "peer.inf", work)
             measured([inform6, f"+{args.inform_library}", "peer.inf"], cwd=work)
 
+        # Every start reads its input from /dev/null: an empty pipe would make
+        # a process that reaches its first read before the pipe is closed
+        # wait there, and the wake-up costs it CPU time (0.15 ms, measured),
+        # which would count against the faster one.
         start = {
-            "morlixrun manor (with .sym)": ([morlixrun, "manor.dat"], ""),
-            "morlixrun largest": ([morlixrun, "largest.dat"], ""),
+            "morlixrun manor (with .sym)": ([morlixrun, "manor.dat"], None),
+            "morlixrun largest": ([morlixrun, "largest.dat"], None),
             "true": (["true"], None),
         }
         if peer:
@@ -83,7 +87,10 @@ def main():
             "morlix build --no-symbols": (
                 [morlix, "build", "--no-symbols", "largest.mlx", "-o", "n-largest.dat"], None),
         }
-        times = interleaved({**start, **built}, args.rounds, cwd=work)
+        # The starts in rounds of their own: after a build, whose memory
+        # evicts the caches, the next process would start colder than the rest.
+        times = {**interleaved(start, args.rounds, cwd=work),
+                 **interleaved(built, args.rounds, cwd=work)}
 
     print(f"{'process':<30} {'cpu ms':>8} {'wall ms':>8}")
     for name, t in times.items():
