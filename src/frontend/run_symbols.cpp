@@ -6,24 +6,19 @@
 
 #include "datafile/file_bytes.h"
 #include "platform/file_reader.h"
+#include "platform/utf8.h"
 
 namespace morlix::frontend {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at s[i], or 0.
-size_t utf8_length(std::string_view s, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b = byte(i);
-  size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k)
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  const unsigned char c = byte(i + 1);
-  if ((b == 0xE0 && c < 0xA0) || (b == 0xED && c >= 0xA0) || (b == 0xF0 && c < 0x90) ||
-      (b == 0xF4 && c >= 0x90))
-    return 0;                           // overlong, a surrogate, past U+10FFFF
-  if (b == 0xC2 && c < 0xA0) return 0;  // C1 controls, U+0080..U+009F
+// A well-formed sequence that is not a C1 control (U+0080..U+009F): those
+// are escaped like the C0 ones.
+size_t printable_utf8_length(std::string_view s, size_t i) {
+  const size_t n = utf8_sequence_length(s, i);
+  if (n == 2 && static_cast<unsigned char>(s[i]) == 0xC2 &&
+      static_cast<unsigned char>(s[i + 1]) < 0xA0)
+    return 0;
   return n;
 }
 
@@ -38,7 +33,7 @@ std::string escape_controls(std::string_view text) {
     if (b >= 0x20 && b < 0x7F) {
       out += char(b);
       ++i;
-    } else if (size_t n = b >= 0x80 ? utf8_length(text, i) : 0; n > 0) {
+    } else if (size_t n = b >= 0x80 ? printable_utf8_length(text, i) : 0; n > 0) {
       out.append(text.substr(i, n));
       i += n;
     } else {

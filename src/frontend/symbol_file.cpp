@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "platform/utf8.h"
 #include "symbols/name_hash.h"
 
 namespace morlix::frontend {
@@ -66,7 +67,7 @@ class Writer {
         continue;
       }
       if (b >= 0x80) {
-        const size_t n = utf8_length(s, i);
+        const size_t n = utf8_sequence_length(s, i);
         if (n == 0) {
           at = put(at, "\xEF\xBF\xBD");
           ++i;
@@ -190,20 +191,6 @@ class Writer {
   template <size_t N>
   static char* put(char* at, const char (&text)[N]) {
     return std::copy_n(text, N - 1, at);
-  }
-  // The length of the valid UTF-8 sequence at s[i], or 0.
-  static size_t utf8_length(std::string_view s, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b = byte(i);
-    const size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k)
-      if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    const unsigned char c = byte(i + 1);
-    if ((b == 0xE0 && c < 0xA0) || (b == 0xED && c >= 0xA0) || (b == 0xF0 && c < 0x90) ||
-        (b == 0xF4 && c >= 0x90))
-      return 0;
-    return n;
   }
 
   std::string& out_;

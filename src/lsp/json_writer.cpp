@@ -3,45 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/utf8.h"
+
 namespace morlix::lsp {
-
-namespace {
-
-// The UTF-8 sequence at the start of `bytes`: its length if it is valid (no
-// overlong forms, no surrogates, nothing above U+10FFFF), else 0 and in
-// `bad` how many bytes one U+FFFD stands for: the longest start of a valid
-// sequence there, at least one byte.
-size_t utf8_length(std::string_view bytes, size_t& bad) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  unsigned char lead = byte(0);
-  size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    bad = 1;
-    return 0;
-  }
-  for (size_t i = 1; i < length; ++i) {
-    bool fits =
-        i < bytes.size() && (i == 1 ? byte(i) >= low && byte(i) <= high : (byte(i) & 0xC0) == 0x80);
-    if (!fits) {
-      bad = i;
-      return 0;
-    }
-  }
-  return length;
-}
-
-}  // namespace
 
 void JsonWriter::separate() {
   if (after_key_) {
@@ -131,7 +95,7 @@ void JsonWriter::string(std::string_view text) {
     }
     if (c >= 0x80) {
       size_t bad = 0;
-      if (size_t length = utf8_length(text.substr(i), bad)) {
+      if (size_t length = utf8_sequence_length(text, i, &bad)) {
         i += length;
         continue;
       }

@@ -197,12 +197,15 @@ TEST(Frontend, TheSymbolFileIsJsonWhateverBytesTheNamesHold) {
   options.main_file = "ga\"me\t.mlx";
   const Result r =
       compile_files({{options.main_file,
-                      "(adventure a 1)\n(define (f\xff) 1)\n(init (f\xff) (print \"\xfe\"))\n"}},
+                      "(adventure a 1)\n(define (f\xff) 1)\n(define (g\xf5\x80\x80) 2)\n"
+                      "(init (f\xff) (g\xf5\x80\x80) (print \"\xfe\"))\n"}},
                     options);
   ASSERT_EQ(0, r.exit_status());
   const std::optional<SymbolFile> sym = read_symbol_file(symbol_file_json(r));
   ASSERT_TRUE(sym);
   EXPECT_EQ("f\xEF\xBF\xBD", sym->action_name(1));
+  // A byte no sequence begins with, before continuation bytes: each one.
+  EXPECT_EQ("g\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", sym->action_name(2));
   ASSERT_FALSE(sym->routines.empty());
   EXPECT_EQ("ga\"me\t.mlx", sym->routines.front().where.file);
 }

@@ -14,4 +14,4 @@ for program in "${CHROMIUM:-chromium}" node npm; do
   fi
 done
 (cd "$root/player" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-MORLIX=$morlix MORLIX_ROOT=$root MORLIX_WORK=$work node --test --test-reporter=spec "$root/player/test/player.test.mjs"
+MORLIX=$morlix MORLIX_ROOT=$root MORLIX_WORK=$work node --test --test-reporter=tap "$root/player/test/player.test.mjs"
