@@ -48,8 +48,9 @@ function block(sizes, measured) {
   const rows = Object.entries(sizes).map(([file, s]) => `| \`${file}\`${WHAT[file] ?? ""} | ${n(s.bytes)} | ${n(s.gzip)} |`);
   const total = totalOf(sizes);
   return [
-    `Measured on the build of ${measured}. \`web_sizes\` fails when a figure of the build is more`,
-    `than ${TOLERANCE * 100} % (at least ${FLOOR} bytes) away from this table's, or a file is added or gone.`,
+    `Measured on the build of ${measured}.`,
+    `\`web_sizes\` fails when a figure of a later build is more than ${TOLERANCE * 100} % (at least ${FLOOR} bytes)`,
+    "away from this table's, or a file is added or gone.",
     "",
     "| File | Bytes | Gzipped |",
     "|---|---|---|",
@@ -70,7 +71,7 @@ if (a < 0 || b < a) {
 const inside = text.slice(a + BEGIN.length, b);
 const withBlock = (body) => text.slice(0, a + BEGIN.length) + "\n" + body + "\n" + text.slice(b);
 
-const git = (...args) => execFileSync("git", ["-C", root, ...args], { encoding: "utf8" }).trim();
+const git = (...args) => execFileSync("git", ["-C", root, ...args], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] }).trim();
 
 if (write) {
   const commit = git("rev-parse", "--short=7", "HEAD");
@@ -98,9 +99,9 @@ const fail = (why) => {
   );
   process.exit(1);
 };
-const measuredMatch = inside.match(/Measured on the build of (.*?)\. `web_sizes`/s);
+const measuredMatch = inside.match(/^Measured on the build of (.*)\.$/m);
 if (!measuredMatch) fail("it does not say which build it was measured on");
-const measured = measuredMatch[1].replace(/\s+/g, " ");
+const measured = measuredMatch[1];
 const documented = {};
 for (const [, file, bytes, gzip] of inside.matchAll(/^\| `([^`]+)`[^|]* \| ([\d,]+) \| ([\d,]+) \|$/gm)) {
   documented[file] = { bytes: Number(bytes.replaceAll(",", "")), gzip: Number(gzip.replaceAll(",", "")) };
