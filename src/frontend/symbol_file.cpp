@@ -48,7 +48,7 @@ namespace {
 class Writer {
  public:
   explicit Writer(const SymbolSink& sink)
-      : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(kPiece)), size_(kPiece) {}
+      : sink_(sink), buffer_(new char[kPiece]), size_(kPiece) {}  // not zeroed
   // Hands over what is buffered: false when the sink refused a piece.
   bool finish() {
     flush();
@@ -197,7 +197,7 @@ class Writer {
     flush();
     // Only a string longer than a piece (a file's name, say) needs more.
     if (n > size_) {
-      buffer_ = std::make_unique_for_overwrite<char[]>(n);
+      buffer_.reset(new char[n]);  // not zeroed
       size_ = n;
     }
   }
