@@ -1,7 +1,9 @@
 #include "frontend/symbol_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -21,18 +23,42 @@ std::string symbol_file_name(const std::string& data_file) {
   return name + ".sym";
 }
 
-uint32_t data_file_hash(std::span<const uint8_t> bytes) {
-  uint32_t hash = 2166136261u;
-  const auto step = [&hash](uint8_t b) { hash = (hash ^ b) * 16777619u; };
-  // Eight bytes a turn: a data file is up to 512 KB, and the loop's own
-  // instructions were half of the hash's.
-  size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    step(bytes[i]), step(bytes[i + 1]), step(bytes[i + 2]), step(bytes[i + 3]);
-    step(bytes[i + 4]), step(bytes[i + 5]), step(bytes[i + 6]), step(bytes[i + 7]);
+uint32_t data_file_hash(std::span<const uint8_t> bytes, int version) {
+  constexpr uint32_t kBasis = 2166136261u, kPrime = 16777619u;
+  if (version == 1) {
+    uint32_t hash = kBasis;
+    const auto step = [&hash](uint8_t b) { hash = (hash ^ b) * kPrime; };
+    // Eight bytes a turn: the loop's own instructions were half of the hash's.
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+      step(bytes[i]), step(bytes[i + 1]), step(bytes[i + 2]), step(bytes[i + 3]);
+      step(bytes[i + 4]), step(bytes[i + 5]), step(bytes[i + 6]), step(bytes[i + 7]);
+    }
+    for (; i < bytes.size(); ++i)
+      step(bytes[i]);
+    return hash;
   }
-  for (; i < bytes.size(); ++i)
-    step(bytes[i]);
+  // Word i (four bytes, little-endian; the last one completed with zero
+  // bytes) goes into lane i % 8.
+  const auto word = [](const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  };
+  uint32_t lanes[8];
+  std::fill_n(lanes, 8, kBasis);
+  size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32)
+    for (int k = 0; k < 8; ++k)
+      lanes[k] = (lanes[k] ^ word(&bytes[i + 4 * k])) * kPrime;
+  if (i < bytes.size()) {
+    uint8_t last[32] = {};
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), last);
+    const size_t words = (bytes.size() - i + 3) / 4;
+    for (size_t k = 0; k < words; ++k)
+      lanes[k] = (lanes[k] ^ word(&last[4 * k])) * kPrime;
+  }
+  uint32_t hash = kBasis;
+  for (uint32_t lane : lanes)
+    hash = (hash ^ lane) * kPrime;
   return hash;
 }
 
@@ -64,6 +90,17 @@ class Writer {
     char* at = room(6 * s.size() + 2);
     *at++ = '"';
     for (size_t i = 0; i < s.size();) {
+      // Eight bytes at a time while none needs a second look.
+      if (i + 8 <= s.size()) {
+        uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (plain(word)) {
+          std::memcpy(at, &word, 8);
+          at += 8;
+          i += 8;
+          continue;
+        }
+      }
       const unsigned char b = static_cast<unsigned char>(s[i]);
       // Printable ASCII goes in as it is.
       if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
@@ -125,22 +162,17 @@ class Writer {
       at = std::to_chars(at, at + 24, n).ptr;
     } else {
       // Lines, columns, offsets: small and never negative. The digits go
-      // in two at a time from the last, once their count is known.
+      // in two at a time from the last, once their count is known (from
+      // the bit length: 1233 / 4096 is just under log10(2)).
       static constexpr char kPairs[] =
           "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
           "8081828384858687888990919293949596979899";
+      static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
       uint32_t u = static_cast<uint32_t>(n);
-      int count = 1;
-      for (uint32_t rest = u; rest >= 100; rest /= 100)
-        count += 2;
-      if (u >= (count == 1   ? 10u
-                : count == 3 ? 1000u
-                : count == 5 ? 100000u
-                : count == 7 ? 10000000u
-                             : 1000000000u))
-        ++count;
-      at += count;
+      const int guess = std::bit_width(u | 1) * 1233 >> 12;
+      at += guess + ((u | 1) >= kPowers[guess] ? 1 : 0);
       char* d = at;
       for (; u >= 100; u /= 100) {
         const char* pair = kPairs + 2 * (u % 100);
@@ -184,6 +216,20 @@ class Writer {
   }
 
  private:
+  // Whether each of the eight bytes is printable ASCII other than '"' and
+  // '\\': no byte below 0x20 or above 0x7E, none equal to either.
+  static bool plain(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    // A byte's high bit in each test is set where that byte fails it (and
+    // now and then, by a borrow or carry from its neighbour, where it does
+    // not: that byte then takes the slow way).
+    const uint64_t below_space = word - 0x20 * kOnes;
+    const uint64_t above_tilde = word + (0x80 - 0x7F) * kOnes;
+    const uint64_t quote = (word ^ ('"' * kOnes)) - kOnes;
+    const uint64_t backslash = (word ^ ('\\' * kOnes)) - kOnes;
+    return ((below_space | above_tilde | quote | backslash | word) & kHigh) == 0;
+  }
+
   // Some 64 KB at a time: few writes, and little memory.
   static constexpr size_t kPiece = 64 * 1024;
 
@@ -363,7 +409,8 @@ std::optional<SymbolFile> read_symbol_file(std::string_view text, SymbolParts pa
   };
   json root = json::parse(text, parts == SymbolParts::kPlaces ? only_places : nullptr, false);
   if (root.is_discarded() || !root.is_object()) return std::nullopt;
-  if (get_string(root, "format") != kSymbolFormat || get_int(root, "version") != kSymbolVersion)
+  const int version = get_int(root, "version");
+  if (get_string(root, "format") != kSymbolFormat || version < 1 || version > kSymbolVersion)
     return std::nullopt;
   std::vector<std::string> files;
   if (auto it = root.find("files"); it != root.end() && it->is_array())
@@ -384,6 +431,7 @@ std::optional<SymbolFile> read_symbol_file(std::string_view text, SymbolParts pa
   };
 
   SymbolFile out;
+  out.version = version;
   if (auto it = root.find("data_size"); it != root.end() && it->is_number_unsigned())
     out.data_size = it->get<size_t>();
   if (auto it = root.find("data_hash"); it != root.end() && it->is_number_unsigned())
