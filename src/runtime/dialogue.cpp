@@ -44,6 +44,21 @@ bool own_command(const Game& game, std::string_view word,
   return std::any_of(names.begin(), names.end(), [&](const char* n) { return word == n; });
 }
 
+// The answer's words but its articles and commas; "both of them" and "all
+// of them" are "both" and "all".
+std::vector<std::string> content_words(const Game& game, const std::vector<std::string>& words) {
+  std::vector<std::string> content;
+  for (const std::string& w : words)
+    if (w != "," && game.word_type(game.lookup(w)) != WT_ARTICLE) content.push_back(w);
+  if (content.size() == 3 && content[1] == "of" && content[2] == "them") content.resize(1);
+  return content;
+}
+
+bool several_answer(const Game& game, const std::vector<std::string>& content) {
+  return content.size() == 1 && (content[0] == "both" || content[0] == "all") &&
+         object_noun(game, "both") != 0;
+}
+
 }  // namespace
 
 bool is_again(const Game& game, std::string_view word) {
@@ -118,6 +133,8 @@ std::string answered(const Game& game, const Question& q, std::string_view answe
   std::vector<std::string> words = split_words(answer);
   switch (q.kind) {
     case Question::kMissingDirect:
+      // "What do you want to drop?" "both": all, as the verb takes it.
+      if (several_answer(game, content_words(game, words)) && game_has_all(game)) words = {"all"};
       return replace(q.command, q.first, q.last, words);
     case Question::kMissingIndirect: {
       bool has_preposition =
@@ -128,12 +145,7 @@ std::string answered(const Game& game, const Question& q, std::string_view answe
     case Question::kWhich: {
       // "both", "all" (or "all of them"): every one of them, where the game has the word
       // "both" for that; the phrase asked about becomes "both" and its words.
-      std::vector<std::string> content;
-      for (const std::string& w : words)
-        if (w != "," && game.word_type(game.lookup(w)) != WT_ARTICLE) content.push_back(w);
-      if (content.size() == 3 && content[1] == "of" && content[2] == "them") content.resize(1);
-      if (content.size() == 1 && (content[0] == "both" || content[0] == "all") &&
-          object_noun(game, "both") != 0) {
+      if (several_answer(game, content_words(game, words))) {
         std::vector<std::string> phrase = {"both"};
         int first = q.first, position = 0;
         std::vector<std::string> typed;

@@ -130,12 +130,15 @@ bool game_has_all(const Game& game) {
 namespace {
 
 struct Token {
-  enum Kind { kWord, kComma, kExcept, kPronoun } kind = kWord;
+  // kOne: "one" or "ones" after "but", standing for the noun of the phrase
+  // before it ("all the balls but the red one").
+  enum Kind { kWord, kComma, kExcept, kPronoun, kOne } kind = kWord;
   std::string text;
   uint16_t word = 0;
   uint8_t type = WT_UNKNOWN;
   int position = 0;  // 1-based among the words, commas not counted
   int pronoun = -1;
+  bool plural = false;  // a plural the game lacks, read as its noun ("balls")
   bool comma() const { return kind == kComma; }
   bool unknown() const { return kind == kWord && word == 0; }
   bool preposition() const { return kind == kWord && type == WT_PREPOSITION; }
@@ -144,12 +147,20 @@ struct Token {
 
 // Reads a noun phrase from t[i]; on success i is past its noun. With
 // `unknown_nouns`, a run of words the game does not know ends the phrase as
-// its noun: a phrase that names nothing.
+// its noun: a phrase that names nothing. With `bare`, adjectives may end the
+// phrase without a noun (or with "one"): noun 0, for an exception ("all
+// the balls but the red one", "all but red").
 bool read_noun_phrase(const std::vector<Token>& t, size_t& i, size_t end, NounPhrase& phrase,
-                      int& bad, bool unknown_nouns = false) {
+                      int& bad, bool unknown_nouns = false, bool bare = false) {
   phrase = NounPhrase{};
   for (; i < end; ++i) {
     const Token& k = t[i];
+    if (bare && !phrase.adjectives.empty() &&
+        (k.kind == Token::kOne || k.joins() || k.preposition())) {
+      phrase.position = k.kind == Token::kOne ? k.position : t[i - 1].position;
+      i += k.kind == Token::kOne;
+      return true;
+    }
     if (unknown_nouns && k.unknown()) {
       if (phrase.adjectives.empty()) phrase.start = k.position;
       while (i + 1 < end && t[i + 1].unknown())
@@ -179,8 +190,16 @@ bool read_noun_phrase(const std::vector<Token>& t, size_t& i, size_t end, NounPh
     bad = k.comma() ? (i > 0 ? t[i - 1].position : 0) : k.position;
     return false;
   }
+  if (bare && !phrase.adjectives.empty()) {
+    phrase.position = t[end - 1].position;
+    return true;
+  }
   bad = t.empty() ? 0 : t[end - 1].position;  // the phrase ran out before its noun
   return false;
+}
+
+bool holds(const std::vector<uint16_t>& list, uint16_t word) {
+  return std::find(list.begin(), list.end(), word) != list.end();
 }
 
 struct Parts {
@@ -219,6 +238,7 @@ struct Reader {
                  starts_phrase(t[i + 1]);
     if (every) ++i;
     if (!read_noun_phrase(t, i, end, p, bad, unknown_nouns)) return false;
+    every |= both_word != 0 && t[i - 1].plural;  // "take balls" is "take all balls"
     if (every && p.pronoun < 0 && !p.unknown) {
       p.every = both_word;
       p.start = t[at].position;
@@ -231,10 +251,11 @@ struct Reader {
     while (i < end && !t[i].preposition()) {
       NounPhrase p;
       if (!read_phrase(t, i, end, p, bad)) return false;
-      if (is_all(p) && i < end && t[i].kind == Token::kExcept) {
+      if ((is_all(p) || p.every) && i < end && t[i].kind == Token::kExcept) {
         for (++i;;) {
           NounPhrase e;
-          if (!read_noun_phrase(t, i, end, e, bad, unknown_nouns)) return false;
+          if (!read_noun_phrase(t, i, end, e, bad, unknown_nouns, true)) return false;
+          if (e.noun == 0 && p.every) e.noun = p.noun;  // "all balls but red": the red ball
           parts.exceptions.push_back(e);
           if (i + 1 < end && t[i].joins() && !t[i + 1].preposition()) {
             ++i;
@@ -281,8 +302,11 @@ struct Reader {
     return true;
   }
 
+  // An exception of adjectives alone after a bare "all" ("all but red")
+  // fits whatever has them.
   bool fits(const GameObject& o, const NounPhrase& phrase) const {
-    if (!o.defined() || std::find(o.nouns.begin(), o.nouns.end(), phrase.noun) == o.nouns.end())
+    if (!o.defined() || (phrase.noun == 0 && phrase.adjectives.empty()) ||
+        (phrase.noun != 0 && !holds(o.nouns, phrase.noun)))
       return false;
     return std::all_of(phrase.adjectives.begin(), phrase.adjectives.end(), [&](uint16_t a) {
       return std::find(o.adjectives.begin(), o.adjectives.end(), a) != o.adjectives.end();
@@ -312,10 +336,6 @@ bool flags_fit(const GameAction& a, uint8_t present) {
     }
   }
   return true;
-}
-
-bool holds(const std::vector<uint16_t>& list, uint16_t word) {
-  return std::find(list.begin(), list.end(), word) != list.end();
 }
 
 // The objects a pronoun stands for; empty when it stands for nothing yet.
@@ -469,6 +489,31 @@ Command read_command(const Game& game, const std::vector<Token>& tokens, Command
   if (!chosen) return fail(error, error_position);
   command.action = chosen->action;
 
+  // The objects the phrases after "but" leave out: each must name one.
+  std::vector<uint16_t> left_out;
+  auto read_exceptions = [&]() {
+    for (NounPhrase& e : parts.exceptions) {
+      if (e.pronoun >= 0) {
+        std::vector<uint16_t> objects = pronoun_objects(e, pronouns);
+        if (!objects.empty()) {
+          left_out.insert(left_out.end(), objects.begin(), objects.end());
+          continue;
+        }
+      }
+      if (!reader.resolve(e)) {
+        command.error_position = e.position;
+        return false;
+      }
+    }
+    return true;
+  };
+  auto excepted = [&](size_t o) {
+    return holds(left_out, uint16_t(o + 1)) ||
+           std::any_of(parts.exceptions.begin(), parts.exceptions.end(), [&](const NounPhrase& e) {
+             return e.pronoun < 0 && reader.fits(game.objects[o], e);
+           });
+  };
+
   // A phrase of words names the objects they fit; a pronoun what it stands
   // for; `all` every object that fits no phrase after "but".
   auto resolve = [&](NounPhrase& p, std::vector<NounPhrase>* several) {
@@ -477,9 +522,10 @@ Command read_command(const Game& game, const std::vector<Token>& tokens, Command
       return true;
     }
     if (several && p.every) {  // "both balls": one direct object for each ball
+      if (!read_exceptions()) return false;
       size_t first = several->size();
       for (size_t o = 0; o < game.objects.size(); ++o) {
-        if (!reader.fits(game.objects[o], p)) continue;
+        if (!reader.fits(game.objects[o], p) || excepted(o)) continue;
         several->push_back(p);
         several->back().object = uint16_t(o + 1);
         several->back().candidates = 1;
@@ -511,20 +557,7 @@ Command read_command(const Game& game, const std::vector<Token>& tokens, Command
       return true;
     }
     if (several && reader.is_all(p)) {
-      std::vector<uint16_t> left_out;
-      for (NounPhrase& e : parts.exceptions) {
-        if (e.pronoun >= 0) {
-          std::vector<uint16_t> objects = pronoun_objects(e, pronouns);
-          if (!objects.empty()) {
-            left_out.insert(left_out.end(), objects.begin(), objects.end());
-            continue;
-          }
-        }
-        if (!reader.resolve(e)) {
-          command.error_position = e.position;
-          return false;
-        }
-      }
+      if (!read_exceptions()) return false;
       // "all" is every other object: not one the indirect object's or the
       // actor's words name ("put all in the box").
       auto named_elsewhere = [&](const GameObject& g) {
@@ -534,10 +567,7 @@ Command read_command(const Game& game, const std::vector<Token>& tokens, Command
       };
       for (size_t o = 0; o < game.objects.size(); ++o) {
         const GameObject& g = game.objects[o];
-        if (!g.defined() || holds(left_out, uint16_t(o + 1)) || named_elsewhere(g) ||
-            std::any_of(parts.exceptions.begin(), parts.exceptions.end(),
-                        [&](const NounPhrase& e) { return e.pronoun < 0 && reader.fits(g, e); }))
-          continue;
+        if (!g.defined() || excepted(o) || named_elsewhere(g)) continue;
         several->push_back(p);
         several->back().object = uint16_t(o + 1);
         several->back().candidates = 1;
@@ -575,20 +605,12 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
   Command command;
   std::vector<Token> tokens;
   int unknown = 0;  // the first word the game does not know
-  const uint16_t every_words[] = {object_noun(game, "both"), object_noun(game, "all"),
-                                  object_noun(game, "everything")};
-  // "both balls", "all the boxes": a plural the game lacks, after "all" or
-  // "both", is the noun it is the plural of.
+  const bool plurals = object_noun(game, "both") != 0;
+  // "balls", "all the boxes": in a game with the word "both", a plural the
+  // game lacks is the noun it is the plural of (the word without its "s"
+  // or "es"), and its phrase stands for every object it fits.
   auto plural_of = [&](const std::string& w) -> uint16_t {
-    if (every_words[0] == 0 || tokens.empty()) return 0;
-    size_t j = tokens.size();
-    while (j > 0 && tokens[j - 1].kind == Token::kWord &&
-           (tokens[j - 1].type == WT_ARTICLE || tokens[j - 1].type == WT_ADJECTIVE))
-      --j;
-    if (j == 0 || tokens[j - 1].kind != Token::kWord || tokens[j - 1].word == 0 ||
-        std::find(std::begin(every_words), std::end(every_words), tokens[j - 1].word) ==
-            std::end(every_words))
-      return 0;
+    if (!plurals) return 0;
     for (size_t cut : {size_t(1), size_t(2)}) {
       if (w.size() <= cut + 1 || w.back() != 's' || (cut == 2 && w[w.size() - 2] != 'e')) continue;
       uint16_t singular = game.lookup(w.substr(0, w.size() - cut));
@@ -596,6 +618,7 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
     }
     return 0;
   };
+  bool after_but = false;
   for (std::string& w : split_words(line)) {
     Token t;
     t.text = w;
@@ -612,9 +635,13 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
         t.pronoun = int(pronoun - kPronouns.begin());
       } else if (t.word == 0 && (w == "but" || w == "except")) {
         t.kind = Token::kExcept;
+        after_but = true;
+      } else if (t.word == 0 && after_but && (w == "one" || w == "ones")) {
+        t.kind = Token::kOne;
       } else if (uint16_t singular = t.word == 0 ? plural_of(w) : 0) {
         t.word = singular;
         t.type = WT_NOUN;
+        t.plural = true;
       } else if (t.word == 0 && unknown == 0) {
         unknown = t.position;
       }

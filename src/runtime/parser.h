@@ -4,9 +4,11 @@
 //   command     -> [noun-phrase ","] verb-phrase [objects] [preposition noun-phrase]
 //                | [noun-phrase ","] verb-phrase noun-phrase noun-phrase   ("give bob the lamp")
 //   objects     -> noun-phrase {(conjunction | ",") noun-phrase}
-//                | "all" [("but" | "except") noun-phrase {(conjunction | ",") noun-phrase}]
-//   noun-phrase -> {article | adjective} noun | pronoun
-//                | ("all" | "both") {article | adjective} noun  ("both balls")
+//   noun-phrase -> {article | adjective} noun | pronoun | "all" [except]
+//                | ("all" | "both") {article | adjective} noun [except]  ("both balls")
+//                | {article | adjective} plural [except]                ("balls")
+//   except      -> ("but" | "except") exception {(conjunction | ",") exception}
+//   exception   -> noun-phrase | {article | adjective} adjective ["one" | "ones"]
 //
 // Words are matched on their first six characters, case folded. The actions
 // whose verb phrases match are tried longest phrase first, then in
@@ -18,8 +20,9 @@
 // every typed adjective; the game may choose another with `match`
 // (docs/runtime.md, "Several objects for one noun phrase"). A pronoun names
 // what the interpreter remembers for it; `all` stands for every object, and
-// `all` or `both` before a phrase for every object the phrase fits (in a
-// game with an object whose noun is "both").
+// `all` or `both` before a phrase, or a plural, for every object the phrase
+// fits (in a game with an object whose noun is "both"), but those the
+// exceptions fit.
 #pragma once
 
 #include <string_view>
