@@ -110,6 +110,9 @@ std::string missing_question_text(const Game& game, const Command& parsed) {
         if (w && game.word_type(game.lookup(*w)) != WT_ARTICLE)
           text += *w + (k < p.position ? " " : "");
       }
+      const std::string* last = parsed.word(p.position);
+      if (p.noun == 0 && p.pronoun < 0 && last && *last != "one" && *last != "ones")
+        text += " one";  // adjectives alone: "put the red one in"
     }
     std::string preposition = game.spelling(parsed.missing_preposition);
     if (!preposition.empty()) text += " " + preposition;
@@ -160,8 +163,10 @@ std::string answered(const Game& game, const Question& q, std::string_view answe
             phrase.push_back(w);
         return replace(q.command, first, q.last, phrase);
       }
-      // A noun in the answer names the object anew ("blue ball"); adjectives
-      // alone narrow the phrase asked about ("blue", "the blue one").
+      // A noun in the answer names the object anew ("blue ball"), or names
+      // the one asked about by adjectives alone ("the red one" and "ball":
+      // "the red ball"); adjectives alone narrow the phrase asked about
+      // ("blue", "the blue one").
       std::vector<std::string> kept;
       bool noun = false;
       for (const std::string& w : words) {
@@ -171,19 +176,21 @@ std::string answered(const Game& game, const Question& q, std::string_view answe
         noun |= game.word_type(n) == WT_NOUN || n == 0;
         kept.push_back(w);
       }
-      if (!noun) {
-        std::vector<std::string> phrase = split_words(q.command);
-        std::vector<std::string> old;
-        int position = 0;
-        for (const std::string& w : phrase) {
-          if (w == ",") continue;
-          ++position;
-          if (position >= q.first && position <= q.last &&
-              game.word_type(game.lookup(w)) != WT_ARTICLE)
-            old.push_back(w);
-        }
-        kept.insert(kept.end(), old.begin(), old.end());
+      std::vector<std::string> old, adjectives;
+      bool asked_noun = false;
+      int position = 0;
+      for (const std::string& w : split_words(q.command)) {
+        if (w == "," || ++position < q.first || position > q.last) continue;
+        uint8_t type = game.word_type(game.lookup(w));
+        if (type == WT_ARTICLE) continue;
+        old.push_back(w);
+        if (type == WT_ADJECTIVE) adjectives.push_back(w);
+        asked_noun |= type == WT_NOUN;
       }
+      if (!noun)
+        kept.insert(kept.end(), old.begin(), old.end());
+      else if (!asked_noun)
+        kept.insert(kept.begin(), adjectives.begin(), adjectives.end());
       return replace(q.command, q.first, q.last, kept);
     }
     case Question::kNone:

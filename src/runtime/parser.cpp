@@ -7,112 +7,9 @@ namespace morlix::runtime {
 
 namespace {
 
-bool blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-bool sentence_mark(char c) {
-  return c == '.' || c == '!' || c == '?';
-}
-
-// A word, a comma or a full stop of a line, where it stands in the line.
-struct Piece {
-  enum Kind { kWord, kComma, kStop } kind;
-  size_t begin, end;
-};
-
-std::vector<Piece> scan(std::string_view line) {
-  std::vector<Piece> pieces;
-  for (size_t i = 0; i < line.size();) {
-    char c = line[i];
-    if (blank(c) || c == '!' || c == '?') {
-      ++i;
-    } else if (c == ',' || c == '.') {
-      pieces.push_back({c == ',' ? Piece::kComma : Piece::kStop, i, i + 1});
-      ++i;
-    } else {
-      size_t b = i;
-      while (i < line.size() && !blank(line[i]) && !sentence_mark(line[i]) && line[i] != ',')
-        ++i;
-      pieces.push_back({Piece::kWord, b, i});
-    }
-  }
-  return pieces;
-}
-
-std::string lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return r;
-}
-
 constexpr std::array<std::string_view, 4> kPronouns = {"it", "them", "him", "her"};
 
 }  // namespace
-
-std::string_view cut_line(std::string_view line) {
-  line = line.substr(0, kMaxLineLength);
-  size_t words = 0;
-  for (const Piece& p : scan(line))
-    if (p.kind != Piece::kStop && ++words == kMaxWords) return line.substr(0, p.end);
-  return line;
-}
-
-std::vector<std::string> split_words(std::string_view line) {
-  std::vector<std::string> words;
-  for (const Piece& p : scan(line.substr(0, kMaxLineLength))) {
-    if (p.kind == Piece::kStop) continue;
-    if (words.size() == kMaxWords) break;
-    words.push_back(p.kind == Piece::kComma ? "," : lower(line.substr(p.begin, p.end - p.begin)));
-  }
-  return words;
-}
-
-std::vector<std::string> split_commands(const Game& game, std::string_view line) {
-  line = line.substr(0, kMaxLineLength);
-  const bool then_separates = game.lookup("then") == 0;
-  std::vector<Piece> pieces = scan(line);
-  std::vector<std::string> commands;
-  size_t start = 0;
-  bool starts_with_verb = false, seen_word = false;
-  auto cut = [&](size_t end, size_t next) {
-    std::string_view c = line.substr(start, end - start);
-    if (std::any_of(c.begin(), c.end(), [](char ch) { return !blank(ch); }))
-      commands.push_back(std::string(c));
-    start = next;
-    seen_word = false;
-  };
-  auto type_of = [&](const Piece& p) {
-    return game.word_type(game.lookup(line.substr(p.begin, p.end - p.begin)));
-  };
-  for (size_t k = 0; k < pieces.size(); ++k) {
-    const Piece& p = pieces[k];
-    if (p.kind == Piece::kStop) {
-      cut(p.begin, p.end);
-      continue;
-    }
-    bool verb_follows = k + 1 < pieces.size() && pieces[k + 1].kind == Piece::kWord &&
-                        type_of(pieces[k + 1]) == WT_VERB;
-    if (p.kind == Piece::kComma) {
-      // "n, e" is two commands; "robot, go north" is an order.
-      if (verb_follows && seen_word && starts_with_verb) cut(p.begin, p.end);
-      continue;
-    }
-    std::string word = lower(line.substr(p.begin, p.end - p.begin));
-    if (then_separates && word == "then") {
-      cut(p.begin, p.end);
-      continue;
-    }
-    if (seen_word && verb_follows && type_of(p) == WT_CONJUNCTION) {
-      cut(p.begin, p.end);
-      continue;
-    }
-    if (!seen_word) starts_with_verb = type_of(p) == WT_VERB;
-    seen_word = true;
-  }
-  cut(line.size(), line.size());
-  return commands;
-}
 
 uint16_t object_noun(const Game& game, std::string_view spelling) {
   uint16_t word = game.lookup(spelling);
@@ -130,8 +27,8 @@ bool game_has_all(const Game& game) {
 namespace {
 
 struct Token {
-  // kOne: "one" or "ones" after "but", standing for the noun of the phrase
-  // before it ("all the balls but the red one").
+  // kOne: "one" or "ones" after an adjective, standing for a noun ("the
+  // red one"), when the game lacks the word.
   enum Kind { kWord, kComma, kExcept, kPronoun, kOne } kind = kWord;
   std::string text;
   uint16_t word = 0;
@@ -147,16 +44,16 @@ struct Token {
 
 // Reads a noun phrase from t[i]; on success i is past its noun. With
 // `unknown_nouns`, a run of words the game does not know ends the phrase as
-// its noun: a phrase that names nothing. With `bare`, adjectives may end the
-// phrase without a noun (or with "one"): noun 0, for an exception ("all
-// the balls but the red one", "all but red").
+// its noun: a phrase that names nothing. Adjectives may end the phrase
+// without a noun, or with "one" or "ones" for it: noun 0, a phrase that
+// names what has them ("take the red one", "all the balls but blue").
 bool read_noun_phrase(const std::vector<Token>& t, size_t& i, size_t end, NounPhrase& phrase,
-                      int& bad, bool unknown_nouns = false, bool bare = false) {
+                      int& bad, bool unknown_nouns = false) {
   phrase = NounPhrase{};
   for (; i < end; ++i) {
     const Token& k = t[i];
-    if (bare && !phrase.adjectives.empty() &&
-        (k.kind == Token::kOne || k.joins() || k.preposition())) {
+    if (!phrase.adjectives.empty() &&
+        (k.kind == Token::kOne || k.kind == Token::kExcept || k.joins() || k.preposition())) {
       phrase.position = k.kind == Token::kOne ? k.position : t[i - 1].position;
       i += k.kind == Token::kOne;
       return true;
@@ -190,7 +87,7 @@ bool read_noun_phrase(const std::vector<Token>& t, size_t& i, size_t end, NounPh
     bad = k.comma() ? (i > 0 ? t[i - 1].position : 0) : k.position;
     return false;
   }
-  if (bare && !phrase.adjectives.empty()) {
+  if (!phrase.adjectives.empty()) {
     phrase.position = t[end - 1].position;
     return true;
   }
@@ -246,6 +143,22 @@ struct Reader {
     return true;
   }
 
+  // "the red and the blue ball", "the red ball and the blue": a phrase of
+  // adjectives alone in a list takes the noun of the next phrase that has
+  // one, else of the one before.
+  static void borrow_nouns(std::vector<NounPhrase>& list) {
+    auto named = [](const NounPhrase& p) { return p.noun != 0 && p.pronoun < 0 && !p.unknown; };
+    for (size_t k = 0; k < list.size(); ++k) {
+      if (list[k].noun != 0 || list[k].pronoun >= 0 || list[k].unknown) continue;
+      auto next = std::find_if(list.begin() + long(k) + 1, list.end(), named);
+      auto before = std::find_if(list.rbegin() + long(list.size() - k), list.rend(), named);
+      if (next != list.end())
+        list[k].noun = next->noun;
+      else if (before != list.rend())
+        list[k].noun = before->noun;
+    }
+  }
+
   // objects, then an optional preposition and noun phrase, up to end.
   bool read_parts(const std::vector<Token>& t, size_t i, size_t end, Parts& parts, int& bad) const {
     while (i < end && !t[i].preposition()) {
@@ -254,7 +167,7 @@ struct Reader {
       if ((is_all(p) || p.every) && i < end && t[i].kind == Token::kExcept) {
         for (++i;;) {
           NounPhrase e;
-          if (!read_noun_phrase(t, i, end, e, bad, unknown_nouns, true)) return false;
+          if (!read_noun_phrase(t, i, end, e, bad, unknown_nouns)) return false;
           if (e.noun == 0 && p.every) e.noun = p.noun;  // "all balls but red": the red ball
           parts.exceptions.push_back(e);
           if (i + 1 < end && t[i].joins() && !t[i + 1].preposition()) {
@@ -286,6 +199,7 @@ struct Reader {
         return false;
       }
     }
+    borrow_nouns(parts.direct);
     if (i < end) {
       parts.preposition = t[i].word;
       if (++i == end) {
@@ -302,10 +216,10 @@ struct Reader {
     return true;
   }
 
-  // An exception of adjectives alone after a bare "all" ("all but red")
-  // fits whatever has them.
+  // A phrase of adjectives alone ("take red", "all but red") fits whatever
+  // has them.
   bool fits(const GameObject& o, const NounPhrase& phrase) const {
-    if (!o.defined() || (phrase.noun == 0 && phrase.adjectives.empty()) ||
+    if (!o.defined() || phrase.unknown || (phrase.noun == 0 && phrase.adjectives.empty()) ||
         (phrase.noun != 0 && !holds(o.nouns, phrase.noun)))
       return false;
     return std::all_of(phrase.adjectives.begin(), phrase.adjectives.end(), [&](uint16_t a) {
@@ -618,7 +532,6 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
     }
     return 0;
   };
-  bool after_but = false;
   for (std::string& w : split_words(line)) {
     Token t;
     t.text = w;
@@ -635,9 +548,10 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
         t.pronoun = int(pronoun - kPronouns.begin());
       } else if (t.word == 0 && (w == "but" || w == "except")) {
         t.kind = Token::kExcept;
-        after_but = true;
-      } else if (t.word == 0 && after_but && (w == "one" || w == "ones")) {
+      } else if (t.word == 0 && (w == "one" || w == "ones") && !tokens.empty() &&
+                 tokens.back().kind == Token::kWord && tokens.back().type == WT_ADJECTIVE) {
         t.kind = Token::kOne;
+        t.plural = w == "ones";  // "the red ones": every red thing
       } else if (uint16_t singular = t.word == 0 ? plural_of(w) : 0) {
         t.word = singular;
         t.type = WT_NOUN;
