@@ -129,6 +129,11 @@ struct Reader {
              (k.type == WT_ARTICLE || k.type == WT_ADJECTIVE || k.type == WT_NOUN);
     };
     size_t at = i;
+    // "all of them": what the pronoun stands for.
+    if (both_word != 0 && i + 1 < end && t[i + 1].kind == Token::kPronoun &&
+        t[i].kind == Token::kWord && t[i].word != 0 &&
+        (t[i].word == both_word || t[i].word == all_word || t[i].word == everything_word))
+      ++i;
     bool every = both_word != 0 && i + 1 < end && t[i].kind == Token::kWord &&
                  (t[i].word == both_word ||
                   (t[i].word != 0 && (t[i].word == all_word || t[i].word == everything_word))) &&
@@ -532,6 +537,8 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
     }
     return 0;
   };
+  const uint16_t several_words[] = {object_noun(game, "both"), object_noun(game, "all"),
+                                    object_noun(game, "everything")};
   for (std::string& w : split_words(line)) {
     Token t;
     t.text = w;
@@ -552,6 +559,11 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
                  tokens.back().kind == Token::kWord && tokens.back().type == WT_ADJECTIVE) {
         t.kind = Token::kOne;
         t.plural = w == "ones";  // "the red ones": every red thing
+      } else if (t.word == 0 && w == "of" && plurals && !tokens.empty() &&
+                 tokens.back().kind == Token::kWord && tokens.back().word != 0 &&
+                 std::find(std::begin(several_words), std::end(several_words),
+                           tokens.back().word) != std::end(several_words)) {
+        continue;  // "all of the balls", "both of them": "of" is read past
       } else if (uint16_t singular = t.word == 0 ? plural_of(w) : 0) {
         t.word = singular;
         t.type = WT_NOUN;
