@@ -8,6 +8,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "frontend/analysis.h"
+#include "frontend/pending_symbols.h"
 #include "platform/utf8.h"
 #include "symbols/name_hash.h"
 
@@ -265,17 +267,42 @@ class Writer {
 
 }  // namespace
 
-bool write_symbol_file(const Result& result, const SymbolSink& sink) {
+namespace {
+
+// Where an entry stands: its file by name, its line and column.
+struct Spot {
+  const std::string* file;
+  int line;
+  int column;
+};
+struct StringEntry {
+  uint16_t offset, code;
+  Spot where;
+};
+struct LineSpot {
+  uint16_t code_offset;
+  Spot where;
+};
+
+// The file for the definitions and words of `symbols`, and the strings and
+// lines that string_at and line_at give (from Symbols, or straight from a
+// compilation's records).
+template <typename StringAt, typename LineAt>
+bool write_file(const Result& result, const Symbols& symbols, size_t strings, StringAt string_at,
+                size_t lines, LineAt line_at, const SymbolSink& sink) {
   std::vector<std::string> files;
   std::map<std::string, int, std::less<>> index;
-  // Entries come in runs from one file: the last answer is kept.
+  // Entries come in runs from one file: the last answer is kept, and found
+  // by the name's address when the entries share one string.
+  const std::string* last_asked = nullptr;
   const std::string* last_name = nullptr;
   int last_index = 0;
   auto file_index = [&](const std::string& name) {
-    if (last_name && same_name(*last_name, name)) [[likely]]
+    if (&name == last_asked || (last_name && same_name(*last_name, name))) [[likely]]
       return last_index;
     auto [it, added] = index.emplace(name, static_cast<int>(files.size()));
     if (added) files.push_back(name);
+    last_asked = &name;
     last_name = &it->first;
     last_index = it->second;
     return last_index;
@@ -284,13 +311,12 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
     (void)text, file_index(name);
   // Every file is named before the lists: a position's file is always one
   // of the sources read, or the empty name of a position that has none.
-  const Symbols& symbols = result.symbols;
   for (const Definition& d : symbols.definitions)
     file_index(d.where.file);
-  for (const StringLiteral& s : symbols.strings)
-    file_index(s.where.file);
-  for (const LineEntry& l : symbols.lines)
-    file_index(l.where.file);
+  for (size_t i = 0; i < strings; ++i)
+    file_index(*string_at(i).where.file);
+  for (size_t i = 0; i < lines; ++i)
+    file_index(*line_at(i).where.file);
 
   Writer w(sink);
   w.raw("{\n\"format\": ").string(kSymbolFormat);
@@ -298,11 +324,12 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
   w.raw(",\n\"data_size\": ").number(static_cast<long long>(result.data_file.size()));
   w.raw(",\n\"data_hash\": ").number(data_file_hash(result.data_file));
   w.raw(",\n\"files\": ").strings(files);
-  auto position = [&](const Location& where) {
-    w.key("file").number(file_index(where.file));
+  auto position = [&](const Spot& where) {
+    w.key("file").number(file_index(*where.file));
     w.key("line").number(where.line);
     w.key("column").number(where.column);
   };
+  auto spot = [](const Location& where) { return Spot{&where.file, where.line, where.column}; };
   // "key": [ then each entry on a line of its own.
   auto list = [&](const char* key, size_t count, auto&& entry) {
     w.raw(",\n\"").raw(key).raw("\": [");
@@ -318,7 +345,7 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
     w.raw("{").key("kind", true).string(name_kind_name(d.kind));
     w.key("name").string(d.name);
     w.key("number").number(d.number);
-    position(d.where);
+    position(spot(d.where));
     if (!d.class_name.empty()) w.key("class").string(d.class_name);
     if (d.kind == SymbolKind::kObject || d.kind == SymbolKind::kClass)
       w.key("properties").strings(d.properties);
@@ -345,19 +372,19 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
     w.key("name").string(
         d.kind == SymbolKind::kMethod && !d.object.empty() ? d.object + "." + d.name : d.name);
     w.key("number").number(d.number);
-    position(d.where);
+    position(spot(d.where));
     w.raw("}");
   });
-  list("strings", symbols.strings.size(), [&](size_t i) {
-    const StringLiteral& s = symbols.strings[i];
+  list("strings", strings, [&](size_t i) {
+    const StringEntry s = string_at(i);
     w.raw("{").key("offset", true).number(s.offset);
     position(s.where);
     if (s.code != 0) w.key("code").number(s.code);
     w.raw("}");
   });
-  list("lines", symbols.lines.size(), [&](size_t i) {
-    const LineEntry& l = symbols.lines[i];
-    w.raw("[").number(l.code_offset).raw(",").number(file_index(l.where.file));
+  list("lines", lines, [&](size_t i) {
+    const LineSpot l = line_at(i);
+    w.raw("[").number(l.code_offset).raw(",").number(file_index(*l.where.file));
     w.raw(",").number(l.where.line).raw(",").number(l.where.column).raw("]");
   });
   list("words", symbols.words.size(), [&](size_t i) {
@@ -369,6 +396,52 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
   });
   w.raw("\n}\n");
   return w.finish();
+}
+
+}  // namespace
+
+bool write_symbol_file(const Result& result, const SymbolSink& sink) {
+  if (const PendingSymbols* pending = result.pending_symbols.get()) {
+    // The strings and the line table, most of the places, go from the
+    // records to the file without a Location each.
+    const Collector& c = pending->collector;
+    const Symbols named =
+        collect_symbols(c, pending->data ? &*pending->data : nullptr, false, false);
+    const std::vector<StringRecord> strings =
+        pending->code ? string_records(c) : std::vector<StringRecord>();
+    const std::vector<Collector::Line> lines =
+        pending->code ? line_records(c) : std::vector<Collector::Line>();
+    static const std::string kNoFile;
+    auto at = [&](int token) {
+      if (token < 0 || token >= static_cast<int>(c.tokens.size()))
+        return Spot{c.files.empty() ? &kNoFile : &c.files[0], 0, 0};
+      const RawToken& t = c.tokens[token];
+      return Spot{&c.files[t.file], t.line, t.column};
+    };
+    return write_file(
+        result, named, strings.size(),
+        [&](size_t i) {
+          return StringEntry{strings[i].offset, strings[i].code, at(strings[i].token)};
+        },
+        lines.size(),
+        [&](size_t i) {
+          return LineSpot{lines[i].code_offset, at(lines[i].token)};
+        },
+        sink);
+  }
+  const Symbols& symbols = result.symbols;
+  return write_file(
+      result, symbols, symbols.strings.size(),
+      [&](size_t i) {
+        const StringLiteral& s = symbols.strings[i];
+        return StringEntry{s.offset, s.code, Spot{&s.where.file, s.where.line, s.where.column}};
+      },
+      symbols.lines.size(),
+      [&](size_t i) {
+        const LineEntry& l = symbols.lines[i];
+        return LineSpot{l.code_offset, Spot{&l.where.file, l.where.line, l.where.column}};
+      },
+      sink);
 }
 
 std::string symbol_file_json(const Result& result) {

@@ -290,6 +290,18 @@ TEST(Frontend, TheSymbolFileInPiecesIsTheWholeFile) {
   const Result without = compile_files({{options.main_file, source}}, options);
   EXPECT_TRUE(without.symbols.references.empty());
   EXPECT_EQ(whole, symbol_file_json(without));
+  // As `morlix build` makes it: from the compilation's records, the
+  // symbols never collected; here with an include file too.
+  const std::map<std::string, std::string> two_files = {
+      {"game.mlx", source + "@rooms.mlx\n(init (print \"in game\") (g 1))\n"},
+      {"rooms.mlx", "(define (g x) (print \"in rooms\") (if x (print \"yes\")))\n"}};
+  const std::string collected = symbol_file_json(compile_files(two_files));
+  options.symbols_later = true;
+  const Result waiting = compile_files(two_files, options);
+  ASSERT_TRUE(waiting.pending_symbols);
+  EXPECT_TRUE(waiting.symbols.definitions.empty());
+  EXPECT_EQ(collected, symbol_file_json(waiting));
+  EXPECT_NE(std::string::npos, collected.find("\"files\": [\"game.mlx\",\"rooms.mlx\"]"));
 
   // A file's name longer than a piece.
   Options long_name;
