@@ -18,7 +18,8 @@ void TokenLog::reserve(size_t tokens, size_t text_bytes) {
 void TokenLog::make_room(size_t tokens, size_t text_bytes) {
   if (size_ + tokens > capacity_) {
     const size_t capacity = std::max({size_t{1024}, 2 * capacity_, size_ + tokens});
-    auto records = std::make_unique_for_overwrite<Packed[]>(capacity);
+    // (new T[n], not make_unique: the room stays unwritten.)
+    std::unique_ptr<Packed[]> records(new Packed[capacity]);
     if (size_ > 0) std::memcpy(records.get(), records_.get(), size_ * sizeof(Packed));
     records_ = std::move(records);
     capacity_ = capacity;
@@ -28,7 +29,7 @@ void TokenLog::make_room(size_t tokens, size_t text_bytes) {
   // it that keep() gave out. (Allocated, not written: only the pages a text
   // is written to are touched.)
   const size_t size = std::max({size_t{4096}, 2 * texts_size_, texts_used_ + text_bytes});
-  auto texts = std::make_unique_for_overwrite<char[]>(size);
+  std::unique_ptr<char[]> texts(new char[size]);
   if (texts_used_ > 0) std::memcpy(texts.get(), texts_.get(), texts_used_);
   if (texts_) earlier_texts_.push_back(std::move(texts_));
   texts_ = std::move(texts);
