@@ -18,7 +18,9 @@ namespace morlix::frontend {
 // `data` is what the data file holds, or null after a fatal error.
 std::vector<Diagnostic> analyse(const Collector& collected, const Vocabulary* data);
 
-// With `code` false, strings and lines are left empty.
-Symbols collect_symbols(const Collector& collected, const Vocabulary* data, bool code = true);
+// With `code` false, strings and lines are left empty; with `references`
+// false, references.
+Symbols collect_symbols(const Collector& collected, const Vocabulary* data, bool code = true,
+                        bool references = true);
 
 }  // namespace morlix::frontend

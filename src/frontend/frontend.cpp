@@ -57,13 +57,14 @@ struct PendingSymbols {
   Collector collector;
   std::optional<Vocabulary> data;
   bool code = true;
+  bool references = true;
 };
 
 void collect_symbols_later(Result& result) {
   if (!result.pending_symbols) return;
   const PendingSymbols& pending = *result.pending_symbols;
-  result.symbols =
-      collect_symbols(pending.collector, pending.data ? &*pending.data : nullptr, pending.code);
+  result.symbols = collect_symbols(pending.collector, pending.data ? &*pending.data : nullptr,
+                                   pending.code, pending.references);
   result.pending_symbols.reset();
 }
 
@@ -134,9 +135,10 @@ Result compile(const Options& options, FileSystem& files) {
   }
   if (options.symbols && options.symbols_later) {
     pending->code = options.code_symbols;
+    pending->references = options.references;
     result.pending_symbols = std::move(pending);
   } else if (options.symbols) {
-    result.symbols = collect_symbols(collector, data, options.code_symbols);
+    result.symbols = collect_symbols(collector, data, options.code_symbols, options.references);
   }
   return result;
 }

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -180,6 +181,10 @@ struct Options {
   // and the interpreter's messages use; the language server needs only the
   // names, and compiles on every pause in typing.
   bool code_symbols = true;
+  // Whether the symbols include the references (Symbols::references), every
+  // use of a name: the symbol file holds none, and in a large game they are
+  // most of the symbols' memory, so `morlix build` goes without them.
+  bool references = true;
   // morlixc's console text: kept in Result::console, unless `console_to`
   // names a stream to write it to as it is printed (`morlix build -v`) or
   // `keep_console` is false and it is dropped. It echoes the source line of
@@ -242,7 +247,13 @@ class DiagnosticRenderer {
 std::string render_diagnostics(const std::vector<Diagnostic>& diagnostics,
                                const std::map<std::string, std::string>& sources, bool colour);
 
-// The symbol file (docs/symbols.md): JSON text for a compiled result.
+// The symbol file (docs/symbols.md) of a compiled result, handed to the sink
+// a piece at a time as it is made (up to 64 KB each), so that a large
+// game's is never whole in memory. False when the sink refused a piece
+// (nothing more is then handed to it).
+using SymbolSink = std::function<bool(std::string_view piece)>;
+bool write_symbol_file(const Result& result, const SymbolSink& sink);
+// The same as one JSON text.
 std::string symbol_file_json(const Result& result);
 
 }  // namespace morlix::frontend

@@ -128,6 +128,9 @@ std::vector<std::string> SourceFiles::searched(const std::string& name) const {
 std::unique_ptr<OutputFile> SourceFiles::create_output(const std::string& name) {
   std::vector<uint8_t>& contents = outputs_[name];
   contents.clear();
+  // Room for a large data file at once, so that it is not copied as it
+  // grows: memory the file does not reach is never touched.
+  contents.reserve(kOutputReserve);
   return std::make_unique<MemoryOutputFile>(&contents);
 }
 

@@ -31,6 +31,8 @@ class SourceFiles final : public FileSystem {
   static constexpr const char* kMainAlias = "main.mlx";
   // No source is near this long: the longest data file holds 32 MB of text.
   static constexpr uint64_t kMaxSourceFile = 64 << 20;
+  // What a data file in memory is given room for at once.
+  static constexpr size_t kOutputReserve = 512 << 10;
 
   std::unique_ptr<InputFile> open_input(const std::string& name) override;
   // Data files go to memory.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "platform/utf8.h"
@@ -37,18 +38,22 @@ uint32_t data_file_hash(std::span<const uint8_t> bytes) {
 
 namespace {
 
-// The symbol file is written straight into its text, one entry a line, as
-// the readers' JSON library would print each entry: a large game's file is
-// as large as its source, and a document tree of it cost most of a build.
-// The text grows in steps of its own, and each piece is copied to the end
-// of what is written (`room` makes the space first), so that a number or a
-// key costs a few instructions rather than a call to append.
+// The symbol file is written entry by entry into a buffer of its own, one
+// entry a line, as the readers' JSON library would print each entry; each
+// full buffer goes to the sink. A large game's file is as large as its
+// source: neither a document tree of it nor the whole text is ever made.
+// Each piece is copied to the end of what is buffered (`room` makes the
+// space first), so that a number or a key costs a few instructions rather
+// than a call to append.
 class Writer {
  public:
-  // `expected`: about how long the text will be, to make room once.
-  Writer(std::string& out, size_t expected) : out_(out) { out_.resize(expected); }
-  // The text is as long as what was written.
-  void finish() { out_.resize(used_); }
+  explicit Writer(const SymbolSink& sink)
+      : sink_(sink), buffer_(new char[kPiece]), size_(kPiece) {}  // not zeroed
+  // Hands over what is buffered: false when the sink refused a piece.
+  bool finish() {
+    flush();
+    return ok_;
+  }
 
   // A JSON string: quotes, backslashes and control characters escaped;
   // UTF-8 as it is, and a byte that is no part of valid UTF-8 (a source may
@@ -111,7 +116,7 @@ class Writer {
       ++i;
     }
     *at++ = '"';
-    used_ = static_cast<size_t>(at - out_.data());
+    used_ = static_cast<size_t>(at - buffer_.get());
     return *this;
   }
   [[gnu::always_inline]] Writer& number(long long n) {
@@ -149,7 +154,7 @@ class Writer {
         *--d = static_cast<char>('0' + u);
       }
     }
-    used_ = static_cast<size_t>(at - out_.data());
+    used_ = static_cast<size_t>(at - buffer_.get());
     return *this;
   }
   [[gnu::always_inline]] Writer& raw(std::string_view text) {
@@ -166,7 +171,7 @@ class Writer {
     at = std::copy_n(name.data(), name.size(), at);
     *at++ = '"';
     *at++ = ':';
-    used_ = static_cast<size_t>(at - out_.data());
+    used_ = static_cast<size_t>(at - buffer_.get());
     return *this;
   }
   Writer& strings(const std::vector<std::string>& list) {
@@ -179,27 +184,42 @@ class Writer {
   }
 
  private:
-  // Where `n` more bytes go: the end of what is written, with room for them.
+  // Some 64 KB at a time: few writes, and little memory.
+  static constexpr size_t kPiece = 64 * 1024;
+
+  // Where `n` more bytes go: the end of what is buffered, with room for them.
   char* room(size_t n) {
-    if (used_ + n > out_.size()) [[unlikely]]
-      grow(n);
-    return out_.data() + used_;
+    if (used_ + n > size_) [[unlikely]]
+      make_room(n);
+    return buffer_.get() + used_;
   }
-  [[gnu::noinline]] void grow(size_t n) {
-    out_.resize(std::max(2 * out_.size(), used_ + n + 4096));
+  [[gnu::noinline]] void make_room(size_t n) {
+    flush();
+    // Only a string longer than a piece (a file's name, say) needs more.
+    if (n > size_) {
+      buffer_.reset(new char[n]);  // not zeroed
+      size_ = n;
+    }
+  }
+  void flush() {
+    if (used_ > 0 && ok_) ok_ = sink_(std::string_view(buffer_.get(), used_));
+    used_ = 0;
   }
   template <size_t N>
   static char* put(char* at, const char (&text)[N]) {
     return std::copy_n(text, N - 1, at);
   }
 
-  std::string& out_;
-  size_t used_ = 0;  // of out_, whose size is the room made
+  const SymbolSink& sink_;
+  std::unique_ptr<char[]> buffer_;
+  size_t size_;      // of buffer_
+  size_t used_ = 0;  // of buffer_, not yet handed over
+  bool ok_ = true;
 };
 
 }  // namespace
 
-std::string symbol_file_json(const Result& result) {
+bool write_symbol_file(const Result& result, const SymbolSink& sink) {
   std::vector<std::string> files;
   std::map<std::string, int, std::less<>> index;
   // Entries come in runs from one file: the last answer is kept.
@@ -226,9 +246,7 @@ std::string symbol_file_json(const Result& result) {
   for (const LineEntry& l : symbols.lines)
     file_index(l.where.file);
 
-  std::string out;
-  Writer w(out, 256 + 160 * (symbols.definitions.size() + symbols.strings.size()) +
-                    24 * symbols.lines.size() + 48 * symbols.words.size());
+  Writer w(sink);
   w.raw("{\n\"format\": ").string(kSymbolFormat);
   w.raw(",\n\"version\": ").number(kSymbolVersion);
   w.raw(",\n\"data_size\": ").number(static_cast<long long>(result.data_file.size()));
@@ -303,7 +321,16 @@ std::string symbol_file_json(const Result& result) {
     w.key("type").string(word.type);
     w.raw("}");
   });
-  w.raw("\n}\n").finish();
+  w.raw("\n}\n");
+  return w.finish();
+}
+
+std::string symbol_file_json(const Result& result) {
+  std::string out;
+  write_symbol_file(result, [&out](std::string_view piece) {
+    out += piece;
+    return true;
+  });
   return out;
 }
 

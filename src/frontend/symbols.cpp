@@ -28,7 +28,7 @@ void place(const Collector& c, int token, Location& where) {
 
 }  // namespace
 
-Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code) {
+Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code, bool references) {
   // Names are looked up by view into the collector's records, which outlive
   // this: a large game has thousands of names and uses, and a tree of
   // copied strings cost more than the rest of the work.
@@ -100,7 +100,8 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code) {
       def.code_end = d.code_end;
     }
     place(c, source.token, def.where);
-    first_by_name.insert(def.name, static_cast<int>(symbols.definitions.size()) - 1);
+    if (references)
+      first_by_name.insert(def.name, static_cast<int>(symbols.definitions.size()) - 1);
   }
   // Methods are properties of their object too, added in the order the
   // methods were defined. (Objects are found by name through an index: a
@@ -124,19 +125,22 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code) {
     }
   }
 
-  symbols.references.reserve(c.uses.size());
-  for (const RawUse& u : c.uses) {
-    // A property created by this very use is its definition, not a reference.
-    if (u.created && u.kind == NameKind::kProperty) continue;
-    Reference& ref = symbols.references.emplace_back();
-    ref.name = u.name;
-    ref.number = u.number;
-    place(c, u.token, ref.where);
-    ref.kind = u.kind;
-    if (const int* first = first_by_name.find(u.name)) {
-      ref.definition = *first;
-      const SymbolKind defined = symbols.definitions[*first].kind;
-      if (defined != SymbolKind::kMethod && defined != SymbolKind::kHandler) ref.kind = defined;
+  // Every use of a name that is not its definition.
+  if (references) {
+    symbols.references.reserve(c.uses.size());
+    for (const RawUse& u : c.uses) {
+      // A property created by this very use is its definition, not a reference.
+      if (u.created && u.kind == NameKind::kProperty) continue;
+      Reference& ref = symbols.references.emplace_back();
+      ref.name = u.name;
+      ref.number = u.number;
+      place(c, u.token, ref.where);
+      ref.kind = u.kind;
+      if (const int* first = first_by_name.find(u.name)) {
+        ref.definition = *first;
+        const SymbolKind defined = symbols.definitions[*first].kind;
+        if (defined != SymbolKind::kMethod && defined != SymbolKind::kHandler) ref.kind = defined;
+      }
     }
   }
 
@@ -161,6 +165,8 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code) {
   const auto load_order = [](const Load& a, const Load& b) { return a.token < b.token; };
   if (!std::is_sorted(loads.begin(), loads.end(), load_order))
     std::stable_sort(loads.begin(), loads.end(), load_order);
+  symbols.strings.reserve(static_cast<size_t>(std::count_if(
+      c.tokens.begin(), c.tokens.end(), [](const RawToken& t) { return t.kind == TOKEN_STRING; })));
   auto load = loads.begin();
   for (size_t i = 0; i < c.tokens.size(); ++i) {
     if (c.tokens.kind(i) != TOKEN_STRING) continue;
@@ -176,12 +182,16 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code) {
 
   // The line table: by code offset, the outermost expression (the first
   // compiled) at each.
-  std::vector<Collector::Line> lines(c.lines);
   const auto by_offset = [](const Collector::Line& a, const Collector::Line& b) {
     return a.code_offset < b.code_offset;
   };
-  if (!std::is_sorted(lines.begin(), lines.end(), by_offset))
-    std::stable_sort(lines.begin(), lines.end(), by_offset);
+  // Nearly always in order already, and then not copied.
+  std::vector<Collector::Line> sorted;
+  if (!std::is_sorted(c.lines.begin(), c.lines.end(), by_offset)) {
+    sorted = c.lines;
+    std::stable_sort(sorted.begin(), sorted.end(), by_offset);
+  }
+  const std::vector<Collector::Line>& lines = sorted.empty() ? c.lines : sorted;
   symbols.lines.reserve(lines.size());
   for (size_t i = 0; i < lines.size(); ++i)
     if (i == 0 || lines[i].code_offset != lines[i - 1].code_offset) {

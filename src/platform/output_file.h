@@ -2,6 +2,7 @@
 // once, closed with a result.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,8 +33,11 @@ class MemoryOutputFile final : public OutputFile {
   explicit MemoryOutputFile(std::vector<uint8_t>* contents) : contents_(contents) {}
 
   size_t write(const uint8_t* data, size_t size) override {
-    if (contents_->size() < position_ + size) contents_->resize(position_ + size);
-    std::copy(data, data + size, contents_->begin() + static_cast<std::ptrdiff_t>(position_));
+    // Past the end the bytes are appended, never zeroed first.
+    const size_t over = std::min(size, contents_->size() - std::min(position_, contents_->size()));
+    if (position_ > contents_->size()) contents_->resize(position_);
+    std::copy(data, data + over, contents_->begin() + static_cast<std::ptrdiff_t>(position_));
+    contents_->insert(contents_->end(), data + over, data + size);
     position_ += size;
     return size;
   }

@@ -333,6 +333,30 @@ TEST(MorlixBuild, NoOutputIsAnInputAndAFailedWriteReplacesNothing) {
   EXPECT_NE(data, p.file("game.dat"));
 }
 
+// The symbol file goes to the disk a piece at a time as it is made: one cut
+// short part way (here by a file size limit that the data file is well
+// within) replaces neither file, and leaves no temporary file.
+TEST(MorlixBuild, ASymbolFileCutShortPartWayReplacesNothing) {
+  std::string constants;
+  for (int i = 0; i < 6000; ++i)
+    constants += "(define a-rather-long-constant-name-" + std::to_string(i) + " 1)\n";
+  const Project p({{"game.mlx", std::string("(adventure demo 1)\n(init (print \"Welcome.\"))\n")}});
+  ASSERT_EQ(0, p.morlix("build game.mlx").status);
+  const std::string data = p.file("game.dat"), symbols = p.file("game.sym");
+  p.append("game.mlx", constants);
+  const Outcome r = p.run("(ulimit -f 400; " MORLIX_PATH " build game.mlx)");
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("morlix build: cannot write game.sym: File too large\n", r.err);
+  EXPECT_EQ(data, p.file("game.dat"));
+  EXPECT_EQ(symbols, p.file("game.sym"));
+  for (const auto& entry : fs::directory_iterator(p.path(".")))
+    EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+  // Without the limit it is written whole: one entry for each constant.
+  ASSERT_EQ(0, p.morlix("build game.mlx").status);
+  EXPECT_GT(p.file("game.sym").size(), 400u * 1024);
+  EXPECT_NE(std::string::npos, p.file("game.sym").find("\"a-rather-long-constant-name-5999\""));
+}
+
 TEST(Morlix, HelpVersionAndWrongCommandLines) {
   Project p({});
   Outcome r = p.morlix("--help");

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <sstream>
 
@@ -208,6 +209,59 @@ TEST(Frontend, TheSymbolFileIsJsonWhateverBytesTheNamesHold) {
   EXPECT_EQ("g\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", sym->action_name(2));
   ASSERT_FALSE(sym->routines.empty());
   EXPECT_EQ("ga\"me\t.mlx", sym->routines.front().where.file);
+}
+
+// The symbol file is handed over in pieces as it is made: together they are
+// the whole text, whatever an entry's length (a file's name may be longer
+// than a piece), and a refused piece ends the writing. What `morlix build`
+// collects, without the references, makes the same file.
+TEST(Frontend, TheSymbolFileInPiecesIsTheWholeFile) {
+  std::string source = "(adventure a 1)\n";
+  for (int i = 0; i < 3000; ++i)
+    source += "(define c" + std::to_string(i) + " " + std::to_string(i) + ")\n";
+  for (int i = 0; i < 100; ++i)
+    source +=
+        "(define (f" + std::to_string(i) + ") (print \"a string\") c" + std::to_string(i) + ")\n";
+  Options options;
+  options.main_file = "game.mlx";
+  const Result r = compile_files({{options.main_file, source}}, options);
+  ASSERT_EQ(0, r.exit_status());
+  ASSERT_FALSE(r.symbols.references.empty());
+  auto pieces_of = [](const Result& result) {
+    std::vector<std::string> pieces;
+    EXPECT_TRUE(write_symbol_file(result, [&](std::string_view piece) {
+      pieces.emplace_back(piece);
+      return true;
+    }));
+    return pieces;
+  };
+  const std::string whole = symbol_file_json(r);
+  const std::vector<std::string> pieces = pieces_of(r);
+  EXPECT_GT(pieces.size(), 3u);
+  EXPECT_EQ(whole, std::accumulate(pieces.begin(), pieces.end(), std::string()));
+  const std::optional<SymbolFile> sym = read_symbol_file(whole);
+  ASSERT_TRUE(sym);
+  EXPECT_EQ(3100u, sym->names.size());
+  EXPECT_EQ(100u, sym->routines.size());
+
+  size_t offered = 0;
+  EXPECT_FALSE(write_symbol_file(r, [&](std::string_view) { return ++offered < 2; }));
+  EXPECT_EQ(2u, offered);
+
+  options.references = false;
+  const Result without = compile_files({{options.main_file, source}}, options);
+  EXPECT_TRUE(without.symbols.references.empty());
+  EXPECT_EQ(whole, symbol_file_json(without));
+
+  // A file's name longer than a piece.
+  Options long_name;
+  long_name.main_file = std::string(100000, 'g') + ".mlx";
+  const Result named = compile_files({{long_name.main_file, "(adventure a 1)\n"}}, long_name);
+  ASSERT_EQ(0, named.exit_status());
+  const std::vector<std::string> named_pieces = pieces_of(named);
+  EXPECT_EQ(symbol_file_json(named),
+            std::accumulate(named_pieces.begin(), named_pieces.end(), std::string()));
+  EXPECT_NE(std::string::npos, symbol_file_json(named).find(long_name.main_file));
 }
 
 // The interpreter names a run-time error's place only from the symbol file

@@ -125,16 +125,23 @@ std::string input_at(const std::string& output, const frontend::Result& result,
 // The build's files, each written in full beside its name before either
 // takes its place: a failed write (a full disk, `ulimit -f`) leaves the
 // previous data and symbol files as they were.
-bool write_outputs(const std::string& output, std::string_view data, const std::string& sym,
-                   std::string_view symbols) {
+// The symbol file is written a piece at a time as it is made.
+bool write_outputs(const std::string& output, const std::string& sym,
+                   const frontend::Result& result) {
   ReplacementFile data_file(output), symbol_file(sym);
   std::string problem;
   const std::string* failed = &output;
-  bool ok = data_file.open(problem) && data_file.append(data.data(), data.size(), problem) &&
+  bool ok = data_file.open(problem) &&
+            data_file.append(result.data_file.data(), result.data_file.size(), problem) &&
             data_file.finish(problem);
   if (ok && !sym.empty()) {
     failed = &sym;
-    ok = symbol_file.open(problem) && symbol_file.append(symbols.data(), symbols.size(), problem) &&
+    ok = symbol_file.open(problem) &&
+         frontend::write_symbol_file(result,
+                                     [&](std::string_view piece) {
+                                       return symbol_file.append(piece.data(), piece.size(),
+                                                                 problem);
+                                     }) &&
          symbol_file.finish(problem);
   }
   if (ok) {
@@ -228,8 +235,10 @@ int run_build(const Args& args) {
       std::filesystem::exists(options.main_file + ".mlx"))
     options.main_file += ".mlx";
   options.library_dirs.push_back(library_dir());
-  // Without the symbol file, nothing needs the symbols.
+  // Without the symbol file, nothing needs the symbols; with it, only what
+  // it holds (no references).
   options.symbols = symbols;
+  options.references = false;
   if (output.empty()) output = data_file_for(options.main_file);
 
   // The compiler's console text is printed as it comes with -v, and not
@@ -237,7 +246,13 @@ int run_build(const Args& args) {
   options.keep_console = false;
   if (verbose) options.console_to = stdout;
   DiskFileSystem disk;
-  const frontend::Result result = frontend::compile(options, disk);
+  // The result is never freed: the program ends soon after it is used, and
+  // taking apart its thousands of strings and vectors only to give the
+  // memory back at the exit cost a large build some 2 %. (Held by a static,
+  // where a leak checker sees it still reachable.)
+  static const frontend::Result* kept = nullptr;
+  kept = new frontend::Result(frontend::compile(options, disk));
+  const frontend::Result& result = *kept;
   std::fflush(stdout);
   frontend::DiagnosticRenderer renderer(result.sources, want_colour(colour));
   for (const frontend::Diagnostic& d : result.diagnostics)
@@ -272,13 +287,10 @@ int run_build(const Args& args) {
                  "nothing written\n";
     return 1;
   }
-  const std::string_view bytes(reinterpret_cast<const char*>(result.data_file.data()),
-                               result.data_file.size());
   // Past a file size limit a write fails (EFBIG) instead of ending the run
   // before it can clean up.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (!write_outputs(output, bytes, sym, sym.empty() ? "" : frontend::symbol_file_json(result)))
-    return 1;
+  if (!write_outputs(output, sym, result)) return 1;
   const frontend::Statistics s = result.statistics.value_or(frontend::Statistics{});
   std::cout << "morlix build: wrote " << output << " (" << count(s.objects, "object") << ", "
             << count(s.actions, "action") << ", " << s.code << " bytes of code)";
