@@ -165,8 +165,7 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code, b
   const auto load_order = [](const Load& a, const Load& b) { return a.token < b.token; };
   if (!std::is_sorted(loads.begin(), loads.end(), load_order))
     std::stable_sort(loads.begin(), loads.end(), load_order);
-  symbols.strings.reserve(static_cast<size_t>(std::count_if(
-      c.tokens.begin(), c.tokens.end(), [](const RawToken& t) { return t.kind == TOKEN_STRING; })));
+  symbols.strings.reserve(c.tokens.count(TOKEN_STRING));
   auto load = loads.begin();
   for (size_t i = 0; i < c.tokens.size(); ++i) {
     if (c.tokens.kind(i) != TOKEN_STRING) continue;

@@ -94,6 +94,12 @@ class TokenLog {
   bool empty() const { return size_ == 0; }
   TokenKind kind(size_t i) const { return static_cast<TokenKind>(records_[i].kind & kKindBits); }
   LoggedToken operator[](size_t i) const;
+  size_t count(TokenKind kind) const {
+    size_t n = 0;
+    for (size_t i = 0; i < size_; ++i)
+      n += this->kind(i) == kind;
+    return n;
+  }
   // Token i's text, as operator[] gives it.
   std::string_view text(size_t i) const {
     const Packed& p = records_[i];
