@@ -12,7 +12,7 @@ namespace morlix::runtime {
 // The words of one noun phrase, and the object chosen for it.
 struct NounPhrase {
   uint16_t object = 0;
-  uint16_t noun = 0;                 // word number
+  uint16_t noun = 0;                 // word number; 0 for adjectives alone ("the red one")
   std::vector<uint16_t> adjectives;  // word numbers, as typed
   std::string typed_noun;            // the noun as the player typed it, lower case
   int position = 0;                  // 1-based position of the noun among the typed words
@@ -80,8 +80,8 @@ struct Command {
 struct Game;
 
 // How the machine reads a command. Whether an object answers to a noun
-// phrase's words: the phrase's noun is one of its nouns, and each adjective
-// one of its adjectives.
+// phrase's words: the phrase's noun is one of its nouns (any noun, for a
+// phrase of adjectives alone), and each adjective one of its adjectives.
 bool fits(const Game& game, int object, const NounPhrase& phrase);
 // The phrase of the command an object stands for: the one the parser chose
 // it for, else the first whose words it answers to; null for none (and for
