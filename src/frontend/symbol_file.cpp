@@ -76,7 +76,7 @@ namespace {
 class Writer {
  public:
   explicit Writer(const SymbolSink& sink)
-      : sink_(sink), buffer_(new char[kPiece]), size_(kPiece) {}  // not zeroed
+      : sink_(sink), buffer_(new char[kPiece]), at_(buffer_.get()), end_(at_ + kPiece) {}
   // Hands over what is buffered: false when the sink refused a piece.
   bool finish() {
     flush();
@@ -155,11 +155,16 @@ class Writer {
       ++i;
     }
     *at++ = '"';
-    used_ = static_cast<size_t>(at - buffer_.get());
+    at_ = at;
     return *this;
   }
   [[gnu::always_inline]] Writer& number(long long n) {
     char* at = room(24);
+    if (n >= 0 && n < 10) {  // a file index, a short column: most numbers here
+      *at = static_cast<char>('0' + n);
+      at_ = at + 1;
+      return *this;
+    }
     if (n < 0 || n > 0xFFFFFFFFll) {
       at = std::to_chars(at, at + 24, n).ptr;
     } else {
@@ -188,13 +193,11 @@ class Writer {
         *--d = static_cast<char>('0' + u);
       }
     }
-    used_ = static_cast<size_t>(at - buffer_.get());
+    at_ = at;
     return *this;
   }
   [[gnu::always_inline]] Writer& raw(std::string_view text) {
-    char* at = room(text.size());
-    std::copy_n(text.data(), text.size(), at);
-    used_ += text.size();
+    at_ = std::copy_n(text.data(), text.size(), room(text.size()));
     return *this;
   }
   // "key": as the first (`first`) or a later member of an object.
@@ -205,7 +208,7 @@ class Writer {
     at = std::copy_n(name.data(), name.size(), at);
     *at++ = '"';
     *at++ = ':';
-    used_ = static_cast<size_t>(at - buffer_.get());
+    at_ = at;
     return *this;
   }
   Writer& strings(const std::vector<std::string>& list) {
@@ -236,22 +239,25 @@ class Writer {
   static constexpr size_t kPiece = 64 * 1024;
 
   // Where `n` more bytes go: the end of what is buffered, with room for them.
+  // (What is written there is then handed back as at_.)
   char* room(size_t n) {
-    if (used_ + n > size_) [[unlikely]]
+    if (static_cast<size_t>(end_ - at_) < n) [[unlikely]]
       make_room(n);
-    return buffer_.get() + used_;
+    return at_;
   }
   [[gnu::noinline]] void make_room(size_t n) {
     flush();
     // Only a string longer than a piece (a file's name, say) needs more.
-    if (n > size_) {
+    if (n > static_cast<size_t>(end_ - at_)) {
       buffer_.reset(new char[n]);  // not zeroed
-      size_ = n;
+      at_ = buffer_.get();
+      end_ = at_ + n;
     }
   }
   void flush() {
-    if (used_ > 0 && ok_) ok_ = sink_(std::string_view(buffer_.get(), used_));
-    used_ = 0;
+    const size_t used = static_cast<size_t>(at_ - buffer_.get());
+    if (used > 0 && ok_) ok_ = sink_(std::string_view(buffer_.get(), used));
+    at_ = buffer_.get();
   }
   template <size_t N>
   static char* put(char* at, const char (&text)[N]) {
@@ -259,9 +265,9 @@ class Writer {
   }
 
   const SymbolSink& sink_;
-  std::unique_ptr<char[]> buffer_;
-  size_t size_;      // of buffer_
-  size_t used_ = 0;  // of buffer_, not yet handed over
+  std::unique_ptr<char[]> buffer_;  // not zeroed
+  char* at_;                        // where the next byte goes: before it, what is not handed over
+  char* end_;                       // of buffer_
   bool ok_ = true;
 };
 
