@@ -211,7 +211,8 @@ class Writer {
     at_ = at;
     return *this;
   }
-  Writer& strings(const std::vector<std::string>& list) {
+  template <typename Text>
+  Writer& strings(const std::vector<Text>& list) {
     raw("[");
     for (size_t i = 0; i < list.size(); ++i) {
       if (i) raw(",");
@@ -290,12 +291,13 @@ struct LineSpot {
   Spot where;
 };
 
-// The file for the definitions and words of `symbols`, and the strings and
-// lines that string_at and line_at give (from Symbols, or straight from a
-// compilation's records).
-template <typename StringAt, typename LineAt>
-bool write_file(const Result& result, const Symbols& symbols, size_t strings, StringAt string_at,
-                size_t lines, LineAt line_at, const SymbolSink& sink) {
+// The file for the definitions (Definitions or DefinitionRecords, placed
+// by def_at), the words, and the strings and lines that string_at and
+// line_at give: from Symbols, or straight from a compilation's records.
+template <typename Def, typename DefAt, typename StringAt, typename LineAt>
+bool write_file(const Result& result, const std::vector<Def>& definitions, DefAt def_at,
+                const std::vector<Word>& words, size_t strings, StringAt string_at, size_t lines,
+                LineAt line_at, const SymbolSink& sink) {
   std::vector<std::string> files;
   std::map<std::string, int, std::less<>> index;
   // Entries come in runs from one file: the last answer is kept, and found
@@ -317,8 +319,8 @@ bool write_file(const Result& result, const Symbols& symbols, size_t strings, St
     (void)text, file_index(name);
   // Every file is named before the lists: a position's file is always one
   // of the sources read, or the empty name of a position that has none.
-  for (const Definition& d : symbols.definitions)
-    file_index(d.where.file);
+  for (const Def& d : definitions)
+    file_index(*def_at(d).file);
   for (size_t i = 0; i < strings; ++i)
     file_index(*string_at(i).where.file);
   for (size_t i = 0; i < lines; ++i)
@@ -335,7 +337,6 @@ bool write_file(const Result& result, const Symbols& symbols, size_t strings, St
     w.key("line").number(where.line);
     w.key("column").number(where.column);
   };
-  auto spot = [](const Location& where) { return Spot{&where.file, where.line, where.column}; };
   // "key": [ then each entry on a line of its own.
   auto list = [&](const char* key, size_t count, auto&& entry) {
     w.raw(",\n\"").raw(key).raw("\": [");
@@ -346,12 +347,12 @@ bool write_file(const Result& result, const Symbols& symbols, size_t strings, St
     w.raw(count == 0 ? "]" : "\n]");
   };
 
-  list("definitions", symbols.definitions.size(), [&](size_t i) {
-    const Definition& d = symbols.definitions[i];
+  list("definitions", definitions.size(), [&](size_t i) {
+    const Def& d = definitions[i];
     w.raw("{").key("kind", true).string(name_kind_name(d.kind));
     w.key("name").string(d.name);
     w.key("number").number(d.number);
-    position(spot(d.where));
+    position(def_at(d));
     if (!d.class_name.empty()) w.key("class").string(d.class_name);
     if (d.kind == SymbolKind::kObject || d.kind == SymbolKind::kClass)
       w.key("properties").strings(d.properties);
@@ -365,20 +366,22 @@ bool write_file(const Result& result, const Symbols& symbols, size_t strings, St
     }
     w.raw("}");
   });
-  std::vector<const Definition*> routines;
-  for (const Definition& d : symbols.definitions)
+  std::vector<const Def*> routines;
+  for (const Def& d : definitions)
     if (d.code_end > d.code_start) routines.push_back(&d);
   std::sort(routines.begin(), routines.end(),
-            [](const Definition* a, const Definition* b) { return a->code_start < b->code_start; });
+            [](const Def* a, const Def* b) { return a->code_start < b->code_start; });
   list("routines", routines.size(), [&](size_t i) {
-    const Definition& d = *routines[i];
+    const Def& d = *routines[i];
     w.raw("{").key("start", true).number(d.code_start);
     w.key("end").number(d.code_end);
     w.key("kind").string(name_kind_name(d.kind));
-    w.key("name").string(
-        d.kind == SymbolKind::kMethod && !d.object.empty() ? d.object + "." + d.name : d.name);
+    if (d.kind == SymbolKind::kMethod && !d.object.empty())
+      w.key("name").string(std::string(d.object).append(".").append(d.name));
+    else
+      w.key("name").string(d.name);
     w.key("number").number(d.number);
-    position(spot(d.where));
+    position(def_at(d));
     w.raw("}");
   });
   list("strings", strings, [&](size_t i) {
@@ -393,8 +396,8 @@ bool write_file(const Result& result, const Symbols& symbols, size_t strings, St
     w.raw("[").number(l.code_offset).raw(",").number(file_index(*l.where.file));
     w.raw(",").number(l.where.line).raw(",").number(l.where.column).raw("]");
   });
-  list("words", symbols.words.size(), [&](size_t i) {
-    const Word& word = symbols.words[i];
+  list("words", words.size(), [&](size_t i) {
+    const Word& word = words[i];
     w.raw("{").key("spelling", true).string(word.spelling);
     w.key("number").number(word.number);
     w.key("type").string(word.type);
@@ -411,8 +414,7 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
     // The strings and the line table, most of the places, go from the
     // records to the file without a Location each.
     const Collector& c = pending->collector;
-    const Symbols named =
-        collect_symbols(c, pending->data ? &*pending->data : nullptr, false, false);
+    const std::vector<DefinitionRecord> definitions = definition_records(c);
     const std::vector<StringRecord> strings =
         pending->code ? string_records(c) : std::vector<StringRecord>();
     const std::vector<Collector::Line> lines =
@@ -425,7 +427,8 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
       return Spot{&c.files[t.file], t.line, t.column};
     };
     return write_file(
-        result, named, strings.size(),
+        result, definitions, [&](const DefinitionRecord& d) { return at(d.token); },
+        words_of(pending->data ? &*pending->data : nullptr), strings.size(),
         [&](size_t i) {
           return StringEntry{strings[i].offset, strings[i].code, at(strings[i].token)};
         },
@@ -437,7 +440,11 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
   }
   const Symbols& symbols = result.symbols;
   return write_file(
-      result, symbols, symbols.strings.size(),
+      result, symbols.definitions,
+      [](const Definition& d) {
+        return Spot{&d.where.file, d.where.line, d.where.column};
+      },
+      symbols.words, symbols.strings.size(),
       [&](size_t i) {
         const StringLiteral& s = symbols.strings[i];
         return StringEntry{s.offset, s.code, Spot{&s.where.file, s.where.line, s.where.column}};
