@@ -37,9 +37,11 @@ void Collector::make_room() {
 // for a token the log cannot take from it.
 void Collector::token(const TokenEvent& event) {
   ready();
-  RawToken t{event.kind,         event.terminated, event.value,
-             file_stack_.back(), event.line,       event.column,
-             event.end_line,     event.end_column, event.text.substr(0, UINT8_MAX)};
+  // (Only a string's value is kept: a number's is in its text.)
+  RawToken t{
+      event.kind,         event.terminated, event.kind == TOKEN_STRING ? event.value : int16_t{0},
+      file_stack_.back(), event.line,       event.column,
+      event.end_line,     event.end_column, event.text.substr(0, UINT8_MAX)};
   if (!joined_.empty() || string_pending()) place_unusual(t);
   tokens.add(t);
   string_crossed_ = false;

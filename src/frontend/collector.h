@@ -166,7 +166,7 @@ class Collector final : public CompileObserver {
   // The tokenizer reports each token to token() while one may need placing
   // by hand: on a joined line, or a string that runs on past its file.
   void watch_tokens() {
-    token_log_ = joined_.empty() && !string_crossed_ && tokens.file_fits() ? &tokens : nullptr;
+    token_log_ = joined_.empty() && !string_crossed_ ? &tokens : nullptr;
   }
 
   SourceFiles& source_;
