@@ -48,8 +48,9 @@ bool matches(const Game& game, const Command* command, int a, int b) {
   }
   if (a == 0) return false;
   if (a == b || (p && fits(game, a, *p))) return true;
-  const GameObject* g = p && p->every ? game.object(a) : nullptr;
-  return g && std::find(g->nouns.begin(), g->nouns.end(), p->every) != g->nouns.end();
+  const GameObject* g = p && (p->every || p->any) ? game.object(a) : nullptr;
+  return g && std::find(g->nouns.begin(), g->nouns.end(), p->every ? p->every : p->any) !=
+                  g->nouns.end();
 }
 
 std::string noun_of(const Game& game, const Command* command, int16_t value) {

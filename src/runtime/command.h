@@ -29,6 +29,10 @@ struct NounPhrase {
   // object it fits, and the object with the noun "both" (this word) answers
   // to it too, which is how the game tells it from a phrase of one object.
   uint16_t every = 0;
+  // Typed after "any" or "either" ("either ball"): the phrase means one of
+  // the objects it fits, whichever the game chooses; the object with this
+  // noun answers to it too.
+  uint16_t any = 0;
 };
 
 // Why a command reaches the error handler; the handler finds the code in

@@ -59,6 +59,14 @@ bool several_answer(const Game& game, const std::vector<std::string>& content) {
          object_noun(game, "both") != 0;
 }
 
+// "either", "any" (or "either one", "any one"): whichever the game chooses,
+// where the game has the word for that; the word, else empty.
+std::string any_answer(const Game& game, std::vector<std::string> content) {
+  if (content.size() == 2 && content[1] == "one") content.resize(1);
+  if (content.size() != 1 || (content[0] != "either" && content[0] != "any")) return "";
+  return object_noun(game, content[0]) != 0 ? content[0] : "";
+}
+
 }  // namespace
 
 bool is_again(const Game& game, std::string_view word) {
@@ -147,9 +155,12 @@ std::string answered(const Game& game, const Question& q, std::string_view answe
     }
     case Question::kWhich: {
       // "both", "all" (or "all of them"): every one of them, where the game has the word
-      // "both" for that; the phrase asked about becomes "both" and its words.
-      if (several_answer(game, content_words(game, words))) {
-        std::vector<std::string> phrase = {"both"};
+      // "both" for that; the phrase asked about becomes "both" and its words. "either"
+      // or "any": one of them, the game's choice ("either ball").
+      std::vector<std::string> content = content_words(game, words);
+      std::string any = any_answer(game, content);
+      if (several_answer(game, content) || !any.empty()) {
+        std::vector<std::string> phrase = {any.empty() ? "both" : any};
         int first = q.first, position = 0;
         std::vector<std::string> typed;
         for (const std::string& w : split_words(q.command))

@@ -112,8 +112,9 @@ struct Parts {
 struct Reader {
   const Game& game;
   uint16_t all_word = 0, everything_word = 0;
-  uint16_t both_word = 0;      // "both", when some object has it as its noun
-  bool unknown_nouns = false;  // words the game lacks may stand as objects
+  uint16_t both_word = 0;                  // "both", when some object has it as its noun
+  uint16_t any_word = 0, either_word = 0;  // the same for "any" and "either"
+  bool unknown_nouns = false;              // words the game lacks may stand as objects
 
   bool is_all(const NounPhrase& p) const {
     return p.pronoun < 0 && p.adjectives.empty() && p.noun != 0 && p.every == 0 &&
@@ -121,7 +122,8 @@ struct Reader {
   }
 
   // A noun phrase; "all" or "both" before one ("both balls", "all the red
-  // balls") makes it stand for every object it fits.
+  // balls") makes it stand for every object it fits, "any" or "either" for
+  // one of them, whichever the game chooses.
   bool read_phrase(const std::vector<Token>& t, size_t& i, size_t end, NounPhrase& p,
                    int& bad) const {
     auto starts_phrase = [](const Token& k) {
@@ -138,11 +140,17 @@ struct Reader {
                  (t[i].word == both_word ||
                   (t[i].word != 0 && (t[i].word == all_word || t[i].word == everything_word))) &&
                  starts_phrase(t[i + 1]);
-    if (every) ++i;
+    uint16_t any = !every && i + 1 < end && t[i].kind == Token::kWord && t[i].word != 0 &&
+                           (t[i].word == any_word || t[i].word == either_word) &&
+                           starts_phrase(t[i + 1])
+                       ? t[i].word
+                       : 0;
+    if (every || any) ++i;
     if (!read_noun_phrase(t, i, end, p, bad, unknown_nouns)) return false;
-    every |= both_word != 0 && t[i - 1].plural;  // "take balls" is "take all balls"
-    if (every && p.pronoun < 0 && !p.unknown) {
-      p.every = both_word;
+    every |= both_word != 0 && !any && t[i - 1].plural;  // "take balls" is "take all balls"
+    if ((every || any) && p.pronoun < 0 && !p.unknown) {
+      p.every = every ? both_word : 0;
+      p.any = any;
       p.start = t[at].position;
     }
     return true;
@@ -288,6 +296,8 @@ Command read_command(const Game& game, const std::vector<Token>& tokens, Command
     if (game.word_type(reader.everything_word) != WT_NOUN) reader.everything_word = 0;
   }
   reader.both_word = object_noun(game, "both");
+  reader.any_word = object_noun(game, "any");
+  reader.either_word = object_noun(game, "either");
 
   // "robot, go north": a noun phrase and a comma before the verb.
   size_t i = 0;
@@ -538,7 +548,8 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
     return 0;
   };
   const uint16_t several_words[] = {object_noun(game, "both"), object_noun(game, "all"),
-                                    object_noun(game, "everything")};
+                                    object_noun(game, "everything"), object_noun(game, "any"),
+                                    object_noun(game, "either")};
   for (std::string& w : split_words(line)) {
     Token t;
     t.text = w;
@@ -563,7 +574,7 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
                  tokens.back().kind == Token::kWord && tokens.back().word != 0 &&
                  std::find(std::begin(several_words), std::end(several_words),
                            tokens.back().word) != std::end(several_words)) {
-        continue;  // "all of the balls", "both of them": "of" is read past
+        continue;  // "all of the balls", "either of the balls": "of" is read past
       } else if (uint16_t singular = t.word == 0 ? plural_of(w) : 0) {
         t.word = singular;
         t.type = WT_NOUN;
