@@ -7,6 +7,7 @@
 #include <fstream>
 #include <numeric>
 #include <random>
+#include <span>
 #include <sstream>
 
 #include "driver/compilation.h"
@@ -211,6 +212,43 @@ TEST(Frontend, TheSymbolFileIsJsonWhateverBytesTheNamesHold) {
   EXPECT_EQ("ga\"me\t.mlx", sym->routines.front().where.file);
 }
 
+// The data file's hash as docs/symbols.md gives it, for each version (the
+// figures from an implementation of that text of its own), and a file of
+// version 1, as earlier builds wrote it, still read and matched.
+TEST(Frontend, TheDataFileHashOfEachVersionAndVersionOneStillRead) {
+  const auto bytes = [](std::string_view s) {
+    return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  };
+  std::string counting;
+  for (int i = 0; i < 37; ++i)
+    counting += static_cast<char>(i);
+  EXPECT_EQ(2231287533u, data_file_hash(bytes("")));
+  EXPECT_EQ(2262353060u, data_file_hash(bytes("a")));
+  EXPECT_EQ(2857709533u, data_file_hash(bytes(counting)));
+  EXPECT_EQ(2166136261u, data_file_hash(bytes(""), 1));
+  EXPECT_EQ(3826002220u, data_file_hash(bytes("a"), 1));
+
+  const Result r = compile_files({{"game.mlx", "(adventure a 1)\n(init (print \"x\"))\n"}});
+  ASSERT_EQ(0, r.exit_status());
+  std::string text = symbol_file_json(r);
+  const std::string v2 = "\"version\": 2,\n", hash = "\"data_hash\": ";
+  ASSERT_NE(std::string::npos, text.find(v2));
+  EXPECT_TRUE(read_symbol_file(text)->describes(r.data_file));
+  text.replace(text.find(v2), v2.size(), "\"version\": 1,\n");
+  const size_t at = text.find(hash) + hash.size();
+  text.replace(at, text.find(',', at) - at, std::to_string(data_file_hash(r.data_file, 1)));
+  const std::optional<SymbolFile> v1 = read_symbol_file(text);
+  ASSERT_TRUE(v1);
+  EXPECT_TRUE(v1->describes(r.data_file));
+  EXPECT_FALSE(read_symbol_file(symbol_file_json(r))
+                   ->describes(std::vector<uint8_t>(r.data_file.begin(), r.data_file.end() - 1)));
+  for (const char* version : {"0", "3"}) {
+    std::string other = text;
+    other.replace(other.find("\"version\": 1"), 12, std::string("\"version\": ") + version);
+    EXPECT_FALSE(read_symbol_file(other)) << version;
+  }
+}
+
 // The symbol file is handed over in pieces as it is made: together they are
 // the whole text, whatever an entry's length (a file's name may be longer
 // than a piece), and a refused piece ends the writing. What `morlix build`
@@ -252,6 +290,18 @@ TEST(Frontend, TheSymbolFileInPiecesIsTheWholeFile) {
   const Result without = compile_files({{options.main_file, source}}, options);
   EXPECT_TRUE(without.symbols.references.empty());
   EXPECT_EQ(whole, symbol_file_json(without));
+  // As `morlix build` makes it: from the compilation's records, the
+  // symbols never collected; here with an include file too.
+  const std::map<std::string, std::string> two_files = {
+      {"game.mlx", source + "@rooms.mlx\n(init (print \"in game\") (g 1))\n"},
+      {"rooms.mlx", "(define (g x) (print \"in rooms\") (if x (print \"yes\")))\n"}};
+  const std::string collected = symbol_file_json(compile_files(two_files));
+  options.symbols_later = true;
+  const Result waiting = compile_files(two_files, options);
+  ASSERT_TRUE(waiting.pending_symbols);
+  EXPECT_TRUE(waiting.symbols.definitions.empty());
+  EXPECT_EQ(collected, symbol_file_json(waiting));
+  EXPECT_NE(std::string::npos, collected.find("\"files\": [\"game.mlx\",\"rooms.mlx\"]"));
 
   // A file's name longer than a piece.
   Options long_name;
