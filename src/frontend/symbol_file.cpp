@@ -294,8 +294,10 @@ struct LineSpot {
 // The file for the definitions (Definitions or DefinitionRecords, placed
 // by def_at), the words, and the strings and lines that string_at and
 // line_at give: from Symbols, or straight from a compilation's records.
+// `named`: every entry's file is known to be among the sources, so that
+// the entries need not be looked through for others first.
 template <typename Def, typename DefAt, typename StringAt, typename LineAt>
-bool write_file(const Result& result, const std::vector<Def>& definitions, DefAt def_at,
+bool write_file(const Result& result, bool named, const std::vector<Def>& definitions, DefAt def_at,
                 const std::vector<Word>& words, size_t strings, StringAt string_at, size_t lines,
                 LineAt line_at, const SymbolSink& sink) {
   std::vector<std::string> files;
@@ -319,12 +321,14 @@ bool write_file(const Result& result, const std::vector<Def>& definitions, DefAt
     (void)text, file_index(name);
   // Every file is named before the lists: a position's file is always one
   // of the sources read, or the empty name of a position that has none.
-  for (const Def& d : definitions)
-    file_index(*def_at(d).file);
-  for (size_t i = 0; i < strings; ++i)
-    file_index(*string_at(i).where.file);
-  for (size_t i = 0; i < lines; ++i)
-    file_index(*line_at(i).where.file);
+  if (!named) {
+    for (const Def& d : definitions)
+      file_index(*def_at(d).file);
+    for (size_t i = 0; i < strings; ++i)
+      file_index(*string_at(i).where.file);
+    for (size_t i = 0; i < lines; ++i)
+      file_index(*line_at(i).where.file);
+  }
 
   Writer w(sink);
   w.raw("{\n\"format\": ").string(kSymbolFormat);
@@ -426,8 +430,13 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
       const RawToken t = c.tokens[token];
       return Spot{&c.files[t.file], t.line, t.column};
     };
+    // Every entry is in one of the collector's files.
+    const bool named =
+        !c.files.empty() && std::all_of(c.files.begin(), c.files.end(), [&](const std::string& f) {
+          return result.sources.count(f) != 0;
+        });
     return write_file(
-        result, definitions, [&](const DefinitionRecord& d) { return at(d.token); },
+        result, named, definitions, [&](const DefinitionRecord& d) { return at(d.token); },
         words_of(pending->data ? &*pending->data : nullptr), strings.size(),
         [&](size_t i) {
           return StringEntry{strings[i].offset, strings[i].code, at(strings[i].token)};
@@ -440,7 +449,7 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
   }
   const Symbols& symbols = result.symbols;
   return write_file(
-      result, symbols.definitions,
+      result, false, symbols.definitions,
       [](const Definition& d) {
         return Spot{&d.where.file, d.where.line, d.where.column};
       },

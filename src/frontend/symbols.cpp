@@ -44,7 +44,6 @@ std::vector<StringRecord> string_records(const Collector& c) {
   if (!std::is_sorted(loads.begin(), loads.end(), load_order))
     std::stable_sort(loads.begin(), loads.end(), load_order);
   std::vector<StringRecord> strings;
-  strings.reserve(c.tokens.count(TOKEN_STRING));
   auto load = loads.begin();
   for (size_t i = 0; i < c.tokens.size(); ++i) {
     if (c.tokens.kind(i) != TOKEN_STRING) continue;
