@@ -131,7 +131,7 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code, b
         if (auto it = object_names.find(d.detail); it != object_names.end())
           def.class_name = it->second;
       }
-      for (int use : d.properties)
+      for (int use : c.properties(d))
         if (std::find(def.properties.begin(), def.properties.end(), c.uses[use].name) ==
             def.properties.end())
           def.properties.emplace_back(c.uses[use].name);

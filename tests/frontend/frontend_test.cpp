@@ -416,6 +416,79 @@ TEST(Frontend, AJoinedLineIsPlacedWhereEachPartOfItWasWritten) {
   }
 }
 
+// The tokens are kept in twelve bytes each where they can be: those that do
+// not fit (a column past 65535, a string over hundreds of lines, a word cut
+// to its 50 characters) are kept whole, and the records and texts of an
+// include far larger than its main file grow, without a name already kept
+// moving. Each is placed as read.
+TEST(Frontend, TokensThatDoNotFitTheirRecordsArePlacedAsRead) {
+  struct Place {
+    int line, column, end_line, end_column;
+  };
+  auto place = [](const Location& where) {
+    return Place{where.line, where.column, where.end_line, where.end_column};
+  };
+  auto expect_place = [](Place want, Place got, const std::string& what) {
+    EXPECT_EQ(want.line, got.line) << what;
+    EXPECT_EQ(want.column, got.column) << what;
+    EXPECT_EQ(want.end_line, got.end_line) << what;
+    EXPECT_EQ(want.end_column, got.end_column) << what;
+  };
+  auto reference = [](const Result& r, std::string_view name) -> const Reference* {
+    for (const Reference& ref : r.symbols.references)
+      if (ref.name == name) return &ref;
+    return nullptr;
+  };
+  auto definition = [](const Result& r, std::string_view name) -> const Definition* {
+    for (const Definition& d : r.symbols.definitions)
+      if (d.name == name) return &d;
+    return nullptr;
+  };
+
+  const Result wide =
+      compile_files({{"game.mlx", "(adventure a 1)\n(variable v)\n(init" + std::string(70000, ' ') +
+                                      "(setq v 1) (print \"x\"))\n"}});
+  ASSERT_EQ(0, wide.exit_status());
+  ASSERT_TRUE(reference(wide, "v"));
+  expect_place({3, 70012, 3, 70013}, place(reference(wide, "v")->where), "past column 65535");
+  ASSERT_EQ(1u, wide.symbols.strings.size());
+  expect_place({3, 70024, 3, 70027}, place(wide.symbols.strings[0].where), "a string there");
+
+  std::string lines;
+  for (int i = 0; i < 300; ++i)
+    lines += (i ? "\n" : "") + std::string("line ") + std::to_string(i);
+  const Result tall = compile_files(
+      {{"game.mlx", "(adventure a 1)\n(init (print \"" + lines + "\") (print \"y\"))\n"}});
+  ASSERT_EQ(0, tall.exit_status());
+  ASSERT_EQ(2u, tall.symbols.strings.size());
+  expect_place({2, 14, 301, 10}, place(tall.symbols.strings[0].where), "a string of 300 lines");
+  expect_place({301, 19, 301, 22}, place(tall.symbols.strings[1].where), "the string after it");
+
+  const std::string word(60, 'w');
+  const Result cut = compile_files(
+      {{"game.mlx", "(adventure a 1)\n(variable " + word + ")\n(init (setq " + word + " 1))\n"}});
+  ASSERT_TRUE(definition(cut, word.substr(0, 50)));
+  expect_place({2, 11, 2, 71}, place(definition(cut, word.substr(0, 50))->where), "a word cut");
+
+  std::string functions;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "a-function-of-a-long-name-" + std::to_string(i);
+    functions +=
+        "(define (" + name + ") (" + name + ") (print \"text " + std::to_string(i) + "\"))\n";
+  }
+  const Result grown = compile_files(
+      {{"game.mlx", "(adventure a 1)\n@many.mlx\n(init (a-function-of-a-long-name-399))\n"},
+       {"many.mlx", functions}});
+  ASSERT_GE(grown.diagnostics.size(), 1u) << "too many actions";
+  for (int i : {0, 150, 199}) {
+    const std::string name = "a-function-of-a-long-name-" + std::to_string(i);
+    const Definition* d = definition(grown, name);
+    ASSERT_TRUE(d) << name;
+    EXPECT_EQ("many.mlx", d->where.file) << name;
+    expect_place({i + 1, 10, i + 1, 10 + static_cast<int>(name.size())}, place(d->where), name);
+  }
+}
+
 // All of a build's diagnostics at once, as each alone: lines found once per
 // file, the first and the last line, and a place past the end shown bare.
 TEST(Frontend, DiagnosticsRenderedTogetherAreEachRenderedAlone) {
