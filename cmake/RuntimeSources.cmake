@@ -9,6 +9,7 @@ set(MORLIX_RUNTIME_SOURCES
   src/runtime/file_storage.cpp
   src/runtime/fused.cpp
   src/runtime/game.cpp
+  src/runtime/line.cpp
   src/runtime/lookup_cache.cpp
   src/runtime/machine.cpp
   src/runtime/output.cpp

@@ -24,7 +24,7 @@ Location Analysis::at(int token) const {
   Location where;
   where.file = c_.files.empty() ? std::string() : c_.files[0];
   if (token < 0 || token >= static_cast<int>(c_.tokens.size())) return where;
-  const RawToken& t = c_.tokens[token];
+  const RawToken t = c_.tokens[token];
   where.file = c_.files[t.file];
   where.line = t.line;
   where.column = t.column;
@@ -35,7 +35,7 @@ Location Analysis::at(int token) const {
 
 std::string Analysis::describe(int token) const {
   if (token < 0 || token >= static_cast<int>(c_.tokens.size())) return "nothing";
-  const RawToken& t = c_.tokens[token];
+  const RawToken t = c_.tokens[token];
   switch (t.kind) {
     case TOKEN_OPEN:
       return "'('";
@@ -57,11 +57,11 @@ std::string Analysis::describe(int token) const {
 std::string Analysis::head_of(int open) const {
   const int n = static_cast<int>(c_.tokens.size());
   const int next = open + 1;
-  if (next >= n || c_.tokens[next].kind != TOKEN_IDENTIFIER) return "'('";
+  if (next >= n || c_.tokens.kind(next) != TOKEN_IDENTIFIER) return "'('";
   std::string head = "(";
   head += c_.text(next);
   const int name = next + 1;
-  if (name < n && c_.tokens[name].kind == TOKEN_IDENTIFIER &&
+  if (name < n && c_.tokens.kind(name) == TOKEN_IDENTIFIER &&
       c_.tokens[name].line == c_.tokens[next].line &&
       c_.tokens[name].file == c_.tokens[next].file) {
     head += ' ';

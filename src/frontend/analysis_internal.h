@@ -56,7 +56,7 @@ class Analysis {
   Note note(int token, std::string message) const { return Note{at(token), std::move(message)}; }
   bool same_place(int a, int b) const {
     if (a < 0 || b < 0) return false;
-    const RawToken &x = c_.tokens[a], &y = c_.tokens[b];
+    const RawToken x = c_.tokens[a], y = c_.tokens[b];
     return x.file == y.file && x.line == y.line && x.column == y.column;
   }
   std::string head_of(int open) const;

@@ -5,7 +5,11 @@
 
 namespace morlix::frontend {
 
-Collector::Collector(SourceFiles& files) : source_(files) {}
+Collector::Collector(SourceFiles& files) : source_(files) {
+  file_stack_.push_back(file_index(source_.current()));
+  tokens.set_file(file_stack_.back());
+  watch_tokens();
+}
 
 int Collector::file_index(const std::string& name) {
   for (size_t i = 0; i < files.size(); ++i)
@@ -14,58 +18,50 @@ int Collector::file_index(const std::string& name) {
   return static_cast<int>(files.size()) - 1;
 }
 
-int Collector::subject() const {
-  return pending_token_ >= 0 ? pending_token_ : static_cast<int>(tokens.size()) - 1;
-}
-
-void Collector::first_token() {
-  file_stack_.push_back(file_index(source_.current()));
+void Collector::make_room() {
+  room_made_ = true;
   // Room for the main file's records at once: a token takes some twelve
-  // bytes of source, its text fewer; a name is used every hundred bytes or
-  // so. (Growing these as they filled copied them over and over, into
-  // fresh pages each time.)
-  if (const std::string* main = text_of(file_stack_.back())) {
-    tokens.reserve(main->size() / 8);
-    texts_.resize(std::max(texts_.size(), main->size() / 2));
-    uses.reserve(main->size() / 64);
-    definitions.reserve(main->size() / 128);
-    lines.reserve(main->size() / 32);
+  // bytes of source, its text fewer; a name is used every fifty bytes or
+  // so. Room made is only touched as it is written, so it is made large:
+  // growing these as they filled copied them over and over, into fresh
+  // pages each time.
+  if (const std::string* main = text_of(file_stack_.front())) {
+    tokens.reserve(main->size() / 6, main->size() / 2);
+    uses.reserve(main->size() / 32);
+    definitions.reserve(main->size() / 64);
+    lines.reserve(main->size() / 16);
   }
 }
 
-void Collector::token(const TokenEvent& event) {
-  pending_token_ = -1;
-  if (file_stack_.empty()) [[unlikely]]
-    first_token();
-  // A parenthesis's text is kept once; the others' are copied.
-  uint32_t text_at = event.kind == TOKEN_OPEN ? 0 : 1;
-  const std::string_view text = event.text.substr(0, UINT8_MAX);
-  if (event.kind != TOKEN_OPEN && event.kind != TOKEN_CLOSE) {
-    // texts_ is as long as the room made; texts_used_ of it is taken.
-    if (texts_used_ + text.size() > texts_.size()) [[unlikely]]
-      texts_.resize(2 * texts_.size() + text.size());
-    text_at = static_cast<uint32_t>(texts_used_);
-    // (The end of the input has no text, and no pointer to it.)
-    if (!text.empty()) std::memcpy(texts_.data() + texts_used_, text.data(), text.size());
-    texts_used_ += text.size();
+std::string_view Collector::keep_name(std::string_view name) {
+  const int token = subject();
+  if (token >= 0) {
+    const std::string_view own = tokens.text(token);
+    if (own == name) return own;
   }
-  const int file = file_stack_.back();
-  tokens.push_back(RawToken{text_at, event.kind, static_cast<uint8_t>(text.size()),
-                            event.terminated, event.value, file, event.line, event.column,
-                            event.end_line, event.end_column});
-  if (!joined_.empty() || string_file_ >= 0) [[unlikely]]
-    place_unusual(event);
+  return tokens.keep(name);
+}
+
+// Reported while the tokenizer is not given the log (see watch_tokens), and
+// for a token the log cannot take from it.
+void Collector::token(const TokenEvent& event) {
+  ready();
+  RawToken t{event.kind,         event.terminated, event.value,
+             file_stack_.back(), event.line,       event.column,
+             event.end_line,     event.end_column, event.text.substr(0, UINT8_MAX)};
+  if (!joined_.empty() || string_pending()) place_unusual(t);
+  tokens.add(t);
+  string_crossed_ = false;
+  watch_tokens();
 }
 
 // A token read from a line that include files without a final newline
 // began, or a string that began in another file than the one it ended in.
-void Collector::place_unusual(const TokenEvent& event) {
-  RawToken& t = tokens.back();
+void Collector::place_unusual(RawToken& t) {
   // (A string begun on an earlier line is placed below.)
-  const bool begun_before =
-      event.kind == TOKEN_STRING && string_file_ >= 0 && string_file_ != t.file;
+  const bool begun_before = t.kind == TOKEN_STRING && string_pending() && string_file_ != t.file;
   if (!joined_.empty() && !begun_before) {
-    if (event.line == joined_line_)
+    if (t.line == joined_line_)
       place_joined(t);
     else
       joined_.clear();
@@ -82,24 +78,29 @@ void Collector::place_unusual(const TokenEvent& event) {
 }
 
 void Collector::string_started() {
-  if (file_stack_.empty()) file_stack_.push_back(file_index(source_.current()));
+  ready();
   string_file_ = file_stack_.back();
+  string_at_ = tokens.size();
 }
 
 void Collector::include_entered(std::string_view name, int directive_line) {
+  ready();
   joined_.clear();
-  if (file_stack_.empty()) file_stack_.push_back(file_index(source_.current()));
   const int from = file_stack_.back();
   source_.entered(source_.last_found());
   const int file = file_index(source_.last_found());
   includes.push_back(RawInclude{source_.last_found(), std::string(name), from, directive_line});
   file_stack_.push_back(file);
+  tokens.set_file(file);
+  if (string_pending()) string_crossed_ = true;
+  watch_tokens();
 }
 
 void Collector::line_joined(int from, int to, int line, int continued_line) {
   if (from == 0) joined_.clear();
-  joined_.push_back(Piece{from, to, file_stack_.empty() ? 0 : file_stack_.back(), line});
+  joined_.push_back(Piece{from, to, file_stack_.back(), line});
   joined_line_ = continued_line;
+  watch_tokens();
 }
 
 void Collector::place_joined(RawToken& t) const {
@@ -134,6 +135,10 @@ void Collector::place_joined(RawToken& t) const {
 void Collector::include_left() {
   source_.left();
   if (file_stack_.size() > 1) file_stack_.pop_back();
+  tokens.set_file(file_stack_.back());
+  // A string read on into another file is placed by hand.
+  if (string_pending()) string_crossed_ = true;
+  watch_tokens();
 }
 
 namespace {
@@ -162,7 +167,7 @@ void Collector::error(const Message& message, bool located, int line, int column
   RawError e = raw_error(message);
   e.located = located;
   e.token = located ? subject() : -1;
-  e.file = file_stack_.empty() ? 0 : file_stack_.back();
+  e.file = file_stack_.back();
   e.line = line;
   e.column = column;
   errors.push_back(std::move(e));
@@ -174,7 +179,7 @@ void Collector::fatal_reached(const Message& message, int line) {
   fatal_error = raw_error(message);
   fatal_error.located = true;
   fatal_error.token = static_cast<int>(tokens.size()) - 1;
-  fatal_error.file = file_stack_.empty() ? 0 : file_stack_.back();
+  fatal_error.file = file_stack_.back();
   fatal_error.line = line;
   fatal_error.column = 1;
 }
@@ -188,9 +193,10 @@ void Collector::constant_value(int16_t value) {
 }
 
 void Collector::defined(NameKind kind, std::string_view name, int number, bool own, int detail) {
+  ready();
   RawDefinition d;
   d.kind = kind;
-  d.name = std::string(name);
+  d.name = keep_name(name);
   d.number = number;
   d.own = own;
   d.detail = detail;
@@ -215,7 +221,8 @@ void Collector::defined(NameKind kind, std::string_view name, int number, bool o
 
 void Collector::used(UseContext context, std::string_view name, NameKind kind, int number,
                      bool created) {
-  uses.push_back(RawUse{context, std::string(name), kind, number, created, subject()});
+  ready();
+  uses.push_back(RawUse{keep_name(name), context, kind, created, number, subject()});
   const int index = static_cast<int>(uses.size()) - 1;
   if (context == UseContext::kProperty) {
     last_subject_ = uses.back().token;
@@ -236,6 +243,7 @@ void Collector::routine_ended(uint16_t code_offset) {
 }
 
 void Collector::expression_started(uint16_t code_offset) {
+  ready();
   lines.push_back(Line{code_offset, static_cast<int>(tokens.size()) - 1});
 }
 

@@ -13,20 +13,14 @@
 
 #include "frontend/source_files.h"
 #include "source/observer.h"
+#include "source/token_log.h"
 #include "source/tokenizer.h"
 
 namespace morlix::frontend {
 
-// 32 bytes: a large game has a hundred thousand of them.
-struct RawToken {
-  uint32_t text_at;  // token_text (at most 50 characters): Collector::text(token)
-  TokenKind kind;
-  uint8_t text_size;
-  bool terminated;
-  int16_t value;
-  int file;  // index into Collector::files
-  int line, column, end_line, end_column;
-};
+// A token as the collector kept it (source/token_log.h): its file is an index
+// into Collector::files.
+using RawToken = LoggedToken;
 
 // A message of the compiler, by its identity (source/messages.h).
 struct RawError {
@@ -42,9 +36,11 @@ struct RawError {
   std::string text() const;
 };
 
+// Names are views of texts the collector keeps (most are the text of the
+// token they are about): a large game has thousands of them.
 struct RawDefinition {
   NameKind kind = NameKind::kObject;
-  std::string name;
+  std::string_view name;
   int number = 0;
   bool own = false;
   int detail = 0;
@@ -56,11 +52,11 @@ struct RawDefinition {
 };
 
 struct RawUse {
+  std::string_view name;
   UseContext context;
-  std::string name;
   NameKind kind;
-  int number;
   bool created;
+  int number;
   int token;
 };
 
@@ -83,7 +79,10 @@ class Collector final : public CompileObserver {
   void error(const Message& message, bool located, int line, int column) override;
   void fatal_reached(const Message& message, int line) override;
   void property_dropped(uint16_t property) override;
-  void name_token(uint32_t token) override { pending_token_ = static_cast<int>(token) - 1; }
+  void name_token(uint32_t token) override {
+    pending_token_ = static_cast<int>(token) - 1;
+    pending_at_ = tokens.size();
+  }
   void constant_value(int16_t value) override;
   void defined(NameKind kind, std::string_view name, int number, bool own, int detail) override;
   void used(UseContext context, std::string_view name, NameKind kind, int number,
@@ -102,15 +101,13 @@ class Collector final : public CompileObserver {
     return it == source_.texts().end() ? nullptr : &it->second;
   }
   // A token's text, as the tokenizer gave it.
-  std::string_view text(const RawToken& t) const {
-    return {texts_.data() + t.text_at, t.text_size};
-  }
-  std::string_view text(int token) const { return text(tokens[token]); }
+  std::string_view text(const RawToken& t) const { return t.text; }
+  std::string_view text(int token) const { return tokens.text(token); }
   // The files read, and why one could not be.
   const SourceFiles& source() const { return source_; }
 
   std::vector<std::string> files;  // [0] is the main file
-  std::vector<RawToken> tokens;
+  TokenLog tokens;
   std::vector<RawError> errors;
   std::vector<RawDefinition> definitions;
   std::vector<RawUse> uses;
@@ -131,17 +128,38 @@ class Collector final : public CompileObserver {
   std::optional<CompileStatistics> statistics_seen;
 
  private:
-  // The token an event is about: the one named by name_token, else the last.
-  int subject() const;
+  // The token an event is about: the one named by name_token (until the
+  // next token is read), else the last.
+  int subject() const {
+    return pending_token_ >= 0 && pending_at_ == tokens.size()
+               ? pending_token_
+               : static_cast<int>(tokens.size()) - 1;
+  }
+  // A name to keep: the subject's own text when it is that.
+  std::string_view keep_name(std::string_view name);
+  // Room for the records of the main file, made at the first event (the
+  // file has been read by then).
+  void ready() {
+    if (!room_made_) [[unlikely]]
+      make_room();
+  }
+  void make_room();
+  // Whether a string has begun and its token is still to come.
+  bool string_pending() const { return string_file_ >= 0 && string_at_ == tokens.size(); }
+  // The tokenizer reports each token to token() while one may need placing
+  // by hand: on a joined line, or a string that runs on past its file.
+  void watch_tokens() {
+    token_log_ = joined_.empty() && !string_crossed_ && tokens.file_fits() ? &tokens : nullptr;
+  }
 
   SourceFiles& source_;
-  // The tokens' texts one after the other (tokens are many and short), "("
-  // and ")" once at the start for every parenthesis.
-  std::string texts_ = "()";
-  size_t texts_used_ = 2;
   std::vector<int> file_stack_;
   int pending_token_ = -1;
-  int string_file_ = -1;  // where the string being read began
+  size_t pending_at_ = 0;  // the number of tokens read when pending_token_ was named
+  bool room_made_ = false;
+  int string_file_ = -1;         // where the string being read began
+  size_t string_at_ = 0;         // the index its token will have
+  bool string_crossed_ = false;  // it has run on past the end of that file
   // A line that began in include files which ended without a newline: the
   // bytes each of them gave it, and the line number its tokens carry.
   struct Piece {
@@ -152,8 +170,7 @@ class Collector final : public CompileObserver {
   int joined_line_ = 0;
   // A token read from a joined line placed where its text is.
   void place_joined(RawToken& t) const;
-  void first_token();
-  void place_unusual(const TokenEvent& event);
+  void place_unusual(RawToken& t);
   int current_object_ = -1;  // definitions index while an object's clauses are read
   int current_routine_ = -1;
   int last_subject_ = -1;  // the property, method or class use last read in an object

@@ -78,7 +78,7 @@ int Analysis::creating_use(const std::string& name) const {
 std::vector<std::string> Analysis::known_names() const {
   std::vector<std::string> names;
   for (const RawDefinition& d : c_.definitions)
-    if (d.own && d.kind != NameKind::kHandler) names.push_back(d.name);
+    if (d.own && d.kind != NameKind::kHandler) names.emplace_back(d.name);
   return names;
 }
 
@@ -86,7 +86,7 @@ std::vector<std::string> Analysis::routine_names() const {
   std::vector<std::string> names;
   for (const RawDefinition& d : c_.definitions)
     if (d.own && (d.kind == NameKind::kFunction || d.kind == NameKind::kAction))
-      names.push_back(d.name);
+      names.emplace_back(d.name);
   for (const BuiltIn& b : kBuiltIns)
     names.emplace_back(b.name);
   names.insert(names.end(), kSpecialForms.begin(), kSpecialForms.end());
@@ -130,7 +130,7 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
   d.where = at(token);
   relocated_ = token;
   const bool call = c_.uses[use].context == UseContext::kExpression && token > 0 &&
-                    c_.tokens[token - 1].kind == TOKEN_OPEN;
+                    c_.tokens.kind(token - 1) == TOKEN_OPEN;
   if (call) {
     d.message = "undefined function " + quoted(name);
     if (!routines_) routines_.emplace(routine_names());
@@ -144,11 +144,11 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
   // Where a property is wanted (getp, setp, the message of a send), the name
   // was probably meant as one.
   auto word_at = [&](int i) {
-    return i >= 0 && c_.tokens[i].kind == TOKEN_IDENTIFIER ? std::string(c_.text(i))
+    return i >= 0 && c_.tokens.kind(i) == TOKEN_IDENTIFIER ? std::string(c_.text(i))
                                                            : std::string();
   };
   const std::string head = word_at(token - 2);
-  if (token >= 3 && c_.tokens[token - 3].kind == TOKEN_OPEN &&
+  if (token >= 3 && c_.tokens.kind(token - 3) == TOKEN_OPEN &&
       (head == "getp" || head == "setp" || head == "send")) {
     d.message += "; if it is a property, declare it first: (property " + name + ")";
     return;
@@ -161,7 +161,7 @@ void Analysis::report_undefined(const std::string& name, Diagnostic& d) {
 // The compiler's message made specific: true when `d` now says it all.
 bool Analysis::rewrite(const RawError& e, Diagnostic& d) {
   const std::string word = e.token >= 0 ? std::string(c_.text(e.token)) : std::string();
-  const bool identifier = e.token >= 0 && c_.tokens[e.token].kind == TOKEN_IDENTIFIER;
+  const bool identifier = e.token >= 0 && c_.tokens.kind(e.token) == TOKEN_IDENTIFIER;
   auto unknown = [&](std::string_view what, const std::vector<std::string>& choices) {
     if (!identifier) {
       d.message = "expected " + std::string(what) + ", found " + describe(e.token);
@@ -179,7 +179,7 @@ bool Analysis::rewrite(const RawError& e, Diagnostic& d) {
       std::vector<std::string> choices = kStatementKeywords;
       for (const RawDefinition& def : c_.definitions)
         if (def.kind == NameKind::kObject && def.own && def.token < e.token)
-          choices.push_back(def.name);
+          choices.emplace_back(def.name);
       unknown("statement", choices);
       // A clause written as a statement of its own: it belongs inside one.
       auto is_one_of = [&](const std::vector<std::string>& list) {
@@ -388,7 +388,7 @@ void Analysis::report_fatal(const RawError& e) {
   };
   auto whole_file = [&](int file) { d.where = Location{c_.files[file]}; };
   // The end of the input, or before any token: no line to show.
-  const bool at_end = e.token < 0 || c_.tokens[e.token].kind == TOKEN_EOF;
+  const bool at_end = e.token < 0 || c_.tokens.kind(e.token) == TOKEN_EOF;
   switch (e.kind) {
     case MessageKind::kCannotOpenInput:
       d.message = "cannot open the source file";

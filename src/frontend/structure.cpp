@@ -61,7 +61,7 @@ bool Analysis::names_routine(std::string_view name) const {
     routines_named_.emplace();
     for (const RawDefinition& d : c_.definitions)
       if (d.kind == NameKind::kFunction || d.kind == NameKind::kAction)
-        routines_named_->insert(d.name);
+        routines_named_->emplace(d.name);
   }
   return routines_named_->count(std::string(name)) > 0;
 }
@@ -71,12 +71,12 @@ bool Analysis::names_routine(std::string_view name) const {
 // a keyword that is also a clause) which the compiler could not read there.
 bool Analysis::statement_head(int open) const {
   const int next = open + 1;
-  if (next >= static_cast<int>(c_.tokens.size()) || c_.tokens[next].kind != TOKEN_IDENTIFIER)
+  if (next >= static_cast<int>(c_.tokens.size()) || c_.tokens.kind(next) != TOKEN_IDENTIFIER)
     return false;
   const std::string word(c_.text(next));
   // A method's head, (method (init) ...), names a property, not a statement.
-  const bool method_head = open >= 2 && c_.tokens[open - 1].kind == TOKEN_IDENTIFIER &&
-                           c_.text(open - 1) == "method" && c_.tokens[open - 2].kind == TOKEN_OPEN;
+  const bool method_head = open >= 2 && c_.tokens.kind(open - 1) == TOKEN_IDENTIFIER &&
+                           c_.text(open - 1) == "method" && c_.tokens.kind(open - 2) == TOKEN_OPEN;
   if (method_head) return false;
   if (kStatementOnly.count(word)) return !names_routine(word);
   if (!erred_in(next, next)) return false;
@@ -95,8 +95,8 @@ bool Analysis::statement_head(int open) const {
 int Analysis::more_follows(int close) const {
   const int n = static_cast<int>(c_.tokens.size());
   const int next = close + 1;
-  if (next >= n || c_.tokens[next].kind == TOKEN_EOF) return -1;
-  if (c_.tokens[next].kind != TOKEN_OPEN) return next;  // an atom, or a ")" at the top
+  if (next >= n || c_.tokens.kind(next) == TOKEN_EOF) return -1;
+  if (c_.tokens.kind(next) != TOKEN_OPEN) return next;  // an atom, or a ")" at the top
   // Whether a ")" with nothing open follows, past forms the compiler erred
   // in; each form is looked at once however many statements end before it.
   if (stray_close_after_.empty()) stray_close_after_.assign(n + 1, -1);
@@ -112,7 +112,7 @@ int Analysis::more_follows(int close) const {
       break;
     }
     passed.push_back(i);
-    const TokenKind kind = c_.tokens[i].kind;
+    const TokenKind kind = c_.tokens.kind(i);
     if (kind == TOKEN_EOF) break;
     if (kind == TOKEN_CLOSE) {
       found = 1;
@@ -124,9 +124,9 @@ int Analysis::more_follows(int close) const {
     }
     // A whole form at the top: a statement, unless the compiler erred in it.
     int end = i, depth = 0;
-    for (; end < n && c_.tokens[end].kind != TOKEN_EOF; ++end) {
-      if (c_.tokens[end].kind == TOKEN_OPEN) ++depth;
-      if (c_.tokens[end].kind == TOKEN_CLOSE && --depth == 0) break;
+    for (; end < n && c_.tokens.kind(end) != TOKEN_EOF; ++end) {
+      if (c_.tokens.kind(end) == TOKEN_OPEN) ++depth;
+      if (c_.tokens.kind(end) == TOKEN_CLOSE && --depth == 0) break;
     }
     if (!erred_in(i, end)) break;
     i = end + 1;
@@ -139,7 +139,7 @@ int Analysis::more_follows(int close) const {
   // read, so no ")" too many is seen): a clause or code there belonged to
   // the statement.
   const int word = next + 1;
-  if (word >= n || c_.tokens[word].kind != TOKEN_IDENTIFIER) return -1;
+  if (word >= n || c_.tokens.kind(word) != TOKEN_IDENTIFIER) return -1;
   const std::string w(c_.text(word));
   for (const auto* list : {&kObjectClauses, &kActionClauses, &kDefaultClauses, &kSpecialForms})
     if (std::find(list->begin(), list->end(), w) != list->end()) return next;
@@ -171,19 +171,19 @@ int Analysis::runaway_string() const {
         "+",   "-",  "*",  "/",      "%",   "&",     "|",     "~",    "<",       "=",       ">"})
     words.erase(prose);
   for (const RawDefinition& d : c_.definitions)
-    if (d.own && d.kind == NameKind::kFunction) words.insert(d.name);
+    if (d.own && d.kind == NameKind::kFunction) words.emplace(d.name);
   for (const RawUse& u : c_.uses)
-    if (u.context == UseContext::kClass) words.insert(u.name);
+    if (u.context == UseContext::kClass) words.emplace(u.name);
 
   int first_error = INT_MAX;
   for (const RawError& e : c_.errors)
     if (e.located && e.token >= 0) first_error = std::min(first_error, e.token);
   for (size_t i = 0; i < c_.tokens.size(); ++i)
-    if (c_.tokens[i].kind == TOKEN_STRING && !c_.tokens[i].terminated)
+    if (c_.tokens.kind(i) == TOKEN_STRING && !c_.tokens[i].terminated)
       first_error = std::min(first_error, static_cast<int>(i));
   if (first_error == INT_MAX) return -1;
   for (int i = 0; i < first_error && i < static_cast<int>(c_.tokens.size()); ++i) {
-    const RawToken& t = c_.tokens[i];
+    const RawToken t = c_.tokens[i];
     if (t.kind != TOKEN_STRING || !t.terminated) continue;
     const std::string_view body =
         source_span(t.file, t.line, t.column + 1, t.end_line, t.end_column);
@@ -219,7 +219,7 @@ void Analysis::check_structure() {
     errors_before_[i + 1] += errors_before_[i];
   // Which statement each token belongs to, by the parentheses alone.
   for (int i = 0, depth = 0, statement = -1; i < n; ++i) {
-    const TokenKind kind = c_.tokens[i].kind;
+    const TokenKind kind = c_.tokens.kind(i);
     if (kind == TOKEN_OPEN && depth++ == 0) statement = i;
     statement_[i] = depth > 0 ? statement : -1;
     if (kind == TOKEN_CLOSE && depth > 0 && --depth == 0) statement = -1;
@@ -229,7 +229,7 @@ void Analysis::check_structure() {
   std::vector<int> open;
   int skip_to = -1;  // after a statement that ended early: the ")" too many
   for (int i = 0; i < n; ++i) {
-    const RawToken& t = c_.tokens[i];
+    const RawToken t = c_.tokens[i];
     if (i < skip_to) continue;  // its statement_ is set
     statement_[i] = open.empty() ? (t.kind == TOKEN_OPEN ? i : -1) : open.front();
     if (i == runaway) {
@@ -275,14 +275,14 @@ void Analysis::check_structure() {
         structural(i, std::move(d), follows);
         // What follows belongs to the statement, up to the ")" too many.
         int depth = 0, j = follows;
-        for (; j < n && c_.tokens[j].kind != TOKEN_EOF; ++j) {
+        for (; j < n && c_.tokens.kind(j) != TOKEN_EOF; ++j) {
           statement_[j] = statement;
-          if (c_.tokens[j].kind == TOKEN_OPEN) ++depth;
-          if (c_.tokens[j].kind == TOKEN_CLOSE && --depth < 0) break;
-          if (depth == 0 && c_.tokens[j].kind == TOKEN_OPEN && j > follows && statement_head(j))
+          if (c_.tokens.kind(j) == TOKEN_OPEN) ++depth;
+          if (c_.tokens.kind(j) == TOKEN_CLOSE && --depth < 0) break;
+          if (depth == 0 && c_.tokens.kind(j) == TOKEN_OPEN && j > follows && statement_head(j))
             break;
         }
-        skip_to = j < n && c_.tokens[j].kind == TOKEN_CLOSE ? j + 1 : j;
+        skip_to = j < n && c_.tokens.kind(j) == TOKEN_CLOSE ? j + 1 : j;
         break;
       }
       case TOKEN_STRING:
@@ -316,19 +316,19 @@ void Analysis::report_unclosed(int statement_open, int next) {
   std::vector<Open> open;
   int culprit = -1, witness = -1;
   for (int i = statement_open; i <= next && culprit < 0; ++i) {
-    const RawToken& t = c_.tokens[i];
+    const RawToken t = c_.tokens[i];
     const bool first_on_line =
         i == statement_open || c_.tokens[i - 1].line != t.line || c_.tokens[i - 1].file != t.file;
     if (first_on_line && t.kind != TOKEN_CLOSE && t.kind != TOKEN_EOF && !open.empty()) {
       const Open& top = open.back();
-      const RawToken& f = c_.tokens[top.token];
+      const RawToken f = c_.tokens[top.token];
       if (top.indented && f.file == t.file && f.line < t.line && t.column <= f.column) {
         culprit = top.token;
         witness = i;
         break;
       }
       for (Open& o : open) {
-        const RawToken& g = c_.tokens[o.token];
+        const RawToken g = c_.tokens[o.token];
         if (g.file == t.file && g.line < t.line && t.column > g.column) o.indented = true;
       }
     }
@@ -337,7 +337,7 @@ void Analysis::report_unclosed(int statement_open, int next) {
     if (t.kind == TOKEN_CLOSE && !open.empty()) open.pop_back();
   }
   const int form = culprit >= 0 ? culprit : statement_open;
-  const RawToken& f = c_.tokens[form];
+  const RawToken f = c_.tokens[form];
   Diagnostic d = error(form, "missing ')': " + head_of(form) + " at " + std::to_string(f.line) +
                                  ":" + std::to_string(f.column) + " is never closed");
   d.where.end_line = d.where.line;
@@ -345,7 +345,7 @@ void Analysis::report_unclosed(int statement_open, int next) {
   if (culprit >= 0 && witness != next)
     d.notes.push_back(note(witness, "this line is indented as if it had been closed"));
   else
-    d.notes.push_back(c_.tokens[next].kind == TOKEN_EOF
+    d.notes.push_back(c_.tokens.kind(next) == TOKEN_EOF
                           ? note(next, "the input ends here, inside it")
                           : note(next, "the next statement begins here, inside it"));
   structural(form, std::move(d), culprit >= 0 ? witness : next);

@@ -18,7 +18,7 @@ void place(const Collector& c, int token, Location& where) {
     if (!c.files.empty()) where.file = c.files[0];
     return;
   }
-  const RawToken& t = c.tokens[token];
+  const RawToken t = c.tokens[token];
   where.file = c.files[t.file];
   where.line = t.line;
   where.column = t.column;
@@ -91,7 +91,7 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code, b
       for (int use : d.properties)
         if (std::find(def.properties.begin(), def.properties.end(), c.uses[use].name) ==
             def.properties.end())
-          def.properties.push_back(c.uses[use].name);
+          def.properties.emplace_back(c.uses[use].name);
       if (d.kind == NameKind::kMethod) {
         if (d.owner >= 0) def.object = c.definitions[d.owner].name;
         def.property = d.detail;
@@ -160,16 +160,15 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code, b
   };
   std::vector<Load> loads;
   for (const Collector::Line& line : c.lines)
-    if (line.token >= 0 && c.tokens[line.token].kind == TOKEN_STRING)
+    if (line.token >= 0 && c.tokens.kind(line.token) == TOKEN_STRING)
       loads.push_back({line.token, line.code_offset});
   const auto load_order = [](const Load& a, const Load& b) { return a.token < b.token; };
   if (!std::is_sorted(loads.begin(), loads.end(), load_order))
     std::stable_sort(loads.begin(), loads.end(), load_order);
-  symbols.strings.reserve(static_cast<size_t>(std::count_if(
-      c.tokens.begin(), c.tokens.end(), [](const RawToken& t) { return t.kind == TOKEN_STRING; })));
+  symbols.strings.reserve(c.tokens.count(TOKEN_STRING));
   auto load = loads.begin();
   for (size_t i = 0; i < c.tokens.size(); ++i) {
-    if (c.tokens[i].kind != TOKEN_STRING) continue;
+    if (c.tokens.kind(i) != TOKEN_STRING) continue;
     const int token = static_cast<int>(i);
     while (load != loads.end() && load->token < token)
       ++load;

@@ -97,7 +97,7 @@ void Analysis::report_warnings() {
   NameTable<bool> use_names;
   for (const RawUse& u : c_.uses)
     use_names.insert(u.name, true);
-  auto used = [&](const std::string& name) { return use_names.find(name) != nullptr; };
+  auto used = [&](std::string_view name) { return use_names.find(name) != nullptr; };
   NameTable<bool> warned;
   for (const RawDefinition& d : c_.definitions) {
     if (!d.own || used(d.name) || !warned.insert(d.name, true).second) continue;
@@ -133,7 +133,7 @@ void Analysis::report_warnings() {
     if (def >= 0 && c_.definitions[def].token < u.token) continue;
     std::string object;
     if (u.token + 1 < static_cast<int>(c_.tokens.size()) &&
-        c_.tokens[u.token + 1].kind == TOKEN_IDENTIFIER)
+        c_.tokens.kind(u.token + 1) == TOKEN_IDENTIFIER)
       object = " " + quoted(c_.text(u.token + 1));
     Diagnostic w = warning(u.token, "used-before-declared",
                            "class " + quoted(u.name) + " is used before it is defined, so object" +
@@ -150,7 +150,7 @@ void Analysis::report_warnings() {
     if (!declared) {
       std::vector<std::string> variables;
       for (const RawDefinition& d : c_.definitions)
-        if (d.kind == NameKind::kVariable && d.own) variables.push_back(d.name);
+        if (d.kind == NameKind::kVariable && d.own) variables.emplace_back(d.name);
       declared.emplace(std::move(variables));
     }
     Diagnostic w = warning(
@@ -159,7 +159,7 @@ void Analysis::report_warnings() {
     if (std::string s = declared->closest(u.name); !s.empty())
       w.message += "; did you mean " + quoted(s) + "?";
     else
-      w.message += "; declare it with (variable " + u.name + ")";
+      w.message += "; declare it with (variable " + std::string(u.name) + ")";
     add(u.token, std::move(w));
   }
 
@@ -171,7 +171,7 @@ void Analysis::report_warnings() {
         continue;
       int token = -1;
       for (size_t i = 0; i < c_.tokens.size() && token < 0; ++i)
-        if (c_.tokens[i].kind == TOKEN_IDENTIFIER &&
+        if (c_.tokens.kind(i) == TOKEN_IDENTIFIER &&
             c_.text(i).substr(0, kSignificantCharacters) == entry.spelling)
           token = static_cast<int>(i);
       add(token < 0 ? INT_MAX : token,

@@ -9,7 +9,8 @@ namespace morlix::runtime {
 bool fits(const Game& game, int object, const NounPhrase& phrase) {
   const GameObject* g = game.object(object);
   if (!g) return false;
-  bool noun = false;
+  // A phrase of adjectives alone ("the red one") names whatever has them.
+  bool noun = phrase.noun == 0 && !phrase.adjectives.empty() && !phrase.unknown;
   for (uint16_t n : g->nouns)
     noun |= n == phrase.noun;
   if (!noun) return false;
@@ -47,8 +48,9 @@ bool matches(const Game& game, const Command* command, int a, int b) {
   }
   if (a == 0) return false;
   if (a == b || (p && fits(game, a, *p))) return true;
-  const GameObject* g = p && p->every ? game.object(a) : nullptr;
-  return g && std::find(g->nouns.begin(), g->nouns.end(), p->every) != g->nouns.end();
+  const GameObject* g = p && (p->every || p->any) ? game.object(a) : nullptr;
+  return g && std::find(g->nouns.begin(), g->nouns.end(), p->every ? p->every : p->any) !=
+                  g->nouns.end();
 }
 
 std::string noun_of(const Game& game, const Command* command, int16_t value) {
@@ -58,7 +60,8 @@ std::string noun_of(const Game& game, const Command* command, int16_t value) {
   }
   const GameObject* g = game.object(value);
   if (!g) return std::string();
-  if (const NounPhrase* p = phrase_for(game, command, value); p && !p->stand_in)
+  if (const NounPhrase* p = phrase_for(game, command, value);
+      p && !p->stand_in && !p->typed_noun.empty())
     return p->typed_noun;
   return g->nouns.empty() ? std::string() : game.spelling(g->nouns.front());
 }

@@ -12,7 +12,7 @@ namespace morlix::runtime {
 // The words of one noun phrase, and the object chosen for it.
 struct NounPhrase {
   uint16_t object = 0;
-  uint16_t noun = 0;                 // word number
+  uint16_t noun = 0;                 // word number; 0 for adjectives alone ("the red one")
   std::vector<uint16_t> adjectives;  // word numbers, as typed
   std::string typed_noun;            // the noun as the player typed it, lower case
   int position = 0;                  // 1-based position of the noun among the typed words
@@ -29,6 +29,10 @@ struct NounPhrase {
   // object it fits, and the object with the noun "both" (this word) answers
   // to it too, which is how the game tells it from a phrase of one object.
   uint16_t every = 0;
+  // Typed after "any" or "either" ("either ball"): the phrase means one of
+  // the objects it fits, whichever the game chooses; the object with this
+  // noun answers to it too.
+  uint16_t any = 0;
 };
 
 // Why a command reaches the error handler; the handler finds the code in
@@ -80,8 +84,8 @@ struct Command {
 struct Game;
 
 // How the machine reads a command. Whether an object answers to a noun
-// phrase's words: the phrase's noun is one of its nouns, and each adjective
-// one of its adjectives.
+// phrase's words: the phrase's noun is one of its nouns (any noun, for a
+// phrase of adjectives alone), and each adjective one of its adjectives.
 bool fits(const Game& game, int object, const NounPhrase& phrase);
 // The phrase of the command an object stands for: the one the parser chose
 // it for, else the first whose words it answers to; null for none (and for

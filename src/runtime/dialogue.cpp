@@ -44,6 +44,29 @@ bool own_command(const Game& game, std::string_view word,
   return std::any_of(names.begin(), names.end(), [&](const char* n) { return word == n; });
 }
 
+// The answer's words but its articles and commas; "both of them" and "all
+// of them" are "both" and "all".
+std::vector<std::string> content_words(const Game& game, const std::vector<std::string>& words) {
+  std::vector<std::string> content;
+  for (const std::string& w : words)
+    if (w != "," && game.word_type(game.lookup(w)) != WT_ARTICLE) content.push_back(w);
+  if (content.size() == 3 && content[1] == "of" && content[2] == "them") content.resize(1);
+  return content;
+}
+
+bool several_answer(const Game& game, const std::vector<std::string>& content) {
+  return content.size() == 1 && (content[0] == "both" || content[0] == "all") &&
+         object_noun(game, "both") != 0;
+}
+
+// "either", "any" (or "either one", "any one"): whichever the game chooses,
+// where the game has the word for that; the word, else empty.
+std::string any_answer(const Game& game, std::vector<std::string> content) {
+  if (content.size() == 2 && content[1] == "one") content.resize(1);
+  if (content.size() != 1 || (content[0] != "either" && content[0] != "any")) return "";
+  return object_noun(game, content[0]) != 0 ? content[0] : "";
+}
+
 }  // namespace
 
 bool is_again(const Game& game, std::string_view word) {
@@ -95,6 +118,9 @@ std::string missing_question_text(const Game& game, const Command& parsed) {
         if (w && game.word_type(game.lookup(*w)) != WT_ARTICLE)
           text += *w + (k < p.position ? " " : "");
       }
+      const std::string* last = parsed.word(p.position);
+      if (p.noun == 0 && p.pronoun < 0 && last && *last != "one" && *last != "ones")
+        text += " one";  // adjectives alone: "put the red one in"
     }
     std::string preposition = game.spelling(parsed.missing_preposition);
     if (!preposition.empty()) text += " " + preposition;
@@ -118,6 +144,8 @@ std::string answered(const Game& game, const Question& q, std::string_view answe
   std::vector<std::string> words = split_words(answer);
   switch (q.kind) {
     case Question::kMissingDirect:
+      // "What do you want to drop?" "both": all, as the verb takes it.
+      if (several_answer(game, content_words(game, words)) && game_has_all(game)) words = {"all"};
       return replace(q.command, q.first, q.last, words);
     case Question::kMissingIndirect: {
       bool has_preposition =
@@ -127,14 +155,12 @@ std::string answered(const Game& game, const Question& q, std::string_view answe
     }
     case Question::kWhich: {
       // "both", "all" (or "all of them"): every one of them, where the game has the word
-      // "both" for that; the phrase asked about becomes "both" and its words.
-      std::vector<std::string> content;
-      for (const std::string& w : words)
-        if (w != "," && game.word_type(game.lookup(w)) != WT_ARTICLE) content.push_back(w);
-      if (content.size() == 3 && content[1] == "of" && content[2] == "them") content.resize(1);
-      if (content.size() == 1 && (content[0] == "both" || content[0] == "all") &&
-          object_noun(game, "both") != 0) {
-        std::vector<std::string> phrase = {"both"};
+      // "both" for that; the phrase asked about becomes "both" and its words. "either"
+      // or "any": one of them, the game's choice ("either ball").
+      std::vector<std::string> content = content_words(game, words);
+      std::string any = any_answer(game, content);
+      if (several_answer(game, content) || !any.empty()) {
+        std::vector<std::string> phrase = {any.empty() ? "both" : any};
         int first = q.first, position = 0;
         std::vector<std::string> typed;
         for (const std::string& w : split_words(q.command))
@@ -148,8 +174,10 @@ std::string answered(const Game& game, const Question& q, std::string_view answe
             phrase.push_back(w);
         return replace(q.command, first, q.last, phrase);
       }
-      // A noun in the answer names the object anew ("blue ball"); adjectives
-      // alone narrow the phrase asked about ("blue", "the blue one").
+      // A noun in the answer names the object anew ("blue ball"), or names
+      // the one asked about by adjectives alone ("the red one" and "ball":
+      // "the red ball"); adjectives alone narrow the phrase asked about
+      // ("blue", "the blue one").
       std::vector<std::string> kept;
       bool noun = false;
       for (const std::string& w : words) {
@@ -159,19 +187,21 @@ std::string answered(const Game& game, const Question& q, std::string_view answe
         noun |= game.word_type(n) == WT_NOUN || n == 0;
         kept.push_back(w);
       }
-      if (!noun) {
-        std::vector<std::string> phrase = split_words(q.command);
-        std::vector<std::string> old;
-        int position = 0;
-        for (const std::string& w : phrase) {
-          if (w == ",") continue;
-          ++position;
-          if (position >= q.first && position <= q.last &&
-              game.word_type(game.lookup(w)) != WT_ARTICLE)
-            old.push_back(w);
-        }
-        kept.insert(kept.end(), old.begin(), old.end());
+      std::vector<std::string> old, adjectives;
+      bool asked_noun = false;
+      int position = 0;
+      for (const std::string& w : split_words(q.command)) {
+        if (w == "," || ++position < q.first || position > q.last) continue;
+        uint8_t type = game.word_type(game.lookup(w));
+        if (type == WT_ARTICLE) continue;
+        old.push_back(w);
+        if (type == WT_ADJECTIVE) adjectives.push_back(w);
+        asked_noun |= type == WT_NOUN;
       }
+      if (!noun)
+        kept.insert(kept.end(), old.begin(), old.end());
+      else if (!asked_noun)
+        kept.insert(kept.begin(), adjectives.begin(), adjectives.end());
       return replace(q.command, q.first, q.last, kept);
     }
     case Question::kNone:

@@ -7,112 +7,9 @@ namespace morlix::runtime {
 
 namespace {
 
-bool blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-bool sentence_mark(char c) {
-  return c == '.' || c == '!' || c == '?';
-}
-
-// A word, a comma or a full stop of a line, where it stands in the line.
-struct Piece {
-  enum Kind { kWord, kComma, kStop } kind;
-  size_t begin, end;
-};
-
-std::vector<Piece> scan(std::string_view line) {
-  std::vector<Piece> pieces;
-  for (size_t i = 0; i < line.size();) {
-    char c = line[i];
-    if (blank(c) || c == '!' || c == '?') {
-      ++i;
-    } else if (c == ',' || c == '.') {
-      pieces.push_back({c == ',' ? Piece::kComma : Piece::kStop, i, i + 1});
-      ++i;
-    } else {
-      size_t b = i;
-      while (i < line.size() && !blank(line[i]) && !sentence_mark(line[i]) && line[i] != ',')
-        ++i;
-      pieces.push_back({Piece::kWord, b, i});
-    }
-  }
-  return pieces;
-}
-
-std::string lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return r;
-}
-
 constexpr std::array<std::string_view, 4> kPronouns = {"it", "them", "him", "her"};
 
 }  // namespace
-
-std::string_view cut_line(std::string_view line) {
-  line = line.substr(0, kMaxLineLength);
-  size_t words = 0;
-  for (const Piece& p : scan(line))
-    if (p.kind != Piece::kStop && ++words == kMaxWords) return line.substr(0, p.end);
-  return line;
-}
-
-std::vector<std::string> split_words(std::string_view line) {
-  std::vector<std::string> words;
-  for (const Piece& p : scan(line.substr(0, kMaxLineLength))) {
-    if (p.kind == Piece::kStop) continue;
-    if (words.size() == kMaxWords) break;
-    words.push_back(p.kind == Piece::kComma ? "," : lower(line.substr(p.begin, p.end - p.begin)));
-  }
-  return words;
-}
-
-std::vector<std::string> split_commands(const Game& game, std::string_view line) {
-  line = line.substr(0, kMaxLineLength);
-  const bool then_separates = game.lookup("then") == 0;
-  std::vector<Piece> pieces = scan(line);
-  std::vector<std::string> commands;
-  size_t start = 0;
-  bool starts_with_verb = false, seen_word = false;
-  auto cut = [&](size_t end, size_t next) {
-    std::string_view c = line.substr(start, end - start);
-    if (std::any_of(c.begin(), c.end(), [](char ch) { return !blank(ch); }))
-      commands.push_back(std::string(c));
-    start = next;
-    seen_word = false;
-  };
-  auto type_of = [&](const Piece& p) {
-    return game.word_type(game.lookup(line.substr(p.begin, p.end - p.begin)));
-  };
-  for (size_t k = 0; k < pieces.size(); ++k) {
-    const Piece& p = pieces[k];
-    if (p.kind == Piece::kStop) {
-      cut(p.begin, p.end);
-      continue;
-    }
-    bool verb_follows = k + 1 < pieces.size() && pieces[k + 1].kind == Piece::kWord &&
-                        type_of(pieces[k + 1]) == WT_VERB;
-    if (p.kind == Piece::kComma) {
-      // "n, e" is two commands; "robot, go north" is an order.
-      if (verb_follows && seen_word && starts_with_verb) cut(p.begin, p.end);
-      continue;
-    }
-    std::string word = lower(line.substr(p.begin, p.end - p.begin));
-    if (then_separates && word == "then") {
-      cut(p.begin, p.end);
-      continue;
-    }
-    if (seen_word && verb_follows && type_of(p) == WT_CONJUNCTION) {
-      cut(p.begin, p.end);
-      continue;
-    }
-    if (!seen_word) starts_with_verb = type_of(p) == WT_VERB;
-    seen_word = true;
-  }
-  cut(line.size(), line.size());
-  return commands;
-}
 
 uint16_t object_noun(const Game& game, std::string_view spelling) {
   uint16_t word = game.lookup(spelling);
@@ -130,12 +27,15 @@ bool game_has_all(const Game& game) {
 namespace {
 
 struct Token {
-  enum Kind { kWord, kComma, kExcept, kPronoun } kind = kWord;
+  // kOne: "one" or "ones" after an adjective, standing for a noun ("the
+  // red one"), when the game lacks the word.
+  enum Kind { kWord, kComma, kExcept, kPronoun, kOne } kind = kWord;
   std::string text;
   uint16_t word = 0;
   uint8_t type = WT_UNKNOWN;
   int position = 0;  // 1-based among the words, commas not counted
   int pronoun = -1;
+  bool plural = false;  // a plural the game lacks, read as its noun ("balls")
   bool comma() const { return kind == kComma; }
   bool unknown() const { return kind == kWord && word == 0; }
   bool preposition() const { return kind == kWord && type == WT_PREPOSITION; }
@@ -144,12 +44,20 @@ struct Token {
 
 // Reads a noun phrase from t[i]; on success i is past its noun. With
 // `unknown_nouns`, a run of words the game does not know ends the phrase as
-// its noun: a phrase that names nothing.
+// its noun: a phrase that names nothing. Adjectives may end the phrase
+// without a noun, or with "one" or "ones" for it: noun 0, a phrase that
+// names what has them ("take the red one", "all the balls but blue").
 bool read_noun_phrase(const std::vector<Token>& t, size_t& i, size_t end, NounPhrase& phrase,
                       int& bad, bool unknown_nouns = false) {
   phrase = NounPhrase{};
   for (; i < end; ++i) {
     const Token& k = t[i];
+    if (!phrase.adjectives.empty() &&
+        (k.kind == Token::kOne || k.kind == Token::kExcept || k.joins() || k.preposition())) {
+      phrase.position = k.kind == Token::kOne ? k.position : t[i - 1].position;
+      i += k.kind == Token::kOne;
+      return true;
+    }
     if (unknown_nouns && k.unknown()) {
       if (phrase.adjectives.empty()) phrase.start = k.position;
       while (i + 1 < end && t[i + 1].unknown())
@@ -179,8 +87,16 @@ bool read_noun_phrase(const std::vector<Token>& t, size_t& i, size_t end, NounPh
     bad = k.comma() ? (i > 0 ? t[i - 1].position : 0) : k.position;
     return false;
   }
+  if (!phrase.adjectives.empty()) {
+    phrase.position = t[end - 1].position;
+    return true;
+  }
   bad = t.empty() ? 0 : t[end - 1].position;  // the phrase ran out before its noun
   return false;
+}
+
+bool holds(const std::vector<uint16_t>& list, uint16_t word) {
+  return std::find(list.begin(), list.end(), word) != list.end();
 }
 
 struct Parts {
@@ -196,8 +112,9 @@ struct Parts {
 struct Reader {
   const Game& game;
   uint16_t all_word = 0, everything_word = 0;
-  uint16_t both_word = 0;      // "both", when some object has it as its noun
-  bool unknown_nouns = false;  // words the game lacks may stand as objects
+  uint16_t both_word = 0;                  // "both", when some object has it as its noun
+  uint16_t any_word = 0, either_word = 0;  // the same for "any" and "either"
+  bool unknown_nouns = false;              // words the game lacks may stand as objects
 
   bool is_all(const NounPhrase& p) const {
     return p.pronoun < 0 && p.adjectives.empty() && p.noun != 0 && p.every == 0 &&
@@ -205,7 +122,8 @@ struct Reader {
   }
 
   // A noun phrase; "all" or "both" before one ("both balls", "all the red
-  // balls") makes it stand for every object it fits.
+  // balls") makes it stand for every object it fits, "any" or "either" for
+  // one of them, whichever the game chooses.
   bool read_phrase(const std::vector<Token>& t, size_t& i, size_t end, NounPhrase& p,
                    int& bad) const {
     auto starts_phrase = [](const Token& k) {
@@ -213,17 +131,45 @@ struct Reader {
              (k.type == WT_ARTICLE || k.type == WT_ADJECTIVE || k.type == WT_NOUN);
     };
     size_t at = i;
+    // "all of them": what the pronoun stands for.
+    if (both_word != 0 && i + 1 < end && t[i + 1].kind == Token::kPronoun &&
+        t[i].kind == Token::kWord && t[i].word != 0 &&
+        (t[i].word == both_word || t[i].word == all_word || t[i].word == everything_word))
+      ++i;
     bool every = both_word != 0 && i + 1 < end && t[i].kind == Token::kWord &&
                  (t[i].word == both_word ||
                   (t[i].word != 0 && (t[i].word == all_word || t[i].word == everything_word))) &&
                  starts_phrase(t[i + 1]);
-    if (every) ++i;
+    uint16_t any = !every && i + 1 < end && t[i].kind == Token::kWord && t[i].word != 0 &&
+                           (t[i].word == any_word || t[i].word == either_word) &&
+                           starts_phrase(t[i + 1])
+                       ? t[i].word
+                       : 0;
+    if (every || any) ++i;
     if (!read_noun_phrase(t, i, end, p, bad, unknown_nouns)) return false;
-    if (every && p.pronoun < 0 && !p.unknown) {
-      p.every = both_word;
+    every |= both_word != 0 && !any && t[i - 1].plural;  // "take balls" is "take all balls"
+    if ((every || any) && p.pronoun < 0 && !p.unknown) {
+      p.every = every ? both_word : 0;
+      p.any = any;
       p.start = t[at].position;
     }
     return true;
+  }
+
+  // "the red and the blue ball", "the red ball and the blue": a phrase of
+  // adjectives alone in a list takes the noun of the next phrase that has
+  // one, else of the one before.
+  static void borrow_nouns(std::vector<NounPhrase>& list) {
+    auto named = [](const NounPhrase& p) { return p.noun != 0 && p.pronoun < 0 && !p.unknown; };
+    for (size_t k = 0; k < list.size(); ++k) {
+      if (list[k].noun != 0 || list[k].pronoun >= 0 || list[k].unknown) continue;
+      auto next = std::find_if(list.begin() + long(k) + 1, list.end(), named);
+      auto before = std::find_if(list.rbegin() + long(list.size() - k), list.rend(), named);
+      if (next != list.end())
+        list[k].noun = next->noun;
+      else if (before != list.rend())
+        list[k].noun = before->noun;
+    }
   }
 
   // objects, then an optional preposition and noun phrase, up to end.
@@ -231,10 +177,11 @@ struct Reader {
     while (i < end && !t[i].preposition()) {
       NounPhrase p;
       if (!read_phrase(t, i, end, p, bad)) return false;
-      if (is_all(p) && i < end && t[i].kind == Token::kExcept) {
+      if ((is_all(p) || p.every) && i < end && t[i].kind == Token::kExcept) {
         for (++i;;) {
           NounPhrase e;
           if (!read_noun_phrase(t, i, end, e, bad, unknown_nouns)) return false;
+          if (e.noun == 0 && p.every) e.noun = p.noun;  // "all balls but red": the red ball
           parts.exceptions.push_back(e);
           if (i + 1 < end && t[i].joins() && !t[i + 1].preposition()) {
             ++i;
@@ -265,6 +212,7 @@ struct Reader {
         return false;
       }
     }
+    borrow_nouns(parts.direct);
     if (i < end) {
       parts.preposition = t[i].word;
       if (++i == end) {
@@ -281,8 +229,11 @@ struct Reader {
     return true;
   }
 
+  // A phrase of adjectives alone ("take red", "all but red") fits whatever
+  // has them.
   bool fits(const GameObject& o, const NounPhrase& phrase) const {
-    if (!o.defined() || std::find(o.nouns.begin(), o.nouns.end(), phrase.noun) == o.nouns.end())
+    if (!o.defined() || phrase.unknown || (phrase.noun == 0 && phrase.adjectives.empty()) ||
+        (phrase.noun != 0 && !holds(o.nouns, phrase.noun)))
       return false;
     return std::all_of(phrase.adjectives.begin(), phrase.adjectives.end(), [&](uint16_t a) {
       return std::find(o.adjectives.begin(), o.adjectives.end(), a) != o.adjectives.end();
@@ -312,10 +263,6 @@ bool flags_fit(const GameAction& a, uint8_t present) {
     }
   }
   return true;
-}
-
-bool holds(const std::vector<uint16_t>& list, uint16_t word) {
-  return std::find(list.begin(), list.end(), word) != list.end();
 }
 
 // The objects a pronoun stands for; empty when it stands for nothing yet.
@@ -349,6 +296,8 @@ Command read_command(const Game& game, const std::vector<Token>& tokens, Command
     if (game.word_type(reader.everything_word) != WT_NOUN) reader.everything_word = 0;
   }
   reader.both_word = object_noun(game, "both");
+  reader.any_word = object_noun(game, "any");
+  reader.either_word = object_noun(game, "either");
 
   // "robot, go north": a noun phrase and a comma before the verb.
   size_t i = 0;
@@ -469,6 +418,31 @@ Command read_command(const Game& game, const std::vector<Token>& tokens, Command
   if (!chosen) return fail(error, error_position);
   command.action = chosen->action;
 
+  // The objects the phrases after "but" leave out: each must name one.
+  std::vector<uint16_t> left_out;
+  auto read_exceptions = [&]() {
+    for (NounPhrase& e : parts.exceptions) {
+      if (e.pronoun >= 0) {
+        std::vector<uint16_t> objects = pronoun_objects(e, pronouns);
+        if (!objects.empty()) {
+          left_out.insert(left_out.end(), objects.begin(), objects.end());
+          continue;
+        }
+      }
+      if (!reader.resolve(e)) {
+        command.error_position = e.position;
+        return false;
+      }
+    }
+    return true;
+  };
+  auto excepted = [&](size_t o) {
+    return holds(left_out, uint16_t(o + 1)) ||
+           std::any_of(parts.exceptions.begin(), parts.exceptions.end(), [&](const NounPhrase& e) {
+             return e.pronoun < 0 && reader.fits(game.objects[o], e);
+           });
+  };
+
   // A phrase of words names the objects they fit; a pronoun what it stands
   // for; `all` every object that fits no phrase after "but".
   auto resolve = [&](NounPhrase& p, std::vector<NounPhrase>* several) {
@@ -477,9 +451,10 @@ Command read_command(const Game& game, const std::vector<Token>& tokens, Command
       return true;
     }
     if (several && p.every) {  // "both balls": one direct object for each ball
+      if (!read_exceptions()) return false;
       size_t first = several->size();
       for (size_t o = 0; o < game.objects.size(); ++o) {
-        if (!reader.fits(game.objects[o], p)) continue;
+        if (!reader.fits(game.objects[o], p) || excepted(o)) continue;
         several->push_back(p);
         several->back().object = uint16_t(o + 1);
         several->back().candidates = 1;
@@ -511,20 +486,7 @@ Command read_command(const Game& game, const std::vector<Token>& tokens, Command
       return true;
     }
     if (several && reader.is_all(p)) {
-      std::vector<uint16_t> left_out;
-      for (NounPhrase& e : parts.exceptions) {
-        if (e.pronoun >= 0) {
-          std::vector<uint16_t> objects = pronoun_objects(e, pronouns);
-          if (!objects.empty()) {
-            left_out.insert(left_out.end(), objects.begin(), objects.end());
-            continue;
-          }
-        }
-        if (!reader.resolve(e)) {
-          command.error_position = e.position;
-          return false;
-        }
-      }
+      if (!read_exceptions()) return false;
       // "all" is every other object: not one the indirect object's or the
       // actor's words name ("put all in the box").
       auto named_elsewhere = [&](const GameObject& g) {
@@ -534,10 +496,7 @@ Command read_command(const Game& game, const std::vector<Token>& tokens, Command
       };
       for (size_t o = 0; o < game.objects.size(); ++o) {
         const GameObject& g = game.objects[o];
-        if (!g.defined() || holds(left_out, uint16_t(o + 1)) || named_elsewhere(g) ||
-            std::any_of(parts.exceptions.begin(), parts.exceptions.end(),
-                        [&](const NounPhrase& e) { return e.pronoun < 0 && reader.fits(g, e); }))
-          continue;
+        if (!g.defined() || excepted(o) || named_elsewhere(g)) continue;
         several->push_back(p);
         several->back().object = uint16_t(o + 1);
         several->back().candidates = 1;
@@ -575,20 +534,12 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
   Command command;
   std::vector<Token> tokens;
   int unknown = 0;  // the first word the game does not know
-  const uint16_t every_words[] = {object_noun(game, "both"), object_noun(game, "all"),
-                                  object_noun(game, "everything")};
-  // "both balls", "all the boxes": a plural the game lacks, after "all" or
-  // "both", is the noun it is the plural of.
+  const bool plurals = object_noun(game, "both") != 0;
+  // "balls", "all the boxes": in a game with the word "both", a plural the
+  // game lacks is the noun it is the plural of (the word without its "s"
+  // or "es"), and its phrase stands for every object it fits.
   auto plural_of = [&](const std::string& w) -> uint16_t {
-    if (every_words[0] == 0 || tokens.empty()) return 0;
-    size_t j = tokens.size();
-    while (j > 0 && tokens[j - 1].kind == Token::kWord &&
-           (tokens[j - 1].type == WT_ARTICLE || tokens[j - 1].type == WT_ADJECTIVE))
-      --j;
-    if (j == 0 || tokens[j - 1].kind != Token::kWord || tokens[j - 1].word == 0 ||
-        std::find(std::begin(every_words), std::end(every_words), tokens[j - 1].word) ==
-            std::end(every_words))
-      return 0;
+    if (!plurals) return 0;
     for (size_t cut : {size_t(1), size_t(2)}) {
       if (w.size() <= cut + 1 || w.back() != 's' || (cut == 2 && w[w.size() - 2] != 'e')) continue;
       uint16_t singular = game.lookup(w.substr(0, w.size() - cut));
@@ -596,6 +547,9 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
     }
     return 0;
   };
+  const uint16_t several_words[] = {object_noun(game, "both"), object_noun(game, "all"),
+                                    object_noun(game, "everything"), object_noun(game, "any"),
+                                    object_noun(game, "either")};
   for (std::string& w : split_words(line)) {
     Token t;
     t.text = w;
@@ -612,9 +566,19 @@ Command parse_command(const Game& game, std::string_view line, const Pronouns& p
         t.pronoun = int(pronoun - kPronouns.begin());
       } else if (t.word == 0 && (w == "but" || w == "except")) {
         t.kind = Token::kExcept;
+      } else if (t.word == 0 && (w == "one" || w == "ones") && !tokens.empty() &&
+                 tokens.back().kind == Token::kWord && tokens.back().type == WT_ADJECTIVE) {
+        t.kind = Token::kOne;
+        t.plural = w == "ones";  // "the red ones": every red thing
+      } else if (t.word == 0 && w == "of" && plurals && !tokens.empty() &&
+                 tokens.back().kind == Token::kWord && tokens.back().word != 0 &&
+                 std::find(std::begin(several_words), std::end(several_words),
+                           tokens.back().word) != std::end(several_words)) {
+        continue;  // "all of the balls", "either of the balls": "of" is read past
       } else if (uint16_t singular = t.word == 0 ? plural_of(w) : 0) {
         t.word = singular;
         t.type = WT_NOUN;
+        t.plural = true;
       } else if (t.word == 0 && unknown == 0) {
         unknown = t.position;
       }

@@ -376,6 +376,9 @@ void Session::default_message() {
         if (!phrase.empty()) phrase += ' ';
         phrase += *x;
       }
+      const std::string* last = command_.word(command_.error_position);
+      if (p && p->noun == 0 && p->pronoun < 0 && last && *last != "one" && *last != "ones")
+        phrase += " thing";  // adjectives alone: "I don't see any green thing."
       text = "I don't see any " + phrase + ".";
       break;
     }

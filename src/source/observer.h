@@ -22,6 +22,7 @@
 namespace morlix {
 
 enum TokenKind : uint8_t;
+class TokenLog;
 
 struct TokenEvent {
   TokenKind kind;
@@ -54,8 +55,11 @@ class CompileObserver {
   virtual ~CompileObserver() = default;
 
   // Each token as it is read from the source; a token given back and taken
-  // again is not reported twice.
+  // again is not reported twice. A watcher that keeps every token may give
+  // the tokenizer its log (token_log.h): the tokenizer then adds each token
+  // there, and calls token() only for one the log cannot take as it is.
   virtual void token(const TokenEvent&) {}
+  TokenLog* token_log() const { return token_log_; }
   // A string literal begins: its opening quote has been read. (Its token
   // follows once it has ended, perhaps in another file.)
   virtual void string_started() {}
@@ -116,6 +120,9 @@ class CompileObserver {
   virtual void definition_ended() {}
   // The figures printed at the end, once the data file is complete.
   virtual void statistics(const CompileStatistics&) {}
+
+ protected:
+  TokenLog* token_log_ = nullptr;
 };
 
 }  // namespace morlix

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "source/byte_scan.h"
+#include "source/token_log.h"
 
 namespace morlix {
 
@@ -137,15 +138,34 @@ TokenKind Tokenizer::lex_token() {
 }
 
 void Tokenizer::report_token(CompileObserver& observer, TokenKind kind) {
+  if (TokenLog* log = observer.token_log()) [[likely]] {
+    bool added;
+    if (kind == TOKEN_IDENTIFIER || kind == TOKEN_NUMBER) {
+      // The character that ended the atom has been read and given back.
+      added = log->try_add_atom(kind, token_text_, token_text_size_, token_value_, token_line_,
+                                token_column_, static_cast<int>(reader_.read_position()));
+    } else if (kind == TOKEN_STRING) {
+      // The closing quote has been read: the reading position is past it.
+      added = log->try_add_string(
+          token_value_, token_line_, token_column_, static_cast<int>(reader_.line_number()),
+          static_cast<int>(reader_.read_position()) + 1, string_terminated_);
+    } else {
+      added = log->try_add_mark(kind, token_value_, token_line_, token_column_);
+    }
+    if (added) [[likely]]
+      return;
+  }
+  report_token_event(observer, kind);
+}
+
+void Tokenizer::report_token_event(CompileObserver& observer, TokenKind kind) {
   TokenEvent event{kind,          token_text(), token_value_,      token_line_,
                    token_column_, token_line_,  token_column_ + 1, true};
   if (kind == TOKEN_STRING) {
-    // The closing quote has been read: the reading position is past it.
     event.end_line = static_cast<int>(reader_.line_number());
     event.end_column = static_cast<int>(reader_.read_position()) + 1;
     event.terminated = string_terminated_;
   } else if (kind == TOKEN_IDENTIFIER || kind == TOKEN_NUMBER) {
-    // The character that ended the atom has been read and given back.
     event.end_column = static_cast<int>(reader_.read_position());
   } else if (kind == TOKEN_EOF) {
     event.text = {};

@@ -81,7 +81,9 @@ class Tokenizer {
     return kind;
   }
   TokenKind lex_token();
+  // Into the watcher's token log, if it gives one, else as an event.
   void report_token(CompileObserver& observer, TokenKind kind);
+  [[gnu::noinline]] void report_token_event(CompileObserver& observer, TokenKind kind);
   TokenKind read_identifier(int c);
   TokenKind read_string();
   bool parse_number();
@@ -100,8 +102,8 @@ class Tokenizer {
   OutputStream& output_;
   TextArea& text_;
   // A fixed buffer, not a string: no token is longer, and an atom is copied
-  // in with one memcpy.
-  char token_text_[kMaxTokenLength];
+  // in (and out to a token log) with one memcpy.
+  char token_text_[kMaxTokenLength] = {};
   size_t token_text_size_ = 0;
   int16_t token_value_ = 0;
   TokenKind pushed_back_token_ = TOKEN_NONE;

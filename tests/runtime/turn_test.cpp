@@ -87,6 +87,16 @@ TEST(Parser, AdjectivesNarrowAndTheFirstFittingObjectIsChosen) {
   play("examine box");
   EXPECT_EQ(play.session->command().direct.at(0).object, 2);
   EXPECT_EQ(play.session->command().direct.at(0).candidates, 2);
+  // Adjectives alone, or with "one", name what has them; print-noun gives
+  // the object's own noun.
+  EXPECT_EQ(play("examine the blue one"), "examine box 1:1\n");
+  EXPECT_EQ(play.session->command().direct.at(0).object, 3);
+  EXPECT_EQ(play("take red and brass"), "take box 2:1\ntake key 2:2\n");
+  // In a list, they take the noun of the next phrase, or the one before.
+  EXPECT_EQ(play("take the red and the blue box"), "take box 2:1\ntake box 2:2\n");
+  EXPECT_EQ(play.session->command().direct.at(1).object, 3);
+  EXPECT_EQ(play("take the blue box and the red"), "take box 2:1\ntake box 2:2\n");
+  EXPECT_EQ(play.session->command().direct.at(1).object, 2);
 }
 
 TEST(Parser, CommandsTheGameCannotTakeGetADefaultMessage) {
@@ -102,10 +112,11 @@ TEST(Parser, CommandsTheGameCannotTakeGetADefaultMessage) {
       {"dance", "I don't know how to \"dance\" like that.\n"},
       {"put key", "I don't know how to \"put\" like that.\n"},
       {"put key with box", "I don't know how to \"put\" like that.\n"},
-      {"take red", "I don't understand that sentence after \"red\".\n"},
       {"take key box", "I don't understand that sentence after \"box\".\n"},
       {"take key and", "I don't understand that sentence after \"and\".\n"},
       {"take the red key", "I don't see any red key.\n"},
+      {"take the red brass one", "I don't see any red brass one.\n"},
+      {"take red brass", "I don't see any red brass thing.\n"},
       {"robot,", "I don't understand that sentence.\n"},
   };
   for (const auto& c : cases)
@@ -124,7 +135,7 @@ TEST(Parser, TheErrorHandlerReadsWhatWentWrong) {
   // chain in the error handler goes on to the interpreter's own message.
   EXPECT_EQ(play("take xyzzy"), "error 1 at xyzzy\nI don't know the word \"xyzzy\".\n");
   EXPECT_EQ(play("key"), "error 2 at key\n");
-  EXPECT_EQ(play("take red"), "error 3 at red\n");
+  EXPECT_EQ(play("take key box"), "error 3 at box\n");
   EXPECT_EQ(play("examine"), "error 4 at examine (vowel)\n");
   EXPECT_EQ(play("take blue key"), "error 5 at key\n");
 }
