@@ -23,4 +23,15 @@ std::vector<Diagnostic> analyse(const Collector& collected, const Vocabulary* da
 Symbols collect_symbols(const Collector& collected, const Vocabulary* data, bool code = true,
                         bool references = true);
 
+// What Symbols::strings and lines are made of, by token, in their order:
+// 8 bytes an entry where a Symbols entry with its Location is 56. The
+// symbol file of a compilation whose symbols wait is written from these.
+struct StringRecord {
+  int token;
+  uint16_t offset;  // as StringLiteral's
+  uint16_t code;
+};
+std::vector<StringRecord> string_records(const Collector& collected);
+std::vector<Collector::Line> line_records(const Collector& collected);
+
 }  // namespace morlix::frontend

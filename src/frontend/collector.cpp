@@ -33,22 +33,15 @@ void Collector::make_room() {
   }
 }
 
-std::string_view Collector::keep_name(std::string_view name) {
-  const int token = subject();
-  if (token >= 0) {
-    const std::string_view own = tokens.text(token);
-    if (own == name) return own;
-  }
-  return tokens.keep(name);
-}
-
 // Reported while the tokenizer is not given the log (see watch_tokens), and
 // for a token the log cannot take from it.
 void Collector::token(const TokenEvent& event) {
   ready();
-  RawToken t{event.kind,         event.terminated, event.value,
-             file_stack_.back(), event.line,       event.column,
-             event.end_line,     event.end_column, event.text.substr(0, UINT8_MAX)};
+  // (Only a string's value is kept: a number's is in its text.)
+  RawToken t{
+      event.kind,         event.terminated, event.kind == TOKEN_STRING ? event.value : int16_t{0},
+      file_stack_.back(), event.line,       event.column,
+      event.end_line,     event.end_column, event.text.substr(0, UINT8_MAX)};
   if (!joined_.empty() || string_pending()) place_unusual(t);
   tokens.add(t);
   string_crossed_ = false;
@@ -196,11 +189,11 @@ void Collector::defined(NameKind kind, std::string_view name, int number, bool o
   ready();
   RawDefinition d;
   d.kind = kind;
-  d.name = keep_name(name);
+  d.token = subject();
+  d.name = keep_name(name, d.token);
   d.number = number;
   d.own = own;
   d.detail = detail;
-  d.token = subject();
   if (kind == NameKind::kMethod) {
     d.owner = current_object_;
     last_subject_ = d.token;
@@ -209,6 +202,8 @@ void Collector::defined(NameKind kind, std::string_view name, int number, bool o
   const int index = static_cast<int>(definitions.size()) - 1;
   if (kind == NameKind::kObject) {
     current_object_ = index;
+    definitions.back().properties_from = definitions.back().properties_to =
+        static_cast<int>(property_uses.size());
     // Properties inherited past the limit are the class's doing.
     last_subject_ = detail != 0 && !uses.empty() && uses.back().context == UseContext::kClass
                         ? uses.back().token
@@ -222,13 +217,18 @@ void Collector::defined(NameKind kind, std::string_view name, int number, bool o
 void Collector::used(UseContext context, std::string_view name, NameKind kind, int number,
                      bool created) {
   ready();
-  uses.push_back(RawUse{keep_name(name), context, kind, created, number, subject()});
-  const int index = static_cast<int>(uses.size()) - 1;
+  const int token = subject();
+  uses.push_back(RawUse{keep_name(name, token), context, kind, created, number, token});
   if (context == UseContext::kProperty) {
-    last_subject_ = uses.back().token;
-    if (current_object_ >= 0) definitions[current_object_].properties.push_back(index);
+    last_subject_ = token;
+    if (current_object_ >= 0) {
+      // An object's clauses are read before the next object's: its
+      // properties are one run of property_uses.
+      property_uses.push_back(static_cast<int>(uses.size()) - 1);
+      definitions[current_object_].properties_to = static_cast<int>(property_uses.size());
+    }
   } else if (context == UseContext::kClass) {
-    last_subject_ = uses.back().token;
+    last_subject_ = token;
   }
 }
 

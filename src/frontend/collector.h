@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "source/observer.h"
 #include "source/token_log.h"
 #include "source/tokenizer.h"
+#include "symbols/name_hash.h"
 
 namespace morlix::frontend {
 
@@ -47,8 +50,10 @@ struct RawDefinition {
   int token = -1;
   int16_t value = 0;  // a constant's
   uint16_t code_start = 0, code_end = 0;
-  int owner = -1;               // a method's object: index into definitions
-  std::vector<int> properties;  // an object's: indexes into uses
+  int owner = -1;  // a method's object: index into definitions
+  // An object's properties: [properties_from, properties_to) of
+  // Collector::property_uses (Collector::properties gives them).
+  int properties_from = 0, properties_to = 0;
 };
 
 struct RawUse {
@@ -103,6 +108,11 @@ class Collector final : public CompileObserver {
   // A token's text, as the tokenizer gave it.
   std::string_view text(const RawToken& t) const { return t.text; }
   std::string_view text(int token) const { return tokens.text(token); }
+  // An object's properties, as indexes into uses.
+  std::span<const int> properties(const RawDefinition& d) const {
+    return std::span<const int>(property_uses)
+        .subspan(d.properties_from, d.properties_to - d.properties_from);
+  }
   // The files read, and why one could not be.
   const SourceFiles& source() const { return source_; }
 
@@ -111,6 +121,7 @@ class Collector final : public CompileObserver {
   std::vector<RawError> errors;
   std::vector<RawDefinition> definitions;
   std::vector<RawUse> uses;
+  std::vector<int> property_uses;  // the objects' properties, one run each
   std::vector<RawInclude> includes;
   struct Line {
     uint16_t code_offset;
@@ -135,8 +146,14 @@ class Collector final : public CompileObserver {
                ? pending_token_
                : static_cast<int>(tokens.size()) - 1;
   }
-  // A name to keep: the subject's own text when it is that.
-  std::string_view keep_name(std::string_view name);
+  // A name to keep: the text of its token, when it is that.
+  std::string_view keep_name(std::string_view name, int token) {
+    if (token >= 0) {
+      const std::string_view own = tokens.text(token);
+      if (same_name(own, name)) return own;
+    }
+    return tokens.keep(name);
+  }
   // Room for the records of the main file, made at the first event (the
   // file has been read by then).
   void ready() {
@@ -149,7 +166,7 @@ class Collector final : public CompileObserver {
   // The tokenizer reports each token to token() while one may need placing
   // by hand: on a joined line, or a string that runs on past its file.
   void watch_tokens() {
-    token_log_ = joined_.empty() && !string_crossed_ && tokens.file_fits() ? &tokens : nullptr;
+    token_log_ = joined_.empty() && !string_crossed_ ? &tokens : nullptr;
   }
 
   SourceFiles& source_;

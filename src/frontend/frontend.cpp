@@ -5,6 +5,7 @@
 #include "driver/compilation.h"
 #include "frontend/analysis.h"
 #include "frontend/collector.h"
+#include "frontend/pending_symbols.h"
 #include "frontend/source_files.h"
 #include "platform/console.h"
 
@@ -49,16 +50,6 @@ bool is_warning_name(std::string_view name) {
 int Result::exit_status() const {
   return error_count > 0 || fatal ? 1 : 0;
 }
-
-// The record of a compilation whose symbols wait: the collected events and
-// what the data file holds. (The collector's files are not read again.)
-struct PendingSymbols {
-  explicit PendingSymbols(SourceFiles& source) : collector(source) {}
-  Collector collector;
-  std::optional<Vocabulary> data;
-  bool code = true;
-  bool references = true;
-};
 
 void collect_symbols_later(Result& result) {
   if (!result.pending_symbols) return;

@@ -195,6 +195,8 @@ struct Options {
   // Whether the symbols wait for collect_symbols_later: the language server
   // publishes a change's diagnostics first and collects the names in the
   // next pause in typing (the compilation's record is kept until then).
+  // write_symbol_file writes a waiting compilation's symbol file from that
+  // record, without the symbols' places: `morlix build` wants nothing else.
   bool symbols_later = false;
 };
 

@@ -1,11 +1,15 @@
 #include "frontend/symbol_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "frontend/analysis.h"
+#include "frontend/pending_symbols.h"
 #include "platform/utf8.h"
 #include "symbols/name_hash.h"
 
@@ -21,18 +25,42 @@ std::string symbol_file_name(const std::string& data_file) {
   return name + ".sym";
 }
 
-uint32_t data_file_hash(std::span<const uint8_t> bytes) {
-  uint32_t hash = 2166136261u;
-  const auto step = [&hash](uint8_t b) { hash = (hash ^ b) * 16777619u; };
-  // Eight bytes a turn: a data file is up to 512 KB, and the loop's own
-  // instructions were half of the hash's.
-  size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    step(bytes[i]), step(bytes[i + 1]), step(bytes[i + 2]), step(bytes[i + 3]);
-    step(bytes[i + 4]), step(bytes[i + 5]), step(bytes[i + 6]), step(bytes[i + 7]);
+uint32_t data_file_hash(std::span<const uint8_t> bytes, int version) {
+  constexpr uint32_t kBasis = 2166136261u, kPrime = 16777619u;
+  if (version == 1) {
+    uint32_t hash = kBasis;
+    const auto step = [&hash](uint8_t b) { hash = (hash ^ b) * kPrime; };
+    // Eight bytes a turn: the loop's own instructions were half of the hash's.
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+      step(bytes[i]), step(bytes[i + 1]), step(bytes[i + 2]), step(bytes[i + 3]);
+      step(bytes[i + 4]), step(bytes[i + 5]), step(bytes[i + 6]), step(bytes[i + 7]);
+    }
+    for (; i < bytes.size(); ++i)
+      step(bytes[i]);
+    return hash;
   }
-  for (; i < bytes.size(); ++i)
-    step(bytes[i]);
+  // Word i (four bytes, little-endian; the last one completed with zero
+  // bytes) goes into lane i % 8.
+  const auto word = [](const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  };
+  uint32_t lanes[8];
+  std::fill_n(lanes, 8, kBasis);
+  size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32)
+    for (int k = 0; k < 8; ++k)
+      lanes[k] = (lanes[k] ^ word(&bytes[i + 4 * k])) * kPrime;
+  if (i < bytes.size()) {
+    uint8_t last[32] = {};
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), last);
+    const size_t words = (bytes.size() - i + 3) / 4;
+    for (size_t k = 0; k < words; ++k)
+      lanes[k] = (lanes[k] ^ word(&last[4 * k])) * kPrime;
+  }
+  uint32_t hash = kBasis;
+  for (uint32_t lane : lanes)
+    hash = (hash ^ lane) * kPrime;
   return hash;
 }
 
@@ -64,6 +92,17 @@ class Writer {
     char* at = room(6 * s.size() + 2);
     *at++ = '"';
     for (size_t i = 0; i < s.size();) {
+      // Eight bytes at a time while none needs a second look.
+      if (i + 8 <= s.size()) {
+        uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (plain(word)) {
+          std::memcpy(at, &word, 8);
+          at += 8;
+          i += 8;
+          continue;
+        }
+      }
       const unsigned char b = static_cast<unsigned char>(s[i]);
       // Printable ASCII goes in as it is.
       if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
@@ -125,22 +164,17 @@ class Writer {
       at = std::to_chars(at, at + 24, n).ptr;
     } else {
       // Lines, columns, offsets: small and never negative. The digits go
-      // in two at a time from the last, once their count is known.
+      // in two at a time from the last, once their count is known (from
+      // the bit length: 1233 / 4096 is just under log10(2)).
       static constexpr char kPairs[] =
           "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
           "8081828384858687888990919293949596979899";
+      static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
       uint32_t u = static_cast<uint32_t>(n);
-      int count = 1;
-      for (uint32_t rest = u; rest >= 100; rest /= 100)
-        count += 2;
-      if (u >= (count == 1   ? 10u
-                : count == 3 ? 1000u
-                : count == 5 ? 100000u
-                : count == 7 ? 10000000u
-                             : 1000000000u))
-        ++count;
-      at += count;
+      const int guess = std::bit_width(u | 1) * 1233 >> 12;
+      at += guess + ((u | 1) >= kPowers[guess] ? 1 : 0);
       char* d = at;
       for (; u >= 100; u /= 100) {
         const char* pair = kPairs + 2 * (u % 100);
@@ -184,6 +218,20 @@ class Writer {
   }
 
  private:
+  // Whether each of the eight bytes is printable ASCII other than '"' and
+  // '\\': no byte below 0x20 or above 0x7E, none equal to either.
+  static bool plain(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    // A byte's high bit in each test is set where that byte fails it (and
+    // now and then, by a borrow or carry from its neighbour, where it does
+    // not: that byte then takes the slow way).
+    const uint64_t below_space = word - 0x20 * kOnes;
+    const uint64_t above_tilde = word + (0x80 - 0x7F) * kOnes;
+    const uint64_t quote = (word ^ ('"' * kOnes)) - kOnes;
+    const uint64_t backslash = (word ^ ('\\' * kOnes)) - kOnes;
+    return ((below_space | above_tilde | quote | backslash | word) & kHigh) == 0;
+  }
+
   // Some 64 KB at a time: few writes, and little memory.
   static constexpr size_t kPiece = 64 * 1024;
 
@@ -219,17 +267,42 @@ class Writer {
 
 }  // namespace
 
-bool write_symbol_file(const Result& result, const SymbolSink& sink) {
+namespace {
+
+// Where an entry stands: its file by name, its line and column.
+struct Spot {
+  const std::string* file;
+  int line;
+  int column;
+};
+struct StringEntry {
+  uint16_t offset, code;
+  Spot where;
+};
+struct LineSpot {
+  uint16_t code_offset;
+  Spot where;
+};
+
+// The file for the definitions and words of `symbols`, and the strings and
+// lines that string_at and line_at give (from Symbols, or straight from a
+// compilation's records).
+template <typename StringAt, typename LineAt>
+bool write_file(const Result& result, const Symbols& symbols, size_t strings, StringAt string_at,
+                size_t lines, LineAt line_at, const SymbolSink& sink) {
   std::vector<std::string> files;
   std::map<std::string, int, std::less<>> index;
-  // Entries come in runs from one file: the last answer is kept.
+  // Entries come in runs from one file: the last answer is kept, and found
+  // by the name's address when the entries share one string.
+  const std::string* last_asked = nullptr;
   const std::string* last_name = nullptr;
   int last_index = 0;
   auto file_index = [&](const std::string& name) {
-    if (last_name && same_name(*last_name, name)) [[likely]]
+    if (&name == last_asked || (last_name && same_name(*last_name, name))) [[likely]]
       return last_index;
     auto [it, added] = index.emplace(name, static_cast<int>(files.size()));
     if (added) files.push_back(name);
+    last_asked = &name;
     last_name = &it->first;
     last_index = it->second;
     return last_index;
@@ -238,13 +311,12 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
     (void)text, file_index(name);
   // Every file is named before the lists: a position's file is always one
   // of the sources read, or the empty name of a position that has none.
-  const Symbols& symbols = result.symbols;
   for (const Definition& d : symbols.definitions)
     file_index(d.where.file);
-  for (const StringLiteral& s : symbols.strings)
-    file_index(s.where.file);
-  for (const LineEntry& l : symbols.lines)
-    file_index(l.where.file);
+  for (size_t i = 0; i < strings; ++i)
+    file_index(*string_at(i).where.file);
+  for (size_t i = 0; i < lines; ++i)
+    file_index(*line_at(i).where.file);
 
   Writer w(sink);
   w.raw("{\n\"format\": ").string(kSymbolFormat);
@@ -252,11 +324,12 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
   w.raw(",\n\"data_size\": ").number(static_cast<long long>(result.data_file.size()));
   w.raw(",\n\"data_hash\": ").number(data_file_hash(result.data_file));
   w.raw(",\n\"files\": ").strings(files);
-  auto position = [&](const Location& where) {
-    w.key("file").number(file_index(where.file));
+  auto position = [&](const Spot& where) {
+    w.key("file").number(file_index(*where.file));
     w.key("line").number(where.line);
     w.key("column").number(where.column);
   };
+  auto spot = [](const Location& where) { return Spot{&where.file, where.line, where.column}; };
   // "key": [ then each entry on a line of its own.
   auto list = [&](const char* key, size_t count, auto&& entry) {
     w.raw(",\n\"").raw(key).raw("\": [");
@@ -272,7 +345,7 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
     w.raw("{").key("kind", true).string(name_kind_name(d.kind));
     w.key("name").string(d.name);
     w.key("number").number(d.number);
-    position(d.where);
+    position(spot(d.where));
     if (!d.class_name.empty()) w.key("class").string(d.class_name);
     if (d.kind == SymbolKind::kObject || d.kind == SymbolKind::kClass)
       w.key("properties").strings(d.properties);
@@ -299,19 +372,19 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
     w.key("name").string(
         d.kind == SymbolKind::kMethod && !d.object.empty() ? d.object + "." + d.name : d.name);
     w.key("number").number(d.number);
-    position(d.where);
+    position(spot(d.where));
     w.raw("}");
   });
-  list("strings", symbols.strings.size(), [&](size_t i) {
-    const StringLiteral& s = symbols.strings[i];
+  list("strings", strings, [&](size_t i) {
+    const StringEntry s = string_at(i);
     w.raw("{").key("offset", true).number(s.offset);
     position(s.where);
     if (s.code != 0) w.key("code").number(s.code);
     w.raw("}");
   });
-  list("lines", symbols.lines.size(), [&](size_t i) {
-    const LineEntry& l = symbols.lines[i];
-    w.raw("[").number(l.code_offset).raw(",").number(file_index(l.where.file));
+  list("lines", lines, [&](size_t i) {
+    const LineSpot l = line_at(i);
+    w.raw("[").number(l.code_offset).raw(",").number(file_index(*l.where.file));
     w.raw(",").number(l.where.line).raw(",").number(l.where.column).raw("]");
   });
   list("words", symbols.words.size(), [&](size_t i) {
@@ -323,6 +396,52 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
   });
   w.raw("\n}\n");
   return w.finish();
+}
+
+}  // namespace
+
+bool write_symbol_file(const Result& result, const SymbolSink& sink) {
+  if (const PendingSymbols* pending = result.pending_symbols.get()) {
+    // The strings and the line table, most of the places, go from the
+    // records to the file without a Location each.
+    const Collector& c = pending->collector;
+    const Symbols named =
+        collect_symbols(c, pending->data ? &*pending->data : nullptr, false, false);
+    const std::vector<StringRecord> strings =
+        pending->code ? string_records(c) : std::vector<StringRecord>();
+    const std::vector<Collector::Line> lines =
+        pending->code ? line_records(c) : std::vector<Collector::Line>();
+    static const std::string kNoFile;
+    auto at = [&](int token) {
+      if (token < 0 || token >= static_cast<int>(c.tokens.size()))
+        return Spot{c.files.empty() ? &kNoFile : &c.files[0], 0, 0};
+      const RawToken t = c.tokens[token];
+      return Spot{&c.files[t.file], t.line, t.column};
+    };
+    return write_file(
+        result, named, strings.size(),
+        [&](size_t i) {
+          return StringEntry{strings[i].offset, strings[i].code, at(strings[i].token)};
+        },
+        lines.size(),
+        [&](size_t i) {
+          return LineSpot{lines[i].code_offset, at(lines[i].token)};
+        },
+        sink);
+  }
+  const Symbols& symbols = result.symbols;
+  return write_file(
+      result, symbols, symbols.strings.size(),
+      [&](size_t i) {
+        const StringLiteral& s = symbols.strings[i];
+        return StringEntry{s.offset, s.code, Spot{&s.where.file, s.where.line, s.where.column}};
+      },
+      symbols.lines.size(),
+      [&](size_t i) {
+        const LineEntry& l = symbols.lines[i];
+        return LineSpot{l.code_offset, Spot{&l.where.file, l.where.line, l.where.column}};
+      },
+      sink);
 }
 
 std::string symbol_file_json(const Result& result) {
@@ -363,7 +482,8 @@ std::optional<SymbolFile> read_symbol_file(std::string_view text, SymbolParts pa
   };
   json root = json::parse(text, parts == SymbolParts::kPlaces ? only_places : nullptr, false);
   if (root.is_discarded() || !root.is_object()) return std::nullopt;
-  if (get_string(root, "format") != kSymbolFormat || get_int(root, "version") != kSymbolVersion)
+  const int version = get_int(root, "version");
+  if (get_string(root, "format") != kSymbolFormat || version < 1 || version > kSymbolVersion)
     return std::nullopt;
   std::vector<std::string> files;
   if (auto it = root.find("files"); it != root.end() && it->is_array())
@@ -384,6 +504,7 @@ std::optional<SymbolFile> read_symbol_file(std::string_view text, SymbolParts pa
   };
 
   SymbolFile out;
+  out.version = version;
   if (auto it = root.find("data_size"); it != root.end() && it->is_number_unsigned())
     out.data_size = it->get<size_t>();
   if (auto it = root.find("data_hash"); it != root.end() && it->is_number_unsigned())

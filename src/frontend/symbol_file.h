@@ -19,14 +19,19 @@
 namespace morlix::frontend {
 
 inline constexpr std::string_view kSymbolFormat = "morlix-symbols";
-inline constexpr int kSymbolVersion = 1;
+// The version written; readers also take version 1, which differs only in
+// its data file hash.
+inline constexpr int kSymbolVersion = 2;
 
 // The symbol file's name for a data file: "game.dat" -> "game.sym".
 std::string symbol_file_name(const std::string& data_file);
 
 // What ties a symbol file to its data file: the data file's size and its
-// 32-bit FNV-1a hash.
-uint32_t data_file_hash(std::span<const uint8_t> bytes);
+// hash. Version 2's is FNV-1a over 32-bit words in eight interleaved lanes,
+// then over the lanes (docs/symbols.md): eight chains of multiplications
+// side by side, where version 1's FNV-1a over every byte was one chain four
+// times as long (0.4 ms of a large game's build).
+uint32_t data_file_hash(std::span<const uint8_t> bytes, int version = kSymbolVersion);
 
 struct SymbolFile {
   struct Position {
@@ -54,12 +59,13 @@ struct SymbolFile {
     Position where;
   };
 
+  int version = kSymbolVersion;
   size_t data_size = 0;
   uint32_t data_hash = 0;
   // True when the symbol file was written with these data file bytes: a
   // data file rebuilt since (by morlixc, say) has no symbol file.
   bool describes(std::span<const uint8_t> data_file) const {
-    return data_file.size() == data_size && data_file_hash(data_file) == data_hash;
+    return data_file.size() == data_size && data_file_hash(data_file, version) == data_hash;
   }
 
   std::vector<Name> names;

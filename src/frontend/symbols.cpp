@@ -28,6 +28,49 @@ void place(const Collector& c, int token, Location& where) {
 
 }  // namespace
 
+std::vector<StringRecord> string_records(const Collector& c) {
+  // The expressions, in the order compiled: a string token compiled as an
+  // expression is loaded by the code of its first one.
+  struct Load {
+    int token;
+    uint16_t code_offset;
+  };
+  std::vector<Load> loads;
+  for (const Collector::Line& line : c.lines)
+    if (line.token >= 0 && c.tokens.kind(line.token) == TOKEN_STRING)
+      loads.push_back({line.token, line.code_offset});
+  const auto load_order = [](const Load& a, const Load& b) { return a.token < b.token; };
+  if (!std::is_sorted(loads.begin(), loads.end(), load_order))
+    std::stable_sort(loads.begin(), loads.end(), load_order);
+  std::vector<StringRecord> strings;
+  strings.reserve(c.tokens.count(TOKEN_STRING));
+  auto load = loads.begin();
+  for (size_t i = 0; i < c.tokens.size(); ++i) {
+    if (c.tokens.kind(i) != TOKEN_STRING) continue;
+    const int token = static_cast<int>(i);
+    while (load != loads.end() && load->token < token)
+      ++load;
+    const uint16_t loaded_at = load != loads.end() && load->token == token ? load->code_offset : 0;
+    strings.push_back({token, static_cast<uint16_t>(c.tokens[i].value), loaded_at});
+  }
+  return strings;
+}
+
+std::vector<Collector::Line> line_records(const Collector& c) {
+  // By code offset, the outermost expression (the first compiled) at each.
+  const auto by_offset = [](const Collector::Line& a, const Collector::Line& b) {
+    return a.code_offset < b.code_offset;
+  };
+  std::vector<Collector::Line> lines(c.lines);
+  if (!std::is_sorted(lines.begin(), lines.end(), by_offset))
+    std::stable_sort(lines.begin(), lines.end(), by_offset);
+  const auto same_offset = [](const Collector::Line& a, const Collector::Line& b) {
+    return a.code_offset == b.code_offset;
+  };
+  lines.erase(std::unique(lines.begin(), lines.end(), same_offset), lines.end());
+  return lines;
+}
+
 Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code, bool references) {
   // Names are looked up by view into the collector's records, which outlive
   // this: a large game has thousands of names and uses, and a tree of
@@ -88,7 +131,7 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code, b
         if (auto it = object_names.find(d.detail); it != object_names.end())
           def.class_name = it->second;
       }
-      for (int use : d.properties)
+      for (int use : c.properties(d))
         if (std::find(def.properties.begin(), def.properties.end(), c.uses[use].name) ==
             def.properties.end())
           def.properties.emplace_back(c.uses[use].name);
@@ -152,52 +195,21 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code, b
   }
 
   if (!code) return symbols;
-  // The expressions, in the order compiled: a string token compiled as an
-  // expression is loaded by the code of its first one.
-  struct Load {
-    int token;
-    uint16_t code_offset;
-  };
-  std::vector<Load> loads;
-  for (const Collector::Line& line : c.lines)
-    if (line.token >= 0 && c.tokens.kind(line.token) == TOKEN_STRING)
-      loads.push_back({line.token, line.code_offset});
-  const auto load_order = [](const Load& a, const Load& b) { return a.token < b.token; };
-  if (!std::is_sorted(loads.begin(), loads.end(), load_order))
-    std::stable_sort(loads.begin(), loads.end(), load_order);
-  symbols.strings.reserve(c.tokens.count(TOKEN_STRING));
-  auto load = loads.begin();
-  for (size_t i = 0; i < c.tokens.size(); ++i) {
-    if (c.tokens.kind(i) != TOKEN_STRING) continue;
-    const int token = static_cast<int>(i);
-    while (load != loads.end() && load->token < token)
-      ++load;
-    const uint16_t loaded_at = load != loads.end() && load->token == token ? load->code_offset : 0;
+  const std::vector<StringRecord> strings = string_records(c);
+  symbols.strings.reserve(strings.size());
+  for (const StringRecord& s : strings) {
     StringLiteral& literal = symbols.strings.emplace_back();
-    place(c, token, literal.where);
-    literal.offset = static_cast<uint16_t>(c.tokens[i].value);
-    literal.code = loaded_at;
+    place(c, s.token, literal.where);
+    literal.offset = s.offset;
+    literal.code = s.code;
   }
-
-  // The line table: by code offset, the outermost expression (the first
-  // compiled) at each.
-  const auto by_offset = [](const Collector::Line& a, const Collector::Line& b) {
-    return a.code_offset < b.code_offset;
-  };
-  // Nearly always in order already, and then not copied.
-  std::vector<Collector::Line> sorted;
-  if (!std::is_sorted(c.lines.begin(), c.lines.end(), by_offset)) {
-    sorted = c.lines;
-    std::stable_sort(sorted.begin(), sorted.end(), by_offset);
-  }
-  const std::vector<Collector::Line>& lines = sorted.empty() ? c.lines : sorted;
+  const std::vector<Collector::Line> lines = line_records(c);
   symbols.lines.reserve(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (i == 0 || lines[i].code_offset != lines[i - 1].code_offset) {
-      LineEntry& entry = symbols.lines.emplace_back();
-      entry.code_offset = lines[i].code_offset;
-      place(c, lines[i].token, entry.where);
-    }
+  for (const Collector::Line& line : lines) {
+    LineEntry& entry = symbols.lines.emplace_back();
+    entry.code_offset = line.code_offset;
+    place(c, line.token, entry.where);
+  }
   return symbols;
 }
 

@@ -4,7 +4,7 @@
 
 #include "datafile/format.h"
 #include "frontend/analysis_internal.h"
-#include "symbols/name_table.h"
+#include "frontend/name_views.h"
 
 namespace morlix::frontend {
 
@@ -12,7 +12,7 @@ void Analysis::report_warnings() {
   if (sync_ != INT_MAX || c_.fatal_seen) return;  // the compiler's view of the rest is off
   // A definition given again replaces the first. (Names are looked up by
   // view into the collector's records: a large game has thousands.)
-  NameTable<int> seen[3];       // by group
+  NameViews<int> seen[3];       // by group
   std::map<int, int> repeated;  // file -> the first definition in it read a second time
   for (size_t i = 0; i < c_.definitions.size(); ++i) {
     const RawDefinition& d = c_.definitions[i];
@@ -94,11 +94,11 @@ void Analysis::report_warnings() {
   }
 
   // Names never used: one look-up each, not a walk through every use.
-  NameTable<bool> use_names;
+  NameViews<bool> use_names(c_.uses.size() / 2);
   for (const RawUse& u : c_.uses)
     use_names.insert(u.name, true);
   auto used = [&](std::string_view name) { return use_names.find(name) != nullptr; };
-  NameTable<bool> warned;
+  NameViews<bool> warned(c_.definitions.size());
   for (const RawDefinition& d : c_.definitions) {
     if (!d.own || used(d.name) || !warned.insert(d.name, true).second) continue;
     if (d.kind == NameKind::kFunction) {
@@ -122,7 +122,7 @@ void Analysis::report_warnings() {
 
   // A class named before its own object statement: an object copies its
   // class's properties as the class stands, so it gets none.
-  NameTable<int> first_object;  // by name
+  NameViews<int> first_object;  // by name
   for (size_t i = 0; i < c_.definitions.size(); ++i)
     if (c_.definitions[i].kind == NameKind::kObject && c_.definitions[i].own)
       first_object.insert(c_.definitions[i].name, static_cast<int>(i));

@@ -104,10 +104,29 @@ Question which_question(const NounPhrase& phrase, const std::string& command) {
   return q;
 }
 
+namespace {
+
+// The verb as the question names it: as typed, but for the abbreviation
+// "x", which is named "examine" when the action has that verb too ("What
+// do you want to examine?").
+std::string verb_named(const Game& game, const Command& parsed, const std::string& typed) {
+  const GameAction* action = game.action(parsed.action);
+  uint16_t examine = game.lookup("examine");
+  if (typed != "x" || parsed.verb_positions.size() != 1 || !action || examine == 0) return typed;
+  for (const auto& phrase : action->verb_phrases)
+    if (phrase.size() == 1 && phrase[0] == examine) return "examine";
+  return typed;
+}
+
+}  // namespace
+
 std::string missing_question_text(const Game& game, const Command& parsed) {
   std::string text = "What do you want to";
   for (int p : parsed.verb_positions)
-    if (const std::string* w = parsed.word(p)) text += " " + *w;
+    if (const std::string* w = parsed.word(p)) {
+      text += ' ';
+      text += verb_named(game, parsed, *w);
+    }
   if (parsed.missing == PHRASE_IOBJECT) {
     for (size_t d = 0; d < parsed.direct.size(); ++d) {
       text += d == 0 ? " " : " and ";

@@ -5,6 +5,7 @@
 namespace morlix {
 
 TokenLog::TokenLog() {
+  files_.push_back(FileRun{0, 0});
   make_room(0, kFixedTexts.size() + kMaxTokenLength);
   std::memcpy(texts_.get(), kFixedTexts.data(), kFixedTexts.size());
   texts_used_ = kFixedTexts.size();
@@ -12,6 +13,32 @@ TokenLog::TokenLog() {
 
 void TokenLog::reserve(size_t tokens, size_t text_bytes) {
   make_room(tokens > size_ ? tokens - size_ : 0, text_bytes);
+  // Some one token in twenty is a string.
+  if (tokens / 8 > strings_capacity_) make_room_for_strings(tokens / 8);
+}
+
+void TokenLog::make_room_for_strings(size_t strings) {
+  const size_t capacity = std::max({size_t{256}, 2 * strings_capacity_, strings});
+  std::unique_ptr<String[]> more(new String[capacity]);
+  if (strings_used_ > 0) std::memcpy(more.get(), strings_.get(), strings_used_ * sizeof(String));
+  strings_ = std::move(more);
+  strings_capacity_ = capacity;
+}
+
+void TokenLog::set_file(int file) {
+  if (file_ == file) return;
+  file_ = file;
+  if (files_.back().first == size_)
+    files_.back().file = file;
+  else
+    files_.push_back(FileRun{size_, file});
+}
+
+int TokenLog::file_of(size_t i) const {
+  if (files_.size() == 1) return files_[0].file;
+  auto after = std::upper_bound(files_.begin(), files_.end(), i,
+                                [](size_t token, const FileRun& run) { return token < run.first; });
+  return std::prev(after)->file;
 }
 
 // Room for `tokens` more tokens and `text_bytes` more bytes of text.
@@ -41,8 +68,8 @@ void TokenLog::add_wide(LoggedToken t) {
   const size_t fixed = t.text.empty() ? std::string_view::npos : kFixedTexts.find(t.text);
   t.text = fixed != std::string_view::npos ? std::string_view(texts_.get() + fixed, t.text.size())
                                            : keep(t.text);
-  Packed p{static_cast<uint32_t>(wide_.size()),  t.line, 0, 0, t.value,
-           static_cast<uint8_t>(t.kind | kWide), 0};
+  if (t.kind != TOKEN_STRING) t.value = 0;
+  Packed p{static_cast<uint32_t>(wide_.size()), t.line, 0, static_cast<uint8_t>(t.kind | kWide), 0};
   wide_.push_back(t);
   if (size_ == capacity_) make_room(1, 0);
   records_[size_++] = p;
@@ -50,10 +77,9 @@ void TokenLog::add_wide(LoggedToken t) {
 
 void TokenLog::add(const LoggedToken& t) {
   if (size_ == capacity_ || texts_used_ + t.text.size() > texts_size_) make_room(1, t.text.size());
-  const bool fits =
-      static_cast<unsigned>(t.column) <= UINT16_MAX && static_cast<unsigned>(t.file) <= UINT16_MAX;
-  Packed p{0,      t.line, static_cast<uint16_t>(t.column), static_cast<uint16_t>(t.file), t.value,
-           t.kind, 0};
+  // (A token of another file than the current one is kept whole.)
+  const bool fits = static_cast<unsigned>(t.column) <= UINT16_MAX && t.file == file_;
+  Packed p{0, t.line, static_cast<uint16_t>(t.column), t.kind, 0};
   bool packed = false;
   switch (t.kind) {
     case TOKEN_OPEN:
@@ -65,15 +91,19 @@ void TokenLog::add(const LoggedToken& t) {
                                                   : std::string_view());
       break;
     case TOKEN_STRING:
-      packed = static_cast<unsigned>(t.end_line - t.line) <= UINT8_MAX &&
+      packed = fits && static_cast<unsigned>(t.end_line - t.line) <= UINT8_MAX &&
                t.text == kFixedTexts.substr(2);
-      p.at = static_cast<uint32_t>(t.end_column);
-      p.size = static_cast<uint8_t>(t.end_line - t.line);
-      if (!t.terminated) p.kind |= kUnterminated;
+      if (packed) {
+        if (strings_used_ == strings_capacity_) make_room_for_strings(strings_used_ + 1);
+        p.at = static_cast<uint32_t>(strings_used_);
+        p.size = static_cast<uint8_t>(t.end_line - t.line);
+        if (!t.terminated) p.kind |= kUnterminated;
+        strings_[strings_used_++] = String{t.end_column, t.value};
+      }
       break;
     case TOKEN_IDENTIFIER:
     case TOKEN_NUMBER:
-      packed = t.end_line == t.line && t.terminated && t.text.size() <= UINT8_MAX &&
+      packed = fits && t.end_line == t.line && t.terminated && t.text.size() <= UINT8_MAX &&
                t.end_column - t.column == static_cast<int>(t.text.size());
       if (packed) {
         if (!t.text.empty()) std::memcpy(texts_.get() + texts_used_, t.text.data(), t.text.size());
@@ -96,8 +126,7 @@ LoggedToken TokenLog::operator[](size_t i) const {
   LoggedToken t;
   t.kind = static_cast<TokenKind>(p.kind & kKindBits);
   t.terminated = (p.kind & kUnterminated) == 0;
-  t.value = p.value;
-  t.file = p.file;
+  t.file = file_of(i);
   t.line = t.end_line = p.line;
   t.column = p.column;
   t.end_column = p.column + 1;
@@ -109,7 +138,8 @@ LoggedToken TokenLog::operator[](size_t i) const {
     case TOKEN_STRING:
       t.text = std::string_view(texts_.get() + 2, kFixedTexts.size() - 2);
       t.end_line = p.line + p.size;
-      t.end_column = static_cast<int>(p.at);
+      t.end_column = strings_[p.at].end_column;
+      t.value = strings_[p.at].value;
       break;
     case TOKEN_IDENTIFIER:
     case TOKEN_NUMBER:

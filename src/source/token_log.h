@@ -1,15 +1,15 @@
-// The tokens of a compilation as a watcher keeps them all (observer.h): sixteen
+// The tokens of a compilation as a watcher keeps them all (observer.h): twelve
 // bytes a token, with the atoms' texts one after another. The tokenizer writes
 // each token here itself, without a call to the watcher, while the watcher
 // hands out the log; a watcher that must place a token itself (see Collector)
 // withdraws it, and is told of each token again.
 //
 // A token's end is not stored where it follows from the rest: an atom ends its
-// text's length after it begins, a parenthesis one byte after, and a string on
-// the line a byte holds, at the column its first word holds. What does not fit
-// (a column past 65535, a string over more than 255 lines, a long atom cut to
-// its kMaxTokenLength characters, a token placed by hand) is kept whole on the
-// side.
+// text's length after it begins, a parenthesis one byte after. A string's end
+// and value are on the side (strings are few), and the file is stored once for
+// each run of tokens read from it. What does not fit (a column past 65535, a
+// string over more than 255 lines, a long atom cut to its kMaxTokenLength
+// characters, a token placed by hand) is kept whole on the side.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,7 @@ namespace morlix {
 struct LoggedToken {
   TokenKind kind = TOKEN_NONE;
   bool terminated = true;  // false for a string that ran to the end of its file
-  int16_t value = 0;       // the tokenizer's token_value as it was read
+  int16_t value = 0;       // a string's: the offset of its text (0 for the others)
   int file = 0;            // the watcher's file number, as set_file gave it
   int line = 0, column = 0, end_line = 0, end_column = 0;  // as in TokenEvent
   // token_text: valid as long as the log is (what keep() gave stays as
@@ -43,48 +43,41 @@ class TokenLog {
   // growing copies what was written into fresh pages.
   void reserve(size_t tokens, size_t text_bytes);
 
-  // The file number every token the tokenizer adds is in. Only one that
-  // fits 16 bits can be (file_fits()).
-  void set_file(int file) { file_ = file; }
-  bool file_fits() const { return static_cast<unsigned>(file_) <= UINT16_MAX; }
+  // The file number of every token added from now on.
+  void set_file(int file);
 
-  // The tokenizer's ways in, with the positions TokenEvent
-  // gives: false when the token must come by add() (the room made is full,
-  // or it does not fit sixteen bytes). An atom's text is copied from a
-  // buffer of kMaxTokenLength bytes, all at once.
-  bool try_add_atom(TokenKind kind, const char* text, size_t size, int16_t value, int line,
-                    int column, int end_column) {
+  // The tokenizer's ways in, with the positions TokenEvent gives: false
+  // when the token must come by add() (the room made is full, or it does
+  // not fit twelve bytes). An atom's text is copied from a buffer of
+  // kMaxTokenLength bytes, all at once.
+  bool try_add_atom(TokenKind kind, const char* text, size_t size, int line, int column,
+                    int end_column) {
     if (size_ == capacity_ || texts_used_ + kMaxTokenLength > texts_size_ ||
         static_cast<unsigned>(column) > UINT16_MAX || end_column - column != static_cast<int>(size))
       return false;
     std::memcpy(texts_.get() + texts_used_, text, kMaxTokenLength);
-    records_[size_++] =
-        Packed{static_cast<uint32_t>(texts_used_), line,  static_cast<uint16_t>(column),
-               static_cast<uint16_t>(file_),       value, kind,
-               static_cast<uint8_t>(size)};
+    records_[size_++] = Packed{static_cast<uint32_t>(texts_used_), line,
+                               static_cast<uint16_t>(column), kind, static_cast<uint8_t>(size)};
     texts_used_ += size;
     return true;
   }
   bool try_add_string(int16_t value, int line, int column, int end_line, int end_column,
                       bool terminated) {
-    if (size_ == capacity_ || static_cast<unsigned>(column) > UINT16_MAX ||
+    if (size_ == capacity_ || strings_used_ == strings_capacity_ ||
+        static_cast<unsigned>(column) > UINT16_MAX ||
         static_cast<unsigned>(end_line - line) > UINT8_MAX)
       return false;
     records_[size_++] =
-        Packed{static_cast<uint32_t>(end_column),
-               line,
-               static_cast<uint16_t>(column),
-               static_cast<uint16_t>(file_),
-               value,
+        Packed{static_cast<uint32_t>(strings_used_), line, static_cast<uint16_t>(column),
                static_cast<uint8_t>(terminated ? TOKEN_STRING : TOKEN_STRING | kUnterminated),
                static_cast<uint8_t>(end_line - line)};
+    strings_[strings_used_++] = String{end_column, value};
     return true;
   }
   // A parenthesis, or the end of the input.
-  bool try_add_mark(TokenKind kind, int16_t value, int line, int column) {
+  bool try_add_mark(TokenKind kind, int line, int column) {
     if (size_ == capacity_ || static_cast<unsigned>(column) > UINT16_MAX) return false;
-    records_[size_++] = Packed{
-        0, line, static_cast<uint16_t>(column), static_cast<uint16_t>(file_), value, kind, 0};
+    records_[size_++] = Packed{0, line, static_cast<uint16_t>(column), kind, 0};
     return true;
   }
   // Any token, in the current file or not: kept short when it can be.
@@ -114,18 +107,26 @@ class TokenLog {
 
  private:
   struct Packed {
-    // An atom's text: its offset in texts_; a string's end column; a token
-    // kept whole: its index in wide_.
+    // An atom's text: its offset in texts_; a string: its index in
+    // strings_; a token kept whole: its index in wide_.
     uint32_t at;
     int32_t line;
     uint16_t column;
-    uint16_t file;
-    int16_t value;
     uint8_t kind;  // the TokenKind, with the flags below
     // An atom's text size; the lines a string runs on past its first.
     uint8_t size;
   };
-  static_assert(sizeof(Packed) == 16);
+  static_assert(sizeof(Packed) == 12);
+  struct String {
+    int end_column;
+    int16_t value;
+  };
+  // The tokens from `first` on, up to the next run's, are in `file`.
+  struct FileRun {
+    size_t first;
+    int file;
+  };
+  int file_of(size_t i) const;
   static constexpr uint8_t kKindBits = 0x0F;
   static constexpr uint8_t kUnterminated = 0x10;
   static constexpr uint8_t kWide = 0x20;
@@ -133,11 +134,15 @@ class TokenLog {
   static constexpr std::string_view kFixedTexts = "(){string}";
 
   void make_room(size_t tokens, size_t text_bytes);
+  void make_room_for_strings(size_t strings);
   void add_wide(LoggedToken t);
 
   // Not vectors: room made is not written until a token is.
   std::unique_ptr<Packed[]> records_;
   size_t size_ = 0, capacity_ = 0;
+  std::unique_ptr<String[]> strings_;
+  size_t strings_used_ = 0, strings_capacity_ = 0;
+  std::vector<FileRun> files_;
   std::vector<LoggedToken> wide_;
   std::unique_ptr<char[]> texts_;
   size_t texts_size_ = 0, texts_used_ = 0;

@@ -142,15 +142,15 @@ void Tokenizer::report_token(CompileObserver& observer, TokenKind kind) {
     bool added;
     if (kind == TOKEN_IDENTIFIER || kind == TOKEN_NUMBER) {
       // The character that ended the atom has been read and given back.
-      added = log->try_add_atom(kind, token_text_, token_text_size_, token_value_, token_line_,
-                                token_column_, static_cast<int>(reader_.read_position()));
+      added = log->try_add_atom(kind, token_text_, token_text_size_, token_line_, token_column_,
+                                static_cast<int>(reader_.read_position()));
     } else if (kind == TOKEN_STRING) {
       // The closing quote has been read: the reading position is past it.
       added = log->try_add_string(
           token_value_, token_line_, token_column_, static_cast<int>(reader_.line_number()),
           static_cast<int>(reader_.read_position()) + 1, string_terminated_);
     } else {
-      added = log->try_add_mark(kind, token_value_, token_line_, token_column_);
+      added = log->try_add_mark(kind, token_line_, token_column_);
     }
     if (added) [[likely]]
       return;

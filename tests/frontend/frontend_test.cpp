@@ -7,6 +7,7 @@
 #include <fstream>
 #include <numeric>
 #include <random>
+#include <span>
 #include <sstream>
 
 #include "driver/compilation.h"
@@ -211,6 +212,43 @@ TEST(Frontend, TheSymbolFileIsJsonWhateverBytesTheNamesHold) {
   EXPECT_EQ("ga\"me\t.mlx", sym->routines.front().where.file);
 }
 
+// The data file's hash as docs/symbols.md gives it, for each version (the
+// figures from an implementation of that text of its own), and a file of
+// version 1, as earlier builds wrote it, still read and matched.
+TEST(Frontend, TheDataFileHashOfEachVersionAndVersionOneStillRead) {
+  const auto bytes = [](std::string_view s) {
+    return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  };
+  std::string counting;
+  for (int i = 0; i < 37; ++i)
+    counting += static_cast<char>(i);
+  EXPECT_EQ(2231287533u, data_file_hash(bytes("")));
+  EXPECT_EQ(2262353060u, data_file_hash(bytes("a")));
+  EXPECT_EQ(2857709533u, data_file_hash(bytes(counting)));
+  EXPECT_EQ(2166136261u, data_file_hash(bytes(""), 1));
+  EXPECT_EQ(3826002220u, data_file_hash(bytes("a"), 1));
+
+  const Result r = compile_files({{"game.mlx", "(adventure a 1)\n(init (print \"x\"))\n"}});
+  ASSERT_EQ(0, r.exit_status());
+  std::string text = symbol_file_json(r);
+  const std::string v2 = "\"version\": 2,\n", hash = "\"data_hash\": ";
+  ASSERT_NE(std::string::npos, text.find(v2));
+  EXPECT_TRUE(read_symbol_file(text)->describes(r.data_file));
+  text.replace(text.find(v2), v2.size(), "\"version\": 1,\n");
+  const size_t at = text.find(hash) + hash.size();
+  text.replace(at, text.find(',', at) - at, std::to_string(data_file_hash(r.data_file, 1)));
+  const std::optional<SymbolFile> v1 = read_symbol_file(text);
+  ASSERT_TRUE(v1);
+  EXPECT_TRUE(v1->describes(r.data_file));
+  EXPECT_FALSE(read_symbol_file(symbol_file_json(r))
+                   ->describes(std::vector<uint8_t>(r.data_file.begin(), r.data_file.end() - 1)));
+  for (const char* version : {"0", "3"}) {
+    std::string other = text;
+    other.replace(other.find("\"version\": 1"), 12, std::string("\"version\": ") + version);
+    EXPECT_FALSE(read_symbol_file(other)) << version;
+  }
+}
+
 // The symbol file is handed over in pieces as it is made: together they are
 // the whole text, whatever an entry's length (a file's name may be longer
 // than a piece), and a refused piece ends the writing. What `morlix build`
@@ -252,6 +290,18 @@ TEST(Frontend, TheSymbolFileInPiecesIsTheWholeFile) {
   const Result without = compile_files({{options.main_file, source}}, options);
   EXPECT_TRUE(without.symbols.references.empty());
   EXPECT_EQ(whole, symbol_file_json(without));
+  // As `morlix build` makes it: from the compilation's records, the
+  // symbols never collected; here with an include file too.
+  const std::map<std::string, std::string> two_files = {
+      {"game.mlx", source + "@rooms.mlx\n(init (print \"in game\") (g 1))\n"},
+      {"rooms.mlx", "(define (g x) (print \"in rooms\") (if x (print \"yes\")))\n"}};
+  const std::string collected = symbol_file_json(compile_files(two_files));
+  options.symbols_later = true;
+  const Result waiting = compile_files(two_files, options);
+  ASSERT_TRUE(waiting.pending_symbols);
+  EXPECT_TRUE(waiting.symbols.definitions.empty());
+  EXPECT_EQ(collected, symbol_file_json(waiting));
+  EXPECT_NE(std::string::npos, collected.find("\"files\": [\"game.mlx\",\"rooms.mlx\"]"));
 
   // A file's name longer than a piece.
   Options long_name;
@@ -363,6 +413,79 @@ TEST(Frontend, AJoinedLineIsPlacedWhereEachPartOfItWasWritten) {
     EXPECT_EQ(c.column, d.where.column) << c.message;
     EXPECT_EQ(c.line, d.where.end_line) << c.message;
     EXPECT_EQ(c.end_column, d.where.end_column) << c.message;
+  }
+}
+
+// The tokens are kept in twelve bytes each where they can be: those that do
+// not fit (a column past 65535, a string over hundreds of lines, a word cut
+// to its 50 characters) are kept whole, and the records and texts of an
+// include far larger than its main file grow, without a name already kept
+// moving. Each is placed as read.
+TEST(Frontend, TokensThatDoNotFitTheirRecordsArePlacedAsRead) {
+  struct Place {
+    int line, column, end_line, end_column;
+  };
+  auto place = [](const Location& where) {
+    return Place{where.line, where.column, where.end_line, where.end_column};
+  };
+  auto expect_place = [](Place want, Place got, const std::string& what) {
+    EXPECT_EQ(want.line, got.line) << what;
+    EXPECT_EQ(want.column, got.column) << what;
+    EXPECT_EQ(want.end_line, got.end_line) << what;
+    EXPECT_EQ(want.end_column, got.end_column) << what;
+  };
+  auto reference = [](const Result& r, std::string_view name) -> const Reference* {
+    for (const Reference& ref : r.symbols.references)
+      if (ref.name == name) return &ref;
+    return nullptr;
+  };
+  auto definition = [](const Result& r, std::string_view name) -> const Definition* {
+    for (const Definition& d : r.symbols.definitions)
+      if (d.name == name) return &d;
+    return nullptr;
+  };
+
+  const Result wide =
+      compile_files({{"game.mlx", "(adventure a 1)\n(variable v)\n(init" + std::string(70000, ' ') +
+                                      "(setq v 1) (print \"x\"))\n"}});
+  ASSERT_EQ(0, wide.exit_status());
+  ASSERT_TRUE(reference(wide, "v"));
+  expect_place({3, 70012, 3, 70013}, place(reference(wide, "v")->where), "past column 65535");
+  ASSERT_EQ(1u, wide.symbols.strings.size());
+  expect_place({3, 70024, 3, 70027}, place(wide.symbols.strings[0].where), "a string there");
+
+  std::string lines;
+  for (int i = 0; i < 300; ++i)
+    lines += (i ? "\n" : "") + std::string("line ") + std::to_string(i);
+  const Result tall = compile_files(
+      {{"game.mlx", "(adventure a 1)\n(init (print \"" + lines + "\") (print \"y\"))\n"}});
+  ASSERT_EQ(0, tall.exit_status());
+  ASSERT_EQ(2u, tall.symbols.strings.size());
+  expect_place({2, 14, 301, 10}, place(tall.symbols.strings[0].where), "a string of 300 lines");
+  expect_place({301, 19, 301, 22}, place(tall.symbols.strings[1].where), "the string after it");
+
+  const std::string word(60, 'w');
+  const Result cut = compile_files(
+      {{"game.mlx", "(adventure a 1)\n(variable " + word + ")\n(init (setq " + word + " 1))\n"}});
+  ASSERT_TRUE(definition(cut, word.substr(0, 50)));
+  expect_place({2, 11, 2, 71}, place(definition(cut, word.substr(0, 50))->where), "a word cut");
+
+  std::string functions;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "a-function-of-a-long-name-" + std::to_string(i);
+    functions +=
+        "(define (" + name + ") (" + name + ") (print \"text " + std::to_string(i) + "\"))\n";
+  }
+  const Result grown = compile_files(
+      {{"game.mlx", "(adventure a 1)\n@many.mlx\n(init (a-function-of-a-long-name-399))\n"},
+       {"many.mlx", functions}});
+  ASSERT_GE(grown.diagnostics.size(), 1u) << "too many actions";
+  for (int i : {0, 150, 199}) {
+    const std::string name = "a-function-of-a-long-name-" + std::to_string(i);
+    const Definition* d = definition(grown, name);
+    ASSERT_TRUE(d) << name;
+    EXPECT_EQ("many.mlx", d->where.file) << name;
+    expect_place({i + 1, 10, i + 1, 10 + static_cast<int>(name.size())}, place(d->where), name);
   }
 }
 

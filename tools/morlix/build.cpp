@@ -236,9 +236,11 @@ int run_build(const Args& args) {
     options.main_file += ".mlx";
   options.library_dirs.push_back(library_dir());
   // Without the symbol file, nothing needs the symbols; with it, only what
-  // it holds (no references).
+  // it holds (no references), and those are not collected: the file is
+  // written straight from the compilation's records.
   options.symbols = symbols;
   options.references = false;
+  options.symbols_later = symbols;
   if (output.empty()) output = data_file_for(options.main_file);
 
   // The compiler's console text is printed as it comes with -v, and not

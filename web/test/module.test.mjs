@@ -190,10 +190,32 @@ test("the names the build defines, placed in their files, and a run-time error n
   const { symbols } = symbolFile(wasm, { main: "g.mlx" });
   playStart(wasm, { data: result.data, budget: 100000, seed: 1, symbols });
   assert.match(playFeed(wasm, { line: "turn" }).text, /\[Run-time error in function spin at g\.mlx:3, code offset \d+: the turn ran past its budget of instructions\]/);
+  // Its data file hash is version 2's, as docs/symbols.md defines it; a file
+  // of version 1, with its FNV-1a of every byte, is read as well.
+  const header = JSON.parse(symbols);
+  assert.deepEqual([header.version, header.data_size, header.data_hash], [2, result.data.length, laneHash(result.data)]);
+  const v1 = symbols.replace('"version": 2', '"version": 1').replace(/"data_hash": \d+/, `"data_hash": ${fnv1a(result.data)}`);
+  playStart(wasm, { data: result.data, budget: 100000, seed: 1, symbols: v1 });
+  assert.match(playFeed(wasm, { line: "turn" }).text, /\[Run-time error in function spin at g\.mlx:3/);
   // A symbol file of other bytes is not used: the routine is then a number.
   playStart(wasm, { data: result.data, budget: 100000, seed: 1, symbols: symbols.replace(/"data_hash": \d+/, '"data_hash": 1') });
   assert.match(playFeed(wasm, { line: "turn" }).text, /\[Run-time error in function 1 at code offset \d+/);
 });
+
+// The symbol file's data file hashes (docs/symbols.md): version 2's, FNV-1a
+// over 32-bit little-endian words in eight lanes, then over the lanes; and
+// version 1's, FNV-1a over every byte.
+function laneHash(bytes) {
+  const words = new Uint8Array(Math.ceil(bytes.length / 4) * 4);
+  words.set(bytes);
+  const view = new DataView(words.buffer);
+  const lanes = new Array(8).fill(2166136261);
+  for (let i = 0; i < words.length / 4; i++) lanes[i % 8] = Math.imul(lanes[i % 8] ^ view.getUint32(4 * i, true), 16777619) >>> 0;
+  return lanes.reduce((hash, lane) => Math.imul(hash ^ lane, 16777619) >>> 0, 2166136261);
+}
+function fnv1a(bytes) {
+  return bytes.reduce((hash, byte) => Math.imul(hash ^ byte, 16777619) >>> 0, 2166136261);
+}
 
 test("byte columns become character offsets", () => {
   assert.equal(byteColumnToIndex("aé✓😀b", 0), 0);
