@@ -33,5 +33,20 @@ struct StringRecord {
 };
 std::vector<StringRecord> string_records(const Collector& collected);
 std::vector<Collector::Line> line_records(const Collector& collected);
+// Symbols::definitions the same way: names viewed in the collector's
+// records, the place by token. And Symbols::words.
+struct DefinitionRecord {
+  SymbolKind kind = SymbolKind::kObject;
+  std::string_view name;
+  int number = 0;
+  int token = -1;
+  std::string_view class_name;
+  std::vector<std::string_view> properties;
+  std::string_view object;
+  int property = 0;
+  uint16_t code_start = 0, code_end = 0;
+};
+std::vector<DefinitionRecord> definition_records(const Collector& collected);
+std::vector<Word> words_of(const Vocabulary* data);
 
 }  // namespace morlix::frontend

@@ -161,12 +161,16 @@ bool source_line(const std::string& text, int number, std::string_view& line, Li
   if (starts) {
     auto [it, fresh] = starts->try_emplace(&text);
     std::vector<size_t>& begins = it->second;
-    if (fresh) {
-      begins.push_back(0);
-      for (size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', nl + 1))
-        begins.push_back(nl + 1);
+    if (fresh) begins.push_back(0);
+    // Found only as far as a diagnostic asks (npos past the last line): a
+    // large file's few warnings are seldom all near its end.
+    while (begins.size() < static_cast<size_t>(number) && begins.back() != std::string::npos) {
+      const size_t nl = text.find('\n', begins.back());
+      begins.push_back(nl == std::string::npos ? std::string::npos : nl + 1);
     }
-    if (number < 1 || static_cast<size_t>(number) > begins.size()) return false;
+    if (number < 1 || static_cast<size_t>(number) > begins.size() ||
+        begins[number - 1] == std::string::npos)
+      return false;
     start = begins[number - 1];
   } else {
     for (int i = 1; i < number; ++i) {

@@ -76,7 +76,7 @@ namespace {
 class Writer {
  public:
   explicit Writer(const SymbolSink& sink)
-      : sink_(sink), buffer_(new char[kPiece]), size_(kPiece) {}  // not zeroed
+      : sink_(sink), buffer_(new char[kPiece]), at_(buffer_.get()), end_(at_ + kPiece) {}
   // Hands over what is buffered: false when the sink refused a piece.
   bool finish() {
     flush();
@@ -155,11 +155,16 @@ class Writer {
       ++i;
     }
     *at++ = '"';
-    used_ = static_cast<size_t>(at - buffer_.get());
+    at_ = at;
     return *this;
   }
   [[gnu::always_inline]] Writer& number(long long n) {
     char* at = room(24);
+    if (n >= 0 && n < 10) {  // a file index, a short column: most numbers here
+      *at = static_cast<char>('0' + n);
+      at_ = at + 1;
+      return *this;
+    }
     if (n < 0 || n > 0xFFFFFFFFll) {
       at = std::to_chars(at, at + 24, n).ptr;
     } else {
@@ -188,13 +193,11 @@ class Writer {
         *--d = static_cast<char>('0' + u);
       }
     }
-    used_ = static_cast<size_t>(at - buffer_.get());
+    at_ = at;
     return *this;
   }
   [[gnu::always_inline]] Writer& raw(std::string_view text) {
-    char* at = room(text.size());
-    std::copy_n(text.data(), text.size(), at);
-    used_ += text.size();
+    at_ = std::copy_n(text.data(), text.size(), room(text.size()));
     return *this;
   }
   // "key": as the first (`first`) or a later member of an object.
@@ -205,10 +208,11 @@ class Writer {
     at = std::copy_n(name.data(), name.size(), at);
     *at++ = '"';
     *at++ = ':';
-    used_ = static_cast<size_t>(at - buffer_.get());
+    at_ = at;
     return *this;
   }
-  Writer& strings(const std::vector<std::string>& list) {
+  template <typename Text>
+  Writer& strings(const std::vector<Text>& list) {
     raw("[");
     for (size_t i = 0; i < list.size(); ++i) {
       if (i) raw(",");
@@ -236,22 +240,25 @@ class Writer {
   static constexpr size_t kPiece = 64 * 1024;
 
   // Where `n` more bytes go: the end of what is buffered, with room for them.
+  // (What is written there is then handed back as at_.)
   char* room(size_t n) {
-    if (used_ + n > size_) [[unlikely]]
+    if (static_cast<size_t>(end_ - at_) < n) [[unlikely]]
       make_room(n);
-    return buffer_.get() + used_;
+    return at_;
   }
   [[gnu::noinline]] void make_room(size_t n) {
     flush();
     // Only a string longer than a piece (a file's name, say) needs more.
-    if (n > size_) {
+    if (n > static_cast<size_t>(end_ - at_)) {
       buffer_.reset(new char[n]);  // not zeroed
-      size_ = n;
+      at_ = buffer_.get();
+      end_ = at_ + n;
     }
   }
   void flush() {
-    if (used_ > 0 && ok_) ok_ = sink_(std::string_view(buffer_.get(), used_));
-    used_ = 0;
+    const size_t used = static_cast<size_t>(at_ - buffer_.get());
+    if (used > 0 && ok_) ok_ = sink_(std::string_view(buffer_.get(), used));
+    at_ = buffer_.get();
   }
   template <size_t N>
   static char* put(char* at, const char (&text)[N]) {
@@ -259,9 +266,9 @@ class Writer {
   }
 
   const SymbolSink& sink_;
-  std::unique_ptr<char[]> buffer_;
-  size_t size_;      // of buffer_
-  size_t used_ = 0;  // of buffer_, not yet handed over
+  std::unique_ptr<char[]> buffer_;  // not zeroed
+  char* at_;                        // where the next byte goes: before it, what is not handed over
+  char* end_;                       // of buffer_
   bool ok_ = true;
 };
 
@@ -284,12 +291,13 @@ struct LineSpot {
   Spot where;
 };
 
-// The file for the definitions and words of `symbols`, and the strings and
-// lines that string_at and line_at give (from Symbols, or straight from a
-// compilation's records).
-template <typename StringAt, typename LineAt>
-bool write_file(const Result& result, const Symbols& symbols, size_t strings, StringAt string_at,
-                size_t lines, LineAt line_at, const SymbolSink& sink) {
+// The file for the definitions (Definitions or DefinitionRecords, placed
+// by def_at), the words, and the strings and lines that string_at and
+// line_at give: from Symbols, or straight from a compilation's records.
+template <typename Def, typename DefAt, typename StringAt, typename LineAt>
+bool write_file(const Result& result, const std::vector<Def>& definitions, DefAt def_at,
+                const std::vector<Word>& words, size_t strings, StringAt string_at, size_t lines,
+                LineAt line_at, const SymbolSink& sink) {
   std::vector<std::string> files;
   std::map<std::string, int, std::less<>> index;
   // Entries come in runs from one file: the last answer is kept, and found
@@ -311,8 +319,8 @@ bool write_file(const Result& result, const Symbols& symbols, size_t strings, St
     (void)text, file_index(name);
   // Every file is named before the lists: a position's file is always one
   // of the sources read, or the empty name of a position that has none.
-  for (const Definition& d : symbols.definitions)
-    file_index(d.where.file);
+  for (const Def& d : definitions)
+    file_index(*def_at(d).file);
   for (size_t i = 0; i < strings; ++i)
     file_index(*string_at(i).where.file);
   for (size_t i = 0; i < lines; ++i)
@@ -329,7 +337,6 @@ bool write_file(const Result& result, const Symbols& symbols, size_t strings, St
     w.key("line").number(where.line);
     w.key("column").number(where.column);
   };
-  auto spot = [](const Location& where) { return Spot{&where.file, where.line, where.column}; };
   // "key": [ then each entry on a line of its own.
   auto list = [&](const char* key, size_t count, auto&& entry) {
     w.raw(",\n\"").raw(key).raw("\": [");
@@ -340,12 +347,12 @@ bool write_file(const Result& result, const Symbols& symbols, size_t strings, St
     w.raw(count == 0 ? "]" : "\n]");
   };
 
-  list("definitions", symbols.definitions.size(), [&](size_t i) {
-    const Definition& d = symbols.definitions[i];
+  list("definitions", definitions.size(), [&](size_t i) {
+    const Def& d = definitions[i];
     w.raw("{").key("kind", true).string(name_kind_name(d.kind));
     w.key("name").string(d.name);
     w.key("number").number(d.number);
-    position(spot(d.where));
+    position(def_at(d));
     if (!d.class_name.empty()) w.key("class").string(d.class_name);
     if (d.kind == SymbolKind::kObject || d.kind == SymbolKind::kClass)
       w.key("properties").strings(d.properties);
@@ -359,20 +366,22 @@ bool write_file(const Result& result, const Symbols& symbols, size_t strings, St
     }
     w.raw("}");
   });
-  std::vector<const Definition*> routines;
-  for (const Definition& d : symbols.definitions)
+  std::vector<const Def*> routines;
+  for (const Def& d : definitions)
     if (d.code_end > d.code_start) routines.push_back(&d);
   std::sort(routines.begin(), routines.end(),
-            [](const Definition* a, const Definition* b) { return a->code_start < b->code_start; });
+            [](const Def* a, const Def* b) { return a->code_start < b->code_start; });
   list("routines", routines.size(), [&](size_t i) {
-    const Definition& d = *routines[i];
+    const Def& d = *routines[i];
     w.raw("{").key("start", true).number(d.code_start);
     w.key("end").number(d.code_end);
     w.key("kind").string(name_kind_name(d.kind));
-    w.key("name").string(
-        d.kind == SymbolKind::kMethod && !d.object.empty() ? d.object + "." + d.name : d.name);
+    if (d.kind == SymbolKind::kMethod && !d.object.empty())
+      w.key("name").string(std::string(d.object).append(".").append(d.name));
+    else
+      w.key("name").string(d.name);
     w.key("number").number(d.number);
-    position(spot(d.where));
+    position(def_at(d));
     w.raw("}");
   });
   list("strings", strings, [&](size_t i) {
@@ -387,8 +396,8 @@ bool write_file(const Result& result, const Symbols& symbols, size_t strings, St
     w.raw("[").number(l.code_offset).raw(",").number(file_index(*l.where.file));
     w.raw(",").number(l.where.line).raw(",").number(l.where.column).raw("]");
   });
-  list("words", symbols.words.size(), [&](size_t i) {
-    const Word& word = symbols.words[i];
+  list("words", words.size(), [&](size_t i) {
+    const Word& word = words[i];
     w.raw("{").key("spelling", true).string(word.spelling);
     w.key("number").number(word.number);
     w.key("type").string(word.type);
@@ -405,8 +414,7 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
     // The strings and the line table, most of the places, go from the
     // records to the file without a Location each.
     const Collector& c = pending->collector;
-    const Symbols named =
-        collect_symbols(c, pending->data ? &*pending->data : nullptr, false, false);
+    const std::vector<DefinitionRecord> definitions = definition_records(c);
     const std::vector<StringRecord> strings =
         pending->code ? string_records(c) : std::vector<StringRecord>();
     const std::vector<Collector::Line> lines =
@@ -419,7 +427,8 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
       return Spot{&c.files[t.file], t.line, t.column};
     };
     return write_file(
-        result, named, strings.size(),
+        result, definitions, [&](const DefinitionRecord& d) { return at(d.token); },
+        words_of(pending->data ? &*pending->data : nullptr), strings.size(),
         [&](size_t i) {
           return StringEntry{strings[i].offset, strings[i].code, at(strings[i].token)};
         },
@@ -431,7 +440,11 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
   }
   const Symbols& symbols = result.symbols;
   return write_file(
-      result, symbols, symbols.strings.size(),
+      result, symbols.definitions,
+      [](const Definition& d) {
+        return Spot{&d.where.file, d.where.line, d.where.column};
+      },
+      symbols.words, symbols.strings.size(),
       [&](size_t i) {
         const StringLiteral& s = symbols.strings[i];
         return StringEntry{s.offset, s.code, Spot{&s.where.file, s.where.line, s.where.column}};

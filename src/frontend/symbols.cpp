@@ -2,6 +2,7 @@
 // reported, the vocabulary of its data file and the tokens it read.
 #include <algorithm>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "frontend/analysis.h"
@@ -71,11 +72,16 @@ std::vector<Collector::Line> line_records(const Collector& c) {
   return lines;
 }
 
-Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code, bool references) {
+namespace {
+
+// The definitions in source order, as Definitions or as DefinitionRecords
+// (Def); with `first_by_name`, the first of each name is entered there.
+template <typename Def>
+std::vector<Def> definitions_of(const Collector& c, NameTable<int>* first_by_name) {
   // Names are looked up by view into the collector's records, which outlive
   // this: a large game has thousands of names and uses, and a tree of
   // copied strings cost more than the rest of the work.
-  Symbols symbols;
+  std::vector<Def> definitions;
   NameTable<bool> classes;
   for (const RawUse& u : c.uses)
     if (u.context == UseContext::kClass) classes.insert(u.name, true);
@@ -108,11 +114,10 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code, b
   else
     std::stable_sort(order.begin(), order.end(), by_token);
 
-  std::vector<int> placed(c.definitions.size(), -1);  // c.definitions -> symbols.definitions
-  NameTable<int> first_by_name;
-  symbols.definitions.reserve(order.size());
+  std::vector<int> placed(c.definitions.size(), -1);  // c.definitions -> definitions
+  definitions.reserve(order.size());
   for (const Source& source : order) {
-    Definition& def = symbols.definitions.emplace_back();
+    Def& def = definitions.emplace_back();
     if (source.index < 0) {
       const RawUse& u = c.uses[-1 - source.index];
       def.kind = SymbolKind::kProperty;
@@ -120,7 +125,7 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code, b
       def.number = u.number;
     } else {
       const RawDefinition& d = c.definitions[source.index];
-      placed[source.index] = static_cast<int>(symbols.definitions.size()) - 1;
+      placed[source.index] = static_cast<int>(definitions.size()) - 1;
       def.kind = d.kind;
       if (def.kind == SymbolKind::kObject && classes.find(d.name)) def.kind = SymbolKind::kClass;
       def.name = d.name;
@@ -142,31 +147,59 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code, b
       def.code_start = d.code_start;
       def.code_end = d.code_end;
     }
-    place(c, source.token, def.where);
-    if (references)
-      first_by_name.insert(def.name, static_cast<int>(symbols.definitions.size()) - 1);
+    if constexpr (std::is_same_v<Def, Definition>)
+      place(c, source.token, def.where);
+    else
+      def.token = source.token;
+    if (first_by_name) first_by_name->insert(def.name, static_cast<int>(definitions.size()) - 1);
   }
   // Methods are properties of their object too, added in the order the
   // methods were defined. (Objects are found by name through an index: a
   // large game has hundreds of objects and methods.)
   NameTable<std::vector<int>> objects_by_name;
-  for (size_t i = 0; i < symbols.definitions.size(); ++i) {
-    const Definition& o = symbols.definitions[i];
+  for (size_t i = 0; i < definitions.size(); ++i) {
+    const Def& o = definitions[i];
     if (o.kind == SymbolKind::kObject || o.kind == SymbolKind::kClass)
       objects_by_name.insert(o.name, {}).first->value.push_back(static_cast<int>(i));
   }
   for (size_t i = 0; i < c.definitions.size(); ++i) {
     if (placed[i] < 0) continue;
-    const Definition& method = symbols.definitions[placed[i]];
+    const Def& method = definitions[placed[i]];
     if (method.kind != SymbolKind::kMethod || method.object.empty()) continue;
     const std::vector<int>* found = objects_by_name.find(method.object);
     if (!found) continue;
     for (int object : *found) {
-      std::vector<std::string>& properties = symbols.definitions[object].properties;
+      auto& properties = definitions[object].properties;
       if (std::find(properties.begin(), properties.end(), method.name) == properties.end())
         properties.push_back(method.name);
     }
   }
+  return definitions;
+}
+
+}  // namespace
+
+std::vector<DefinitionRecord> definition_records(const Collector& c) {
+  return definitions_of<DefinitionRecord>(c, nullptr);
+}
+
+std::vector<Word> words_of(const Vocabulary* data) {
+  std::vector<Word> words;
+  if (!data) return words;
+  words.reserve(data->dictionary.size());
+  for (const Vocabulary::Entry& entry : data->dictionary)
+    words.push_back(
+        Word{entry.spelling, entry.word, std::string(word_type_name(data->type_of(entry.word)))});
+  return words;
+}
+
+Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code, bool references) {
+  // Names are looked up by view into the collector's records, which outlive
+  // this: a large game has thousands of names and uses, and a tree of
+  // copied strings cost more than the rest of the work.
+  Symbols symbols;
+  NameTable<int> first_by_name;
+  symbols.definitions = definitions_of<Definition>(c, references ? &first_by_name : nullptr);
 
   // Every use of a name that is not its definition.
   if (references) {
@@ -187,12 +220,7 @@ Symbols collect_symbols(const Collector& c, const Vocabulary* data, bool code, b
     }
   }
 
-  if (data) {
-    symbols.words.reserve(data->dictionary.size());
-    for (const Vocabulary::Entry& entry : data->dictionary)
-      symbols.words.push_back(
-          Word{entry.spelling, entry.word, std::string(word_type_name(data->type_of(entry.word)))});
-  }
+  symbols.words = words_of(data);
 
   if (!code) return symbols;
   const std::vector<StringRecord> strings = string_records(c);
