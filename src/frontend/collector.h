@@ -75,6 +75,9 @@ struct RawInclude {
 class Collector final : public CompileObserver {
  public:
   explicit Collector(SourceFiles& files);
+  // It hands the tokenizer a pointer to its own token log: not copied.
+  Collector(const Collector&) = delete;
+  Collector& operator=(const Collector&) = delete;
 
   void token(const TokenEvent& event) override;
   void string_started() override;

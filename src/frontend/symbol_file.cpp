@@ -423,7 +423,7 @@ bool write_symbol_file(const Result& result, const SymbolSink& sink) {
     auto at = [&](int token) {
       if (token < 0 || token >= static_cast<int>(c.tokens.size()))
         return Spot{c.files.empty() ? &kNoFile : &c.files[0], 0, 0};
-      const RawToken t = c.tokens[token];
+      const TokenLog::Start t = c.tokens.start(token);
       return Spot{&c.files[t.file], t.line, t.column};
     };
     return write_file(

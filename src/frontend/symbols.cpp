@@ -52,7 +52,7 @@ std::vector<StringRecord> string_records(const Collector& c) {
     while (load != loads.end() && load->token < token)
       ++load;
     const uint16_t loaded_at = load != loads.end() && load->token == token ? load->code_offset : 0;
-    strings.push_back({token, static_cast<uint16_t>(c.tokens[i].value), loaded_at});
+    strings.push_back({token, static_cast<uint16_t>(c.tokens.value(i)), loaded_at});
   }
   return strings;
 }

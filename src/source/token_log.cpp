@@ -34,8 +34,7 @@ void TokenLog::set_file(int file) {
     files_.push_back(FileRun{size_, file});
 }
 
-int TokenLog::file_of(size_t i) const {
-  if (files_.size() == 1) return files_[0].file;
+int TokenLog::file_in_runs(size_t i) const {
   auto after = std::upper_bound(files_.begin(), files_.end(), i,
                                 [](size_t token, const FileRun& run) { return token < run.first; });
   return std::prev(after)->file;

@@ -87,6 +87,25 @@ class TokenLog {
   bool empty() const { return size_ == 0; }
   TokenKind kind(size_t i) const { return static_cast<TokenKind>(records_[i].kind & kKindBits); }
   LoggedToken operator[](size_t i) const;
+  // Where token i begins, without the rest: most places need no more.
+  struct Start {
+    int file, line, column;
+  };
+  Start start(size_t i) const {
+    const Packed& p = records_[i];
+    if (p.kind & kWide) [[unlikely]] {
+      const LoggedToken& t = wide_[p.at];
+      return {t.file, t.line, t.column};
+    }
+    return {file_of(i), p.line, p.column};
+  }
+  // A string's value (as operator[] gives it).
+  int16_t value(size_t i) const {
+    const Packed& p = records_[i];
+    if (p.kind & kWide) [[unlikely]]
+      return wide_[p.at].value;
+    return (p.kind & kKindBits) == TOKEN_STRING ? strings_[p.at].value : int16_t{0};
+  }
   size_t count(TokenKind kind) const {
     size_t n = 0;
     for (size_t i = 0; i < size_; ++i)
@@ -126,7 +145,8 @@ class TokenLog {
     size_t first;
     int file;
   };
-  int file_of(size_t i) const;
+  int file_of(size_t i) const { return files_.size() == 1 ? files_[0].file : file_in_runs(i); }
+  int file_in_runs(size_t i) const;
   static constexpr uint8_t kKindBits = 0x0F;
   static constexpr uint8_t kUnterminated = 0x10;
   static constexpr uint8_t kWide = 0x20;
