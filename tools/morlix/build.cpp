@@ -4,7 +4,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +178,42 @@ void keep_freed_memory() {
 #endif
 }
 
+// A main file of this size and more makes a heap of megabytes (the
+// compiler's tables, the tokens, the symbol file's records): about this many
+// bytes for each of its bytes, and never more than malloc takes from the
+// heap rather than a mapping of its own (keep_freed_memory).
+constexpr uintmax_t kHugeHeapSource = 256 << 10;
+constexpr uintmax_t kHeapPerSourceByte = 16;
+constexpr uintmax_t kHugeHeapMost = 24 << 20;
+
+// Most of what a large build allocates is touched once, and each fresh page
+// costs a fault (some microseconds where memory is accounted per cgroup):
+// half the build's time went there. In huge pages the heap takes one fault
+// per 2 MiB instead of 512, so the heap is moved on to a 2 MiB boundary,
+// grown there by `bytes` at once, and the kernel asked for huge pages in it
+// (as glibc's hugetlb tunable does for a whole process). Where the kernel
+// has none to give, or none at all, the pages are small as before.
+void heap_in_huge_pages(size_t bytes) {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHuge = 2 << 20, kPage = 4 << 10;
+  // The break is moved to a page short of a boundary; malloc takes that
+  // for another user's and begins its next stretch of heap there, so its
+  // own header falls in that page and nothing in the huge pages is touched
+  // before the advice (a page touched first would keep its 2 MiB small).
+  const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+  const uintptr_t boundary = (end + kPage + kHuge - 1) & ~(kHuge - 1);
+  if (sbrk(static_cast<intptr_t>(boundary - kPage - end)) == reinterpret_cast<void*>(-1)) return;
+  void* block = std::malloc(bytes);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t stop = (start + bytes) & ~(kHuge - 1);
+  if (block && start < boundary && stop > boundary)
+    madvise(reinterpret_cast<void*>(boundary), stop - boundary, MADV_HUGEPAGE);
+  std::free(block);
+#else
+  (void)bytes;
+#endif
+}
+
 int run_build(const Args& args) {
   keep_freed_memory();
   frontend::Options options;
@@ -235,6 +273,12 @@ int run_build(const Args& args) {
       std::filesystem::exists(options.main_file + ".mlx"))
     options.main_file += ".mlx";
   options.library_dirs.push_back(library_dir());
+  {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(options.main_file, error);
+    if (!error && size >= kHugeHeapSource)
+      heap_in_huge_pages(std::min(kHeapPerSourceByte * size, kHugeHeapMost));
+  }
   // Without the symbol file, nothing needs the symbols; with it, only what
   // it holds (no references), and those are not collected: the file is
   // written straight from the compilation's records.
