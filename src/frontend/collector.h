@@ -168,9 +168,7 @@ class Collector final : public CompileObserver {
   bool string_pending() const { return string_file_ >= 0 && string_at_ == tokens.size(); }
   // The tokenizer reports each token to token() while one may need placing
   // by hand: on a joined line, or a string that runs on past its file.
-  void watch_tokens() {
-    token_log_ = joined_.empty() && !string_crossed_ ? &tokens : nullptr;
-  }
+  void watch_tokens() { token_log_ = joined_.empty() && !string_crossed_ ? &tokens : nullptr; }
 
   SourceFiles& source_;
   std::vector<int> file_stack_;
